@@ -1,0 +1,172 @@
+#include "engine/display/display.h"
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/group.h"
+
+namespace engine {
+
+void bumpRendererGeneration();
+
+Display::Display() = default;
+Display::~Display() { close(); }
+
+StretchFactors Display::stretchFactors(int pixelW, int pixelH) {
+  if (pixelW <= 0 || pixelH <= 0) return {};
+  double sx = double(kCanvasW) / pixelW, sy = double(kCanvasH) / pixelH;
+  double m = std::max(sx, sy);
+  return {sx / m, sy / m};
+}
+
+bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen) {
+  close();
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log(std::string("display: no video: ") + SDL_GetError());
+    return false;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    log(std::string("display: cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kCanvasW / 4, kCanvasH / 4);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    log(std::string("display: no renderer: ") + SDL_GetError());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  fullscreen_ = fullscreen;
+  draw_.setTarget(renderer_);
+  int ow = w, oh = h;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  setPixelSize(ow, oh);
+  return true;
+}
+
+bool Display::openHeadless(int w, int h) {
+  close();
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface_) {
+    log(std::string("display: no off-screen canvas: ") + SDL_GetError());
+    return false;
+  }
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) {
+    log(std::string("display: no software renderer: ") + SDL_GetError());
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  draw_.setTarget(renderer_);
+  setPixelSize(w > 0 ? w : kCanvasW, h > 0 ? h : kCanvasH);
+  return true;
+}
+
+void Display::close() {
+  if (renderer_) {
+    SDL_DestroyRenderer(renderer_);  // takes its textures with it
+    renderer_ = nullptr;
+    bumpRendererGeneration();
+  }
+  textures_.clear();
+  draw_.setTarget(nullptr);
+  if (surface_) {
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+SDL_Renderer* Display::sdlRenderer() {
+  if (!renderer_) openHeadless(pw_, ph_);
+  return renderer_;
+}
+
+void Display::setPixelSize(int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  pw_ = w;
+  ph_ = h;
+  resize_.each([](auto& fn) {
+    fn();
+    return false;
+  });
+}
+
+Point Display::windowToCanvas(double wx, double wy) const {
+  if (!window_) return {wx, wy};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return {wx, wy};
+  return {wx * kCanvasW / w, wy * kCanvasH / h};
+}
+
+double Display::textScale() const {
+  if (!window_) return 1.0;
+  return std::clamp(std::min(double(pw_) / kCanvasW, double(ph_) / kCanvasH), 1.0, 4.0);
+}
+
+void Display::setFullscreen(bool on) {
+  if (!window_) {
+    fullscreen_ = on;
+    return;
+  }
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+void Display::render() {
+  SDL_Renderer* r = sdlRenderer();
+  if (!r) return;
+  Transform root;
+  if (window_) {
+    int ow = pw_, oh = ph_;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    root = Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
+  }
+  draw_.begin(root, clear_);
+  auto stage = rt().stage();
+  drawChild(draw_, *stage, root, {1, 1, 1, 1}, 1.0);
+  draw_.end();
+  if (window_) SDL_RenderPresent(r);
+}
+
+bool Display::screenshot(const std::string& path) {
+  SDL_Renderer* r = sdlRenderer();
+  if (!r) return false;
+  render();
+  bool ok = false;
+  if (surface_) {
+    ok = IMG_SavePNG(surface_, path.c_str()) == 0;
+  } else {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
+    if (full && canvas &&
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, full->pixels, full->pitch) == 0 &&
+        SDL_BlitScaled(full, nullptr, canvas, nullptr) == 0) {
+      ok = IMG_SavePNG(canvas, path.c_str()) == 0;
+    }
+    if (full) SDL_FreeSurface(full);
+    if (canvas) SDL_FreeSurface(canvas);
+  }
+  if (!ok) log("screenshot: cannot write " + path + ": " + SDL_GetError());
+  return ok;
+}
+
+}  // namespace engine

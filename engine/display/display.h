@@ -1,0 +1,87 @@
+#pragma once
+// The window (or the headless off-screen canvas), the stretch of the 800 x 480 canvas onto
+// it, and drawing. Each axis is stretched on its own.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/events.h"
+#include "engine/core/types.h"
+#include "engine/display/renderer.h"
+#include "engine/display/texture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+struct StretchFactors {
+  double dxScale = 1, dyScale = 1;
+};
+
+class Display {
+ public:
+  static constexpr int kCanvasW = 800, kCanvasH = 480;
+
+  Display();
+  ~Display();
+
+  // A resizable window of w x h pixels.
+  bool openWindow(const std::string& title, int w, int h, bool fullscreen);
+  // An off-screen software canvas of 800 x 480; (w, h) is the window size to pretend, which
+  // sets the content scale just as a real window of that size would.
+  bool openHeadless(int w = kCanvasW, int h = kCanvasH);
+  bool isOpen() const { return renderer_ != nullptr; }
+  bool isHeadless() const { return window_ == nullptr; }
+  void close();
+  SDL_Renderer* sdlRenderer();  // opens a headless canvas on first use when nothing is open
+  SDL_Window* window() const { return window_; }
+
+  int pixelWidth() const { return pw_; }
+  int pixelHeight() const { return ph_; }
+  // Window resized (SDL event) or pretended size changed; recomputes the content scale.
+  void setPixelSize(int w, int h);
+  // Content units per device pixel, horizontally and vertically.
+  double contentScaleX() const { return double(kCanvasW) / pw_; }
+  double contentScaleY() const { return double(kCanvasH) / ph_; }
+  // The stretch-compensation factors for the current size.
+  StretchFactors getScale() const { return stretchFactors(pw_, ph_); }
+  // For a screen of w x h pixels: sx, sy content units per pixel, m the larger; (sx/m, sy/m).
+  static StretchFactors stretchFactors(int pixelW, int pixelH);
+  Point windowToCanvas(double wx, double wy) const;
+  // How many device pixels a canvas unit of text gets: texts are rasterised at this size so
+  // they stay sharp in a large window (1 headless).
+  double textScale() const;
+
+  void setFullscreen(bool on);
+  void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  bool isFullscreen() const { return fullscreen_; }
+  // Called after every size change (the game recomputes its scale factors).
+  ListenerId addResizeListener(std::function<void()> fn) { return resize_.add(std::move(fn)); }
+  void removeResizeListener(ListenerId id) { resize_.remove(id); }
+  void clearListeners() { resize_.clear(); }
+
+  void setClearColor(Color c) { clear_ = c; }
+  // Draws the stage. In a window also presents it.
+  void render();
+  // Draws the stage off screen and writes it as an 800 x 480 PNG.
+  bool screenshot(const std::string& path);
+
+  TextureCache& textures() { return textures_; }
+  Renderer& renderer() { return draw_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // headless canvas
+  int pw_ = kCanvasW, ph_ = kCanvasH;
+  bool fullscreen_ = false;
+  Color clear_{0, 0, 0, 1};
+  TextureCache textures_;
+  Renderer draw_;
+  ListenerList<std::function<void()>> resize_;
+};
+
+}  // namespace engine

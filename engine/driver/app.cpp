@@ -1,0 +1,394 @@
+#include "engine/driver/app.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/display/text.h"
+#include "engine/driver/script.h"
+#include "engine/input/input.h"
+#include "engine/system/files.h"
+
+namespace engine {
+
+namespace {
+std::vector<AppFlag> engineFlags() {
+  return {
+      {"headless", "run with no window and no sound device, on the virtual clock", "headless", false, ""},
+      {"script", "obey a driver script line by line (implies nothing else)", "script", true, "FILE"},
+      {"seed", "seed the random numbers, so a run can be repeated", "seed", true, "N"},
+      {"docs", "documents folder (saved progress)", "docs", true, "DIR"},
+      {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
+      {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
+      {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
+  };
+}
+
+std::string upper(const std::string& s) {
+  std::string o;
+  for (char c : s) o += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return o;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+  int a = 0, b = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (a < 64 || b < 64 || a > 16384 || b > 16384) return false;
+  w = a;
+  h = b;
+  return true;
+}
+
+void shutdown() {
+  rt().reset();
+  rt().display().close();
+  Text::closeFonts();
+  IMG_Quit();
+  SDL_Quit();
+}
+}  // namespace
+
+void WindowLoop::key(const std::string& phase, const std::string& name, int code, const char* device) {
+  KeyEvent e{name, code, phase, device};
+  bool handled = rt().input().key(e);
+  if (!handled && phase == "down" && name == "back" && cfg_.backExitsWhenUnhandled) rt().requestExit();
+}
+
+void WindowLoop::axis(int who, int ax, int value) {
+  static const char* names[2][2] = {{"left", "right"}, {"up", "down"}};
+  if (ax != SDL_CONTROLLER_AXIS_LEFTX && ax != SDL_CONTROLLER_AXIS_LEFTY) return;
+  int row = ax == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+  int dir = value < -16000 ? -1 : value > 16000 ? 1 : 0;
+  int& old = axisDir_[{who, ax}];
+  if (dir == old) return;
+  int base = kGamepadCodeBase + 100 + row * 2;
+  if (old != 0) key("up", names[row][old > 0], base + (old > 0), "gamepad");
+  if (dir != 0) key("down", names[row][dir > 0], base + (dir > 0), "gamepad");
+  old = dir;
+}
+
+void WindowLoop::handle(const SDL_Event& ev) {
+  auto& disp = rt().display();
+  auto& in = rt().input();
+  switch (ev.type) {
+    case SDL_QUIT: rt().requestExit(); break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(disp.sdlRenderer(), &w, &h);
+        disp.setPixelSize(w, h);
+        redraw_ = true;
+      } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        redraw_ = true;
+      } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        rt().events().dispatch({"system", {{"type", "applicationSuspend"}}});
+      } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        rt().events().dispatch({"system", {{"type", "applicationResume"}}});
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (ev.key.repeat) break;
+      SDL_Keycode k = ev.key.keysym.sym;
+      bool down = ev.type == SDL_KEYDOWN;
+      bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+      if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+        if (down) disp.toggleFullscreen();
+        break;
+      }
+      key(down ? "down" : "up", keyNameForKeycode(k), k, "keyboard");
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      {
+        Point p = disp.windowToCanvas(ev.button.x, ev.button.y);
+        in.touch("began", p.x, p.y, 0);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      {
+        Point p = disp.windowToCanvas(ev.motion.x, ev.motion.y);
+        in.touch("moved", p.x, p.y, 0);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      {
+        Point p = disp.windowToCanvas(ev.button.x, ev.button.y);
+        in.touch("ended", p.x, p.y, 0);
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const char* phase = ev.type == SDL_FINGERDOWN ? "began" : ev.type == SDL_FINGERUP ? "ended" : "moved";
+      int id = 1 + static_cast<int>(static_cast<unsigned long long>(ev.tfinger.fingerId) % 100000);
+      in.touch(phase, ev.tfinger.x * Display::kCanvasW, ev.tfinger.y * Display::kCanvasH, id);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* gc = SDL_GameControllerOpen(ev.cdevice.which)) {
+        SDL_JoystickID jid = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
+        if (pads_.count(jid)) {
+          SDL_GameControllerClose(gc);
+        } else {
+          pads_[jid] = gc;
+          const char* n = SDL_GameControllerName(gc);
+          log(std::string("gamepad connected: ") + (n ? n : "unnamed"));
+        }
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      auto it = pads_.find(ev.cdevice.which);
+      if (it != pads_.end()) {
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+        pads_.erase(it);
+        log("gamepad disconnected");
+      }
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      key(ev.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up", keyNameForGamepadButton(ev.cbutton.button),
+          kGamepadCodeBase + ev.cbutton.button, "gamepad");
+      break;
+    case SDL_CONTROLLERAXISMOTION: axis(ev.caxis.which, ev.caxis.axis, ev.caxis.value); break;
+    default: break;
+  }
+}
+
+void WindowLoop::run() {
+  Uint64 freq = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  double acc = 0;
+  SDL_Event ev;
+  while (!rt().exitRequested()) {
+    while (SDL_PollEvent(&ev)) handle(ev);
+    Uint64 now = SDL_GetPerformanceCounter();
+    acc += double(now - last) * 1000.0 / double(freq);
+    last = now;
+    if (acc > 250) acc = 250;  // after a stall, do not race to catch up
+    int n = 0;
+    for (; acc >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
+      rt().tick();
+      acc -= kTickMs;
+    }
+    if (n > 0 || redraw_) {
+      rt().display().render();
+      redraw_ = false;
+    } else {
+      // Nothing moved: sleep until the next tick is due.
+      SDL_Delay(static_cast<Uint32>(std::max(1.0, std::floor(kTickMs - acc))));
+    }
+  }
+  closePads();
+}
+
+
+void WindowLoop::closePads() {
+  for (auto& [id, gc] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(gc));
+  pads_.clear();
+}
+
+WindowLoop::~WindowLoop() { closePads(); }
+
+ParsedFlags parseFlags(const std::vector<std::string>& args, const AppConfig& cfg) {
+  ParsedFlags out;
+  std::vector<AppFlag> all = engineFlags();
+  all.insert(all.end(), cfg.flags.begin(), cfg.flags.end());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      out.version = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) {
+      out.error = "unexpected argument " + a;
+      return out;
+    }
+    std::string name = a.substr(2), value;
+    bool inlineValue = false;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inlineValue = true;
+    }
+    const AppFlag* flag = nullptr;
+    for (auto& f : all)
+      if (f.name == name) flag = &f;
+    if (!flag) {
+      out.error = "unknown flag --" + name;
+      return out;
+    }
+    std::string key = flag->settingsKey.empty() ? flag->name : flag->settingsKey;
+    if (flag->takesValue) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          out.error = "--" + name + " needs a value (" + flag->valueName + ")";
+          return out;
+        }
+        value = args[++i];
+      }
+    } else {
+      if (inlineValue) {
+        out.error = "--" + name + " takes no value";
+        return out;
+      }
+      value = "true";
+    }
+    if (name == "seed") {
+      char* end = nullptr;
+      std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0') {
+        out.error = "--seed needs a whole number";
+        return out;
+      }
+    }
+    int w, h;
+    if (name == "window" && !parseSize(value, w, h)) {
+      out.error = "--window needs WIDTHxHEIGHT, for example 1280x768";
+      return out;
+    }
+    out.values[key] = value;
+  }
+  return out;
+}
+
+std::string helpText(const AppConfig& cfg) {
+  std::ostringstream o;
+  o << "usage: " << cfg.name << " [flags]\n\nflags:\n";
+  std::vector<AppFlag> all = engineFlags();
+  all.insert(all.end(), cfg.flags.begin(), cfg.flags.end());
+  all.push_back({"help", "show this list", "", false, ""});
+  all.push_back({"version", "show the version", "", false, ""});
+  for (auto& f : all) {
+    std::string left = "  --" + f.name + (f.takesValue ? " " + f.valueName : "");
+    o << left;
+    for (std::size_t n = left.size(); n < 28; ++n) o << ' ';
+    o << ' ' << f.help << "\n";
+  }
+  o << "\nSettings come from compiled-in defaults, then settings.json in "
+    << Files::defaultConfigDir(cfg.name) << ", then " << upper(cfg.name)
+    << "_<KEY> environment variables, then these flags.\n";
+  return o.str();
+}
+
+int runApp(int argc, char** argv, const AppConfig& cfg) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedFlags flags = parseFlags(args, cfg);
+  if (!flags.error.empty()) {
+    std::fprintf(stderr, "%s: %s (try --help)\n", cfg.name.c_str(), flags.error.c_str());
+    return 2;
+  }
+  if (flags.help) {
+    std::fputs(helpText(cfg).c_str(), stdout);
+    return 0;
+  }
+  if (flags.version) {
+    std::printf("%s %s\n", cfg.name.c_str(), cfg.version.c_str());
+    return 0;
+  }
+
+  auto& r = rt();
+  auto& s = r.settings();
+  for (auto& [k, v] : cfg.defaults) s.setDefault(k, v);
+  s.loadFile(Files::defaultConfigDir(cfg.name) + "/settings.json");
+  std::vector<std::string> known;
+  for (auto& f : engineFlags()) known.push_back(f.settingsKey);
+  for (auto& f : cfg.flags) known.push_back(f.settingsKey.empty() ? f.name : f.settingsKey);
+  s.loadEnvironment(upper(cfg.name), known);
+  for (auto& [k, v] : flags.values) s.set(k, v, Settings::Layer::Flag);
+
+  bool headless = s.getBool("headless");
+  r.setHeadless(headless);
+  std::string scriptPath = s.getOr("script", "");
+
+  // Read and check the whole script before anything starts: a bad line stops the run.
+  ParsedScript script;
+  if (!scriptPath.empty()) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "%s: cannot read script %s\n", cfg.name.c_str(), scriptPath.c_str());
+      return 2;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    script = parseScript(ss.str());
+    if (script.error) {
+      std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), script.error->line, script.error->message.c_str());
+      return 2;
+    }
+  }
+
+  Uint32 sdlFlags = SDL_INIT_EVENTS | SDL_INIT_TIMER;
+  if (!headless) sdlFlags |= SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+  if (SDL_Init(sdlFlags) != 0) {
+    std::fprintf(stderr, "%s: SDL failed to start: %s\n", cfg.name.c_str(), SDL_GetError());
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if (TTF_Init() != 0) log(std::string("SDL_ttf failed: ") + TTF_GetError());
+
+  auto& files = r.files();
+  std::string assets = s.getOr("assets", "");
+  files.setResourceDir(assets.empty() ? Files::findResourceDir(cfg.name, argc > 0 ? argv[0] : "", cfg.resourceDir)
+                                      : assets);
+  std::string docs = s.getOr("docs", "");
+  files.setDocumentsDir(docs.empty() ? Files::defaultDocumentsDir(cfg.name) : docs);
+
+  if (auto seed = s.get("seed"); seed && !seed->empty())
+    r.random().fixSeed(std::strtoull(seed->c_str(), nullptr, 10));
+  else
+    r.random().seedFromClock();
+
+  int w = 1280, h = 768;
+  bool sized = false;
+  if (auto win = s.get("window")) sized = parseSize(*win, w, h);
+  bool ok = headless ? r.display().openHeadless(sized ? w : Display::kCanvasW, sized ? h : Display::kCanvasH)
+                     : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h,
+                                              s.getBool("fullscreen"));
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot open the display: %s\n", cfg.name.c_str(), SDL_GetError());
+    shutdown();
+    return 1;
+  }
+  registerEngineDumpProviders();
+  if (cfg.onStart) cfg.onStart();
+  r.flushDeferred();
+
+  int code = 0;
+  if (!scriptPath.empty()) {
+    ScriptRunner runner;
+    code = runner.run(script.commands);
+  } else if (headless) {
+    ScriptRunner runner;  // no script: run until the app asks to end
+    while (!r.exitRequested()) runner.step();
+  } else {
+    WindowLoop loop(cfg);
+    loop.run();
+  }
+  shutdown();
+  return code;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// The app entry: flags, settings, the window or the headless canvas, the loop or the script.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace engine {
+
+struct AppFlag {
+  std::string name;         // without dashes: "level" for --level
+  std::string help;         // one line for --help
+  std::string settingsKey;  // where the value lands in rt().settings(); empty: same as name
+  bool takesValue = false;  // --level N; false: a switch, stored as "true"
+  std::string valueName = "VALUE";  // shown in --help
+};
+
+struct AppConfig {
+  std::string name = "app";   // folders ($XDG_DATA_HOME/<name>), env prefix (<NAME>_KEY)
+  std::string title;          // window title; empty: name
+  std::string version = "0.0.0";
+  std::vector<AppFlag> flags;                   // the game's own flags
+  std::map<std::string, std::string> defaults;   // compiled-in settings
+  std::string resourceDir;   // compiled-in resource folder, tried after --assets
+  bool backExitsWhenUnhandled = false;  // an unhandled "back" key ends the app
+  std::function<void()> onStart;        // runs once everything is up, before the first tick
+};
+
+// Parses flags, loads settings (defaults < settings.json < environment < flags), opens the
+// window or the headless canvas, runs onStart, then the loop or the script. Returns the exit
+// code: 0, 1 when an expect failed, 2 for a malformed script line or a bad flag.
+int runApp(int argc, char** argv, const AppConfig& cfg);
+
+// Flag parsing on its own (tests). Fills settings; returns false with a message on error.
+struct ParsedFlags {
+  bool help = false, version = false;
+  std::map<std::string, std::string> values;  // settings key -> value
+  std::string error;
+};
+ParsedFlags parseFlags(const std::vector<std::string>& args, const AppConfig& cfg);
+std::string helpText(const AppConfig& cfg);
+
+// The window's event loop: SDL events become touches (canvas coordinates), key events
+// (keyboard, hot-plugged gamepads), full-screen toggles and "system" events.
+class WindowLoop {
+ public:
+  explicit WindowLoop(const AppConfig& cfg) : cfg_(cfg) {}
+  ~WindowLoop();
+  WindowLoop(const WindowLoop&) = delete;
+  WindowLoop& operator=(const WindowLoop&) = delete;
+  void handle(const SDL_Event& ev);
+  void run();  // until the app asks to end
+
+ private:
+  void key(const std::string& phase, const std::string& name, int code, const char* device);
+  void axis(int who, int ax, int value);
+  void closePads();
+  const AppConfig& cfg_;
+  std::map<int, void*> pads_;                  // SDL_GameController by joystick instance
+  std::map<std::pair<int, int>, int> axisDir_;  // stick position as a d-pad: -1, 0, 1
+  bool mouseDown_ = false;
+  bool redraw_ = true;  // the window needs drawing though no tick ran (exposed, resized)
+};
+
+}  // namespace engine

@@ -1,0 +1,352 @@
+#include "engine/driver/script.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/display/group.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/device.h"
+
+namespace engine {
+
+namespace {
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string t;
+  while (in >> t) out.push_back(t);
+  return out;
+}
+
+bool number(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return *end == '\0' && std::isfinite(out);
+}
+
+bool integer(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// The text after the first `skip` words of a line, trimmed.
+std::string rest(const std::string& line, int skip) {
+  std::size_t i = 0;
+  for (int w = 0; w < skip; ++w) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  }
+  while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  std::size_t j = line.size();
+  while (j > i && std::isspace(static_cast<unsigned char>(line[j - 1]))) --j;
+  return line.substr(i, j - i);
+}
+
+bool isTouchPhase(const std::string& p) {
+  return p == "began" || p == "moved" || p == "ended" || p == "cancelled";
+}
+}  // namespace
+
+ParsedScript parseScript(const std::string& text) {
+  ParsedScript out;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  auto fail = [&](const std::string& msg) {
+    out.error = ScriptError{n, msg};
+    out.commands.clear();
+    return out;
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto w = split(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    ScriptCommand c;
+    c.line = n;
+    const std::string& cmd = w[0];
+    std::size_t args = w.size() - 1;
+    if (cmd == "wait") {
+      c.kind = ScriptCommand::Kind::Wait;
+      if (args != 1 || !number(w[1], c.ms) || c.ms < 0) return fail("wait needs one time in ms: wait MS");
+    } else if (cmd == "until") {
+      c.kind = ScriptCommand::Kind::Until;
+      if (args < 2) return fail("until needs a field and a value: until FIELD VALUE [MS]");
+      c.field = w[1];
+      c.ms = 60000;
+      double ms = 0;
+      if (args >= 3 && number(w.back(), ms)) {
+        if (ms < 0) return fail("until: the time limit cannot be negative");
+        c.ms = ms;
+        std::string v;
+        for (std::size_t i = 2; i + 1 < w.size(); ++i) v += (v.empty() ? "" : " ") + w[i];
+        c.value = v;
+      } else {
+        c.value = rest(line, 2);
+      }
+    } else if (cmd == "key") {
+      c.kind = ScriptCommand::Kind::Key;
+      if (args < 2 || args > 3) return fail("key needs a phase and a name: key down|up|press NAME [CODE]");
+      c.phase = w[1];
+      if (c.phase != "down" && c.phase != "up" && c.phase != "press")
+        return fail("key: phase must be down, up or press, not " + c.phase);
+      c.name = w[2];
+      if (args == 3 && !integer(w[3], c.code)) return fail("key: the code must be a whole number");
+    } else if (cmd == "back") {
+      c.kind = ScriptCommand::Kind::Back;
+      if (args != 0) return fail("back takes nothing after it");
+    } else if (cmd == "touch") {
+      c.kind = ScriptCommand::Kind::Touch;
+      if (args != 3) return fail("touch needs a phase and a point: touch began|moved|ended|cancelled X Y");
+      c.phase = w[1];
+      if (!isTouchPhase(c.phase)) return fail("touch: unknown phase " + c.phase);
+      if (!number(w[2], c.x) || !number(w[3], c.y)) return fail("touch: X and Y must be numbers");
+    } else if (cmd == "tap") {
+      c.kind = ScriptCommand::Kind::Tap;
+      if (args != 2 || !number(w[1], c.x) || !number(w[2], c.y)) return fail("tap needs a point: tap X Y");
+    } else if (cmd == "screenshot" || cmd == "dump") {
+      c.kind = cmd == "dump" ? ScriptCommand::Kind::Dump : ScriptCommand::Kind::Screenshot;
+      if (args != 1) return fail(cmd + " needs one file name");
+      c.path = w[1];
+    } else if (cmd == "expect") {
+      c.kind = ScriptCommand::Kind::Expect;
+      if (args < 2) return fail("expect needs a field and a value: expect FIELD VALUE");
+      c.field = w[1];
+      c.value = rest(line, 2);
+    } else if (cmd == "quit") {
+      c.kind = ScriptCommand::Kind::Quit;
+      if (args != 0) return fail("quit takes nothing after it");
+    } else {
+      return fail("unknown command " + cmd);
+    }
+    out.commands.push_back(std::move(c));
+  }
+  return out;
+}
+
+nlohmann::json dumpField(const nlohmann::json& dump, const std::string& path) {
+  const nlohmann::json* cur = &dump;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find('.', i);
+    if (j == std::string::npos) j = path.size();
+    std::string seg = path.substr(i, j - i);
+    if (cur->is_object()) {
+      auto it = cur->find(seg);
+      if (it == cur->end()) return nullptr;
+      cur = &*it;
+    } else if (cur->is_array()) {
+      int k = 0;
+      if (!integer(seg, k) || k < 0 || k >= static_cast<int>(cur->size())) return nullptr;
+      cur = &(*cur)[static_cast<std::size_t>(k)];
+    } else {
+      return nullptr;
+    }
+    i = j + 1;
+  }
+  return *cur;
+}
+
+std::string compactValue(const nlohmann::json& v) {
+  if (v.is_null()) return "null";
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool valueMatches(const nlohmann::json& v, const std::string& expected) {
+  if (compactValue(v) == expected) return true;
+  double e = 0;
+  if (v.is_number() && number(expected, e)) {
+    double a = v.get<double>();
+    return std::fabs(a - e) <= 1e-9 * std::max(1.0, std::fabs(a));
+  }
+  return false;
+}
+
+nlohmann::json ScriptRunner::field(const std::string& path) const {
+  std::size_t dot = path.find('.');
+  std::string top = path.substr(0, dot);
+  nlohmann::json v = rt().dumpProviders().get(top);
+  if (dot == std::string::npos) return v;
+  return dumpField(v, path.substr(dot + 1));
+}
+
+void ScriptRunner::step() {
+  using clock = std::chrono::steady_clock;
+  if (rt().ioInFlight() > 0) {
+    // A request is out: let real time pass as the game's time passes.
+    double nowMs = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
+    if (realAnchor_ >= 0) {
+      double wait = realAnchor_ + kTickMs - nowMs;
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+    }
+    realAnchor_ = std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
+  } else {
+    realAnchor_ = -1;
+  }
+  rt().tick();
+  if (!rt().display().isHeadless() && rt().display().isOpen()) {
+    // A script played in a window: show it, and keep the window answering.
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+      if (ev.type == SDL_QUIT) rt().requestExit();
+    rt().display().render();
+  }
+}
+
+void ScriptRunner::waitMs(double ms) {
+  double target = rt().clock().now() + ms;
+  while (rt().clock().now() + 1e-6 < target && !rt().exitRequested()) step();
+}
+
+bool ScriptRunner::exec(const ScriptCommand& c) {
+  using K = ScriptCommand::Kind;
+  auto& in = rt().input();
+  std::string where = "script line " + std::to_string(c.line) + ": ";
+  switch (c.kind) {
+    case K::Wait: waitMs(c.ms); break;
+    case K::Until: {
+      double limit = rt().clock().now() + c.ms;
+      while (true) {
+        auto v = field(c.field);
+        if (valueMatches(v, c.value)) break;
+        if (rt().clock().now() + 1e-6 >= limit || rt().exitRequested()) {
+          log(where + "until " + c.field + " timed out: it is " + compactValue(v) + ", expected " + c.value);
+          failed_ = true;
+          break;
+        }
+        step();
+      }
+      break;
+    }
+    case K::Key: {
+      auto send = [&](const char* phase) {
+        KeyEvent e;
+        e.keyName = c.name;
+        e.nativeKeyCode = c.code;
+        e.phase = phase;
+        e.device = "script";
+        in.key(e);
+      };
+      if (c.phase == "press") {
+        send("down");
+        step();
+        send("up");
+      } else {
+        send(c.phase.c_str());
+      }
+      break;
+    }
+    case K::Back: {
+      KeyEvent e{"back", SDLK_ESCAPE, "down", "script"};
+      in.key(e);
+      step();
+      e.phase = "up";
+      in.key(e);
+      break;
+    }
+    case K::Touch: in.touch(c.phase, c.x, c.y, 0); break;
+    case K::Tap:
+      in.touch("began", c.x, c.y, 0);
+      step();
+      in.touch("ended", c.x, c.y, 0);
+      break;
+    case K::Screenshot:
+      if (!rt().display().screenshot(c.path)) {
+        log(where + "screenshot " + c.path + " failed");
+        failed_ = true;
+      }
+      break;
+    case K::Dump: {
+      std::ofstream out(c.path, std::ios::binary | std::ios::trunc);
+      // Game texts can hold bytes that are not UTF-8 (a server's reply): replaced, not thrown.
+      out << rt().dumpProviders().all().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+      if (!out) {
+        log(where + "cannot write dump " + c.path);
+        failed_ = true;
+      }
+      break;
+    }
+    case K::Expect: {
+      auto v = field(c.field);
+      if (!valueMatches(v, c.value)) {
+        log(where + "expect " + c.field + ": it is " + compactValue(v) + ", expected " + c.value);
+        failed_ = true;
+      }
+      break;
+    }
+    case K::Quit: return false;
+  }
+  return true;
+}
+
+int ScriptRunner::run(const std::vector<ScriptCommand>& cmds) {
+  for (auto& c : cmds) {
+    if (rt().exitRequested()) break;
+    if (!exec(c)) break;
+  }
+  return failed_ ? 1 : 0;
+}
+
+namespace {
+void collectTexts(const DisplayObject& o, std::vector<std::string>& out) {
+  if (!o.isVisible || o.alpha <= 0) return;
+  if (auto t = o.textForDump()) out.push_back(*t);
+  if (o.isGroup())
+    for (auto& c : static_cast<const Group&>(o).children()) collectTexts(*c, out);
+}
+}  // namespace
+
+std::vector<std::string> visibleTexts() {
+  std::vector<std::string> out;
+  collectTexts(*rt().stage(), out);
+  return out;
+}
+
+void registerEngineDumpProviders() {
+  auto& d = rt().dumpProviders();
+  d.add("scene", [] {
+    auto id = rt().scenes().currentId();
+    return id.empty() ? nlohmann::json(nullptr) : nlohmann::json(id);
+  });
+  d.add("overlay", [] {
+    auto id = rt().scenes().overlayId();
+    return id.empty() ? nlohmann::json(nullptr) : nlohmann::json(id);
+  });
+  d.add("texts", [] { return nlohmann::json(visibleTexts()); });
+  d.add("time", [] { return nlohmann::json(rt().clock().now()); });
+  d.add("display", [] {
+    auto& disp = rt().display();
+    auto s = disp.getScale();
+    return nlohmann::json{{"width", disp.pixelWidth()},
+                          {"height", disp.pixelHeight()},
+                          {"dxScale", s.dxScale},
+                          {"dyScale", s.dyScale},
+                          {"fullscreen", disp.isFullscreen()}};
+  });
+  d.add("alert", [] {
+    auto& a = rt().device().lastAlert();
+    return a.empty() ? nlohmann::json(nullptr) : nlohmann::json(a);
+  });
+  d.add("url", [] {
+    auto& u = rt().device().lastURL();
+    return u.empty() ? nlohmann::json(nullptr) : nlohmann::json(u);
+  });
+}
+
+}  // namespace engine

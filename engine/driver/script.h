@@ -1,0 +1,67 @@
+#pragma once
+// The headless driver's script: parsing (all lines first, so a bad line stops before the run)
+// and running against the runtime.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+struct ScriptCommand {
+  enum class Kind { Wait, Until, Key, Back, Touch, Tap, Screenshot, Dump, Expect, Quit };
+  Kind kind = Kind::Quit;
+  int line = 0;
+  double ms = 0;            // wait, until's limit
+  std::string phase;        // key: down|up|press; touch: began|moved|ended|cancelled
+  std::string name;         // key name
+  int code = 0;             // key native code
+  double x = 0, y = 0;      // touch, tap
+  std::string path;         // screenshot, dump
+  std::string field, value; // until, expect
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+struct ParsedScript {
+  std::vector<ScriptCommand> commands;
+  std::optional<ScriptError> error;
+};
+
+// Blank lines and lines starting with '#' are skipped.
+ParsedScript parseScript(const std::string& text);
+
+// The dump field at a dotted path ("audio.1.sound": object keys, or array indices), or null.
+nlohmann::json dumpField(const nlohmann::json& dump, const std::string& path);
+// A field written compactly: strings bare, absent as null. Numbers compare by value.
+std::string compactValue(const nlohmann::json& v);
+bool valueMatches(const nlohmann::json& v, const std::string& expected);
+
+class ScriptRunner {
+ public:
+  // Runs the commands; returns 0, or 1 when an expect or until failed. Stops early when the
+  // app asks to exit.
+  int run(const std::vector<ScriptCommand>& cmds);
+  // One tick, keeping to real time while IO is in flight.
+  void step();
+  // The dump's field, built from just the provider the path starts with.
+  nlohmann::json field(const std::string& path) const;
+  bool failed() const { return failed_; }
+
+ private:
+  bool exec(const ScriptCommand& c);  // false: quit
+  void waitMs(double ms);
+  bool failed_ = false;
+  double realAnchor_ = -1;
+};
+
+// The engine's own dump fields: scene, overlay, texts, time, display, alert, url, lastKey.
+void registerEngineDumpProviders();
+// Every visible text (Text objects and overrides of textForDump), in drawing order.
+std::vector<std::string> visibleTexts();
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// Touch dispatch (hit testing in reverse drawing order, focus, taps) and raw key events.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/events.h"
+#include "engine/input/touch.h"
+
+namespace engine {
+
+class DisplayObject;
+class Group;
+
+class Input {
+ public:
+  // A touch in canvas coordinates. Returns true when a listener consumed it (or a modal
+  // overlay swallowed it).
+  bool touch(const std::string& phase, double x, double y, int id = 0);
+  // Every key listener hears the event; true when one of them returned true.
+  bool key(const KeyEvent& e);
+  bool key(const std::string& phase, const std::string& name, int nativeCode = 0);
+
+  // Later events of this touch go straight to obj, wherever they are. Released by a null
+  // object, releaseFocus, or after the touch has ended.
+  void setFocus(const std::shared_ptr<DisplayObject>& obj, int touchId = 0);
+  void releaseFocus(int touchId = 0);
+  std::shared_ptr<DisplayObject> focus(int touchId = 0) const;
+
+  ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn) { return keys_.add(std::move(fn)); }
+  void removeKeyListener(ListenerId id) { keys_.remove(id); }
+  // Touches nothing on the display consumed (behind everything).
+  ListenerId addStageTouchListener(std::function<bool(TouchEvent&)> fn) { return stage_.add(std::move(fn)); }
+  void removeStageTouchListener(ListenerId id) { stage_.remove(id); }
+
+  // Only this subtree takes touches; all others are swallowed (modal overlays). Null: none.
+  void setModalRoot(const std::shared_ptr<DisplayObject>& root) { modal_ = root; hasModal_ = root != nullptr; }
+  bool hasModalRoot() const { return hasModal_ && !modal_.expired(); }
+  // While blocked (scene transitions) touches are swallowed.
+  void setBlocked(bool b) { blocked_ = b; }
+  bool blocked() const { return blocked_; }
+
+  // Objects under (x, y) that have touch (or tap) listeners, front to back.
+  std::vector<std::shared_ptr<DisplayObject>> hitTest(const std::shared_ptr<DisplayObject>& root,
+                                                      double x, double y, bool taps = false) const;
+  // The last key event and touch, for the dump.
+  const KeyEvent& lastKey() const { return lastKey_; }
+  void clear();
+
+  static constexpr double kTapSlop = 10;  // a touch that moved further is no tap
+
+ private:
+  struct Active {
+    double xStart = 0, yStart = 0;
+    bool moved = false;
+  };
+  std::shared_ptr<DisplayObject> dispatchRoot() const;
+  ListenerList<std::function<bool(const KeyEvent&)>> keys_;
+  ListenerList<std::function<bool(TouchEvent&)>> stage_;
+  std::map<int, std::weak_ptr<DisplayObject>> focus_;
+  std::map<int, Active> active_;
+  std::weak_ptr<DisplayObject> modal_;
+  bool hasModal_ = false, blocked_ = false;
+  KeyEvent lastKey_;
+};
+
+// Key names as the game knows them (DESIGN.md section 4).
+std::string keyNameForKeycode(int sdlKeycode);
+std::string keyNameForGamepadButton(int sdlButton);
+
+}  // namespace engine

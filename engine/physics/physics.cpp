@@ -1,0 +1,433 @@
+#include "engine/physics/physics.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/display/display_object.h"
+#include "engine/display/shapes.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+
+float toM(double points) { return static_cast<float>(points / kPointsPerMetre); }
+
+}  // namespace
+
+struct Physics::Record {
+  std::weak_ptr<DisplayObject> obj;
+  const DisplayObject* key = nullptr;
+  b2Body* body = nullptr;
+  BodyType type = BodyType::Dynamic;
+  // Where the bridge last put the object (or found it): a difference means someone moved it.
+  double lastX = 0, lastY = 0, lastRot = 0;
+  bool wasOnStage = false;
+};
+
+class Physics::ContactRelay : public b2ContactListener {
+ public:
+  explicit ContactRelay(Physics& p) : p_(p) {}
+  void BeginContact(b2Contact* c) override { relay(true, c); }
+  void EndContact(b2Contact* c) override { relay(false, c); }
+
+ private:
+  void relay(bool began, b2Contact* c) {
+    b2Fixture* fa = c->GetFixtureA();
+    b2Fixture* fb = c->GetFixtureB();
+    auto* ra = reinterpret_cast<Record*>(fa->GetBody()->GetUserData().pointer);
+    auto* rb = reinterpret_cast<Record*>(fb->GetBody()->GetUserData().pointer);
+    if (!ra || !rb) return;
+    p_.queue(began, ra, static_cast<int>(fa->GetUserData().pointer), rb,
+             static_cast<int>(fb->GetUserData().pointer));
+  }
+  Physics& p_;
+};
+
+Physics::Physics() : world_(std::make_unique<b2World>(b2Vec2(0.0f, 8.0f))), relay_(std::make_unique<ContactRelay>(*this)) {
+  world_->SetAllowSleeping(false);
+  world_->SetContactListener(relay_.get());
+}
+
+Physics::~Physics() {
+  // Tearing the world down reports no contacts to anyone.
+  world_->SetContactListener(nullptr);
+  for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
+  bodies_.clear();
+}
+
+void Physics::setGravity(double gx, double gy) {
+  world_->SetGravity(b2Vec2(static_cast<float>(gx), static_cast<float>(gy)));
+}
+
+Point Physics::gravity() const {
+  b2Vec2 g = world_->GetGravity();
+  return {g.x, g.y};
+}
+
+Physics::Record* Physics::find(const DisplayObject* obj) const {
+  auto it = bodies_.find(obj);
+  if (it == bodies_.end() || it->second->obj.expired()) return nullptr;
+  return it->second.get();
+}
+
+bool Physics::hasBody(const DisplayObject* obj) const { return find(obj) != nullptr; }
+
+void Physics::queue(bool began, Record* a, int elemA, Record* b, int elemB) {
+  auto oa = a->obj.lock();
+  auto ob = b->obj.lock();
+  if (!oa || !ob) return;
+  queue_.push_back({began, std::move(oa), std::move(ob), elemA, elemB});
+}
+
+namespace {
+
+// Checks a flat point list and turns it into a counter-clockwise (in Box2D's sense) polygon.
+bool makePolygon(const std::vector<double>& flat, b2PolygonShape& out, std::string& why) {
+  if (flat.size() % 2 != 0) {
+    why = "an odd number of coordinates";
+    return false;
+  }
+  int n = static_cast<int>(flat.size() / 2);
+  if (n < 3 || n > b2_maxPolygonVertices) {
+    why = std::to_string(n) + " points (3 to 8 allowed)";
+    return false;
+  }
+  std::vector<b2Vec2> pts(n);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(flat[2 * i]) || !std::isfinite(flat[2 * i + 1])) {
+      why = "a coordinate that is not a number";
+      return false;
+    }
+    pts[i].Set(toM(flat[2 * i]), toM(flat[2 * i + 1]));
+  }
+  // Box2D welds points closer than half a slop and needs a real area left over.
+  const float weld = 0.5f * b2_linearSlop;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (b2DistanceSquared(pts[i], pts[j]) < weld * weld) {
+        why = "points on top of each other";
+        return false;
+      }
+  float area2 = 0;
+  for (int i = 0; i < n; ++i) area2 += b2Cross(pts[i], pts[(i + 1) % n]);
+  if (std::fabs(area2) < 1e-6f) {
+    why = "no area";
+    return false;
+  }
+  if (area2 < 0) std::reverse(pts.begin(), pts.end());
+  for (int i = 0; i < n; ++i) {
+    b2Vec2 e1 = pts[(i + 1) % n] - pts[i];
+    b2Vec2 e2 = pts[(i + 2) % n] - pts[(i + 1) % n];
+    if (b2Cross(e1, e2) < -1e-6f) {
+      // Box2D would quietly use the hull; say so, as the outline is not what it looks like.
+      log("physics: a polygon is not convex; its hull is used");
+      break;
+    }
+  }
+  out.Set(pts.data(), n);
+  return true;
+}
+
+}  // namespace
+
+bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& def) {
+  if (!obj) {
+    log("physics: addBody without an object");
+    return false;
+  }
+  if (world_->IsLocked()) {
+    log("physics: addBody during a step refused");
+    return false;
+  }
+  auto old = bodies_.find(obj.get());
+  if (old != bodies_.end()) destroy(old);
+
+  std::vector<FixtureDef> fixtures = def.fixtures;
+  if (fixtures.empty()) {
+    if (auto* line = dynamic_cast<const Line*>(obj.get()); line && line->points().size() >= 2) {
+      const auto& pts = line->points();
+      for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        FixtureDef f = def.whole;
+        f.shape = EdgeShape{pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y};
+        fixtures.push_back(f);
+      }
+    } else {
+      FixtureDef f = def.whole;
+      f.shape = BoxShape{obj->width(), obj->height(), 0, 0};
+      fixtures.push_back(f);
+    }
+  }
+
+  auto rec = std::make_unique<Record>();
+  rec->obj = obj;
+  rec->key = obj.get();
+  rec->type = def.type;
+  rec->lastX = obj->x;
+  rec->lastY = obj->y;
+  rec->lastRot = obj->rotation;
+  rec->wasOnStage = obj->isOnStage();
+
+  b2BodyDef bd;
+  bd.type = def.type == BodyType::Static ? b2_staticBody
+            : def.type == BodyType::Kinematic ? b2_kinematicBody
+                                              : b2_dynamicBody;
+  bd.position.Set(toM(obj->x), toM(obj->y));
+  bd.angle = static_cast<float>(obj->rotation * kDegToRad);
+  bd.gravityScale = static_cast<float>(def.gravityScale);
+  bd.fixedRotation = def.isFixedRotation;
+  bd.allowSleep = false;
+  bd.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+
+  // Build the shapes first so a body with nothing usable is never made.
+  struct Built {
+    int element;
+    std::unique_ptr<b2Shape> shape;
+    const FixtureDef* def;
+  };
+  std::vector<Built> built;
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    const FixtureDef& f = fixtures[i];
+    int element = static_cast<int>(i) + 1;
+    std::string why;
+    std::unique_ptr<b2Shape> shape;
+    if (auto* p = std::get_if<PolygonShape>(&f.shape)) {
+      auto poly = std::make_unique<b2PolygonShape>();
+      if (makePolygon(p->points, *poly, why)) shape = std::move(poly);
+    } else if (auto* c = std::get_if<CircleShape>(&f.shape)) {
+      if (c->radius > 0 && std::isfinite(c->radius)) {
+        auto circle = std::make_unique<b2CircleShape>();
+        circle->m_radius = toM(c->radius);
+        circle->m_p.Set(toM(c->x), toM(c->y));
+        shape = std::move(circle);
+      } else {
+        why = "a circle without a radius";
+      }
+    } else if (auto* e = std::get_if<EdgeShape>(&f.shape)) {
+      b2Vec2 a(toM(e->x1), toM(e->y1)), b(toM(e->x2), toM(e->y2));
+      if (b2DistanceSquared(a, b) > b2_linearSlop * b2_linearSlop) {
+        auto edge = std::make_unique<b2EdgeShape>();
+        edge->SetTwoSided(a, b);
+        shape = std::move(edge);
+      } else {
+        why = "a line of no length";
+      }
+    } else if (auto* bx = std::get_if<BoxShape>(&f.shape)) {
+      if (bx->width > 0 && bx->height > 0) {
+        auto box = std::make_unique<b2PolygonShape>();
+        box->SetAsBox(toM(bx->width / 2), toM(bx->height / 2), b2Vec2(toM(bx->x), toM(bx->y)), 0.0f);
+        shape = std::move(box);
+      } else {
+        why = "a box of no size";
+      }
+    }
+    if (!shape) {
+      log("physics: element " + std::to_string(element) + " of " +
+          (obj->name.empty() ? std::string("a body") : "'" + obj->name + "'") + " refused: " + why);
+      continue;
+    }
+    built.push_back({element, std::move(shape), &f});
+  }
+  if (built.empty()) {
+    log("physics: no usable element for " + (obj->name.empty() ? std::string("a body") : "'" + obj->name + "'"));
+    return false;
+  }
+
+  rec->body = world_->CreateBody(&bd);
+  for (auto& b : built) {
+    b2FixtureDef fd;
+    fd.shape = b.shape.get();
+    fd.density = static_cast<float>(b.def->density);
+    fd.friction = static_cast<float>(b.def->friction);
+    fd.restitution = static_cast<float>(b.def->bounce);
+    fd.isSensor = b.def->isSensor;
+    fd.filter.categoryBits = b.def->filter.categoryBits;
+    fd.filter.maskBits = b.def->filter.maskBits;
+    fd.filter.groupIndex = b.def->filter.groupIndex;
+    fd.userData.pointer = static_cast<uintptr_t>(b.element);
+    rec->body->CreateFixture(&fd);
+  }
+  if (def.type == BodyType::Dynamic && rec->body->GetMass() <= 0) {
+    // Box2D 2.4 leaves a body of density 0 without mass, and gravity then cannot move it.
+    b2MassData md;
+    rec->body->GetMassData(&md);
+    md.mass = 1;
+    md.I = 1;
+    rec->body->SetMassData(&md);
+  }
+  bodies_[obj.get()] = std::move(rec);
+  return true;
+}
+
+void Physics::destroy(std::map<const DisplayObject*, std::unique_ptr<Record>>::iterator it) {
+  // DestroyBody reports the end of every touching contact through the relay, while the
+  // record is still whole.
+  world_->DestroyBody(it->second->body);
+  bodies_.erase(it);
+}
+
+bool Physics::removeBody(DisplayObject* obj) {
+  auto it = bodies_.find(obj);
+  if (it == bodies_.end()) return false;
+  if (world_->IsLocked()) {
+    log("physics: removeBody during a step refused");
+    return false;
+  }
+  destroy(it);
+  return true;
+}
+
+bool Physics::removeBody(const std::shared_ptr<DisplayObject>& obj) { return removeBody(obj.get()); }
+
+ListenerId Physics::addCollisionListener(const std::shared_ptr<DisplayObject>& obj, CollisionListener fn) {
+  if (!obj || !fn) return 0;
+  auto& slot = listeners_[obj.get()];
+  if (!slot.second || slot.first.expired()) {
+    // A fresh object (perhaps at the address of a dead one).
+    slot.first = obj;
+    slot.second = std::make_shared<ListenerList<CollisionListener>>();
+  }
+  return slot.second->add(std::move(fn));
+}
+
+void Physics::removeCollisionListener(const DisplayObject* obj, ListenerId id) {
+  auto it = listeners_.find(obj);
+  if (it != listeners_.end()) it->second.second->remove(id);
+}
+
+void Physics::removeCollisionListeners(const DisplayObject* obj) {
+  auto it = listeners_.find(obj);
+  if (it == listeners_.end()) return;
+  it->second.second->clear();  // a dispatch holding the list sees every entry dead
+  listeners_.erase(it);
+}
+
+void Physics::setLinearVelocity(const DisplayObject* obj, double vx, double vy) {
+  if (Record* r = find(obj)) r->body->SetLinearVelocity(b2Vec2(toM(vx), toM(vy)));
+}
+
+Point Physics::linearVelocity(const DisplayObject* obj) const {
+  if (Record* r = find(obj)) {
+    b2Vec2 v = r->body->GetLinearVelocity();
+    return {v.x * kPointsPerMetre, v.y * kPointsPerMetre};
+  }
+  return {};
+}
+
+void Physics::setGravityScale(const DisplayObject* obj, double scale) {
+  if (Record* r = find(obj)) r->body->SetGravityScale(static_cast<float>(scale));
+}
+
+void Physics::sweep() {
+  for (auto it = bodies_.begin(); it != bodies_.end();) {
+    Record& r = *it->second;
+    auto obj = r.obj.lock();
+    bool gone = !obj || obj->isRemoved();
+    if (obj && !gone) {
+      bool on = obj->isOnStage();
+      // An object built off stage keeps its body until it has been on stage and left it.
+      if (on) r.wasOnStage = true;
+      else if (r.wasOnStage) gone = true;
+    }
+    auto next = std::next(it);
+    if (gone) destroy(it);
+    it = next;
+  }
+  for (auto it = listeners_.begin(); it != listeners_.end();)
+    it = it->second.first.expired() ? listeners_.erase(it) : std::next(it);
+}
+
+void Physics::syncIn() {
+  for (auto& [key, rp] : bodies_) {
+    Record& r = *rp;
+    auto obj = r.obj.lock();
+    if (!obj) continue;
+    if (obj->x != r.lastX || obj->y != r.lastY || obj->rotation != r.lastRot) {
+      r.body->SetTransform(b2Vec2(toM(obj->x), toM(obj->y)), static_cast<float>(obj->rotation * kDegToRad));
+      r.lastX = obj->x;
+      r.lastY = obj->y;
+      r.lastRot = obj->rotation;
+    }
+  }
+}
+
+void Physics::syncOut() {
+  for (auto& [key, rp] : bodies_) {
+    Record& r = *rp;
+    if (r.type == BodyType::Static) continue;
+    auto obj = r.obj.lock();
+    if (!obj) continue;
+    b2Vec2 p = r.body->GetPosition();
+    double nx = p.x * kPointsPerMetre, ny = p.y * kPointsPerMetre;
+    // Leave an untouched object alone, so values set by the game stay exact.
+    auto moved = [](double a, double b) { return std::fabs(a - b) > 1e-3 + 1e-6 * std::fabs(b); };
+    // Axis by axis: a body falling straight down keeps its x exactly.
+    if (moved(nx, r.lastX)) obj->x = nx;
+    if (moved(ny, r.lastY)) obj->y = ny;
+    double rot = r.body->GetAngle() / kDegToRad;
+    if (moved(rot, r.lastRot)) obj->rotation = rot;
+    r.lastX = obj->x;
+    r.lastY = obj->y;
+    r.lastRot = obj->rotation;
+  }
+}
+
+void Physics::dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::shared_ptr<DisplayObject>& other,
+                         bool began, int selfElem, int otherElem) {
+  // Only a live object that still has a body hears about its contacts.
+  if (self->isRemoved() || !hasBody(self.get())) return;
+  auto it = listeners_.find(self.get());
+  if (it == listeners_.end() || it->second.first.lock() != self) return;
+  ListenerListPtr list = it->second.second;  // survives removal of the entry
+  list->each([&](CollisionListener& fn) {
+    CollisionEvent e{began ? "began" : "ended", self, other, selfElem, otherElem};
+    fn(e);
+    return false;
+  });
+}
+
+void Physics::deliver() {
+  if (delivering_) return;  // events queued by handlers join the running delivery
+  delivering_ = true;
+  for (std::size_t i = 0; i < queue_.size(); ++i) {
+    Queued q = queue_[i];  // copy: handlers may append
+    dispatchTo(q.a, q.b, q.began, q.elemA, q.elemB);
+    dispatchTo(q.b, q.a, q.began, q.elemB, q.elemA);
+  }
+  queue_.clear();
+  delivering_ = false;
+}
+
+void Physics::step() {
+  sweep();
+  syncIn();
+  world_->Step(kStep, 8, 3);
+  syncOut();
+  deliver();
+}
+
+void Physics::tick() {
+  if (running_) {
+    step();
+  } else {
+    sweep();
+    deliver();
+  }
+}
+
+void Physics::clear() {
+  world_->SetContactListener(nullptr);
+  for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
+  bodies_.clear();
+  world_->SetContactListener(relay_.get());
+  for (auto& [key, l] : listeners_) l.second->clear();
+  listeners_.clear();
+  queue_.clear();
+}
+
+}  // namespace engine

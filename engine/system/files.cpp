@@ -1,0 +1,179 @@
+#include "engine/system/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::optional<std::string> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+std::string home() {
+  const char* h = std::getenv("HOME");
+  return h && *h ? h : ".";
+}
+}  // namespace
+
+bool Files::isSafeName(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  std::stringstream ss(name);
+  std::string part;
+  while (std::getline(ss, part, '/')) {
+    if (part == ".." || part == ".") return false;
+  }
+  return name.find('\0') == std::string::npos;
+}
+
+bool Files::setDocumentsDir(const std::string& dir) {
+  docs_ = dir;
+  writable_ = false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    log("documents folder " + dir + " cannot be created; progress will not be saved");
+    return false;
+  }
+  if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+    log("documents folder " + dir + " is not writable; progress will not be saved");
+    return false;
+  }
+  writable_ = true;
+  return true;
+}
+
+bool Files::writeAtomic(const std::string& path, const std::string& data) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    log("cannot write " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      log("cannot write " + path + ": " + std::strerror(errno));
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // On disk before the rename, so a crash leaves the old file or the new one, never half.
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    log("cannot write " + path + ": " + std::strerror(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    log("cannot write " + path + ": " + std::strerror(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Files::read(const std::string& name) const {
+  if (!isSafeName(name) || docs_.empty()) return std::nullopt;
+  return readAll(join(docs_, name));
+}
+
+bool Files::write(const std::string& name, const std::string& data) {
+  if (!isSafeName(name)) {
+    log("refusing to write a file named \"" + name + "\"");
+    return false;
+  }
+  if (!writable_) {
+    log("not saved (no documents folder): " + name);
+    return false;
+  }
+  std::string path = join(docs_, name);
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  return writeAtomic(path, data);
+}
+
+bool Files::remove(const std::string& name) {
+  if (!isSafeName(name) || docs_.empty()) return false;
+  return ::unlink(join(docs_, name).c_str()) == 0;
+}
+
+bool Files::exists(const std::string& name) const {
+  if (!isSafeName(name) || docs_.empty()) return false;
+  struct stat st{};
+  return ::stat(join(docs_, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Files::resourcePath(const std::string& rel) const {
+  if (!rel.empty() && rel[0] == '/') return rel;
+  return join(resources_, rel);
+}
+
+std::optional<std::string> Files::readResource(const std::string& rel) const {
+  if (rel.empty()) return std::nullopt;
+  return readAll(resourcePath(rel));
+}
+
+bool Files::resourceExists(const std::string& rel) const {
+  if (rel.empty()) return false;
+  std::ifstream in(resourcePath(rel), std::ios::binary);
+  return static_cast<bool>(in);
+}
+
+std::string Files::defaultDocumentsDir(const std::string& app) {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  std::string base = x && *x ? x : home() + "/.local/share";
+  return join(base, app);
+}
+
+std::string Files::defaultConfigDir(const std::string& app) {
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  std::string base = x && *x ? x : home() + "/.config";
+  return join(base, app);
+}
+
+std::string Files::findResourceDir(const std::string& app, const std::string& argv0, const std::string& compiledIn) {
+  std::error_code ec;
+  std::vector<std::string> tries;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  fs::path dir = exe.parent_path();
+  tries.push_back((dir / "resources").string());
+  tries.push_back((dir / ".." / "share" / app).string());
+  if (!compiledIn.empty()) tries.push_back(compiledIn);
+  tries.push_back("/usr/share/" + app);
+  tries.push_back("resources");
+  for (auto& t : tries)
+    if (fs::is_directory(t, ec)) return t;
+  return compiledIn.empty() ? "resources" : compiledIn;
+}
+
+}  // namespace engine

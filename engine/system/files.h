@@ -1,0 +1,45 @@
+#pragma once
+// The documents folder (read-write, atomic writes) and the resource folder (read-only).
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Files {
+ public:
+  // Creates the folder when needed; false (and logged) when it cannot be written: the game
+  // goes on, and every later write fails with false.
+  bool setDocumentsDir(const std::string& dir);
+  void setResourceDir(const std::string& dir) { resources_ = dir; }
+  const std::string& documentsDir() const { return docs_; }
+  const std::string& resourceDir() const { return resources_; }
+  bool canSave() const { return writable_; }
+
+  // Names are plain relative paths inside the folder: "..", absolute paths and empty names
+  // are refused.
+  std::optional<std::string> read(const std::string& name) const;
+  bool write(const std::string& name, const std::string& data);  // temp file, flush, rename
+  bool remove(const std::string& name);
+  bool exists(const std::string& name) const;
+
+  // Resources: path of a resource file, reading it, testing it.
+  std::string resourcePath(const std::string& rel) const;
+  std::optional<std::string> readResource(const std::string& rel) const;
+  bool resourceExists(const std::string& rel) const;
+
+  static bool isSafeName(const std::string& name);
+  // Writes path atomically: path.tmp, fsync, rename over path.
+  static bool writeAtomic(const std::string& path, const std::string& data);
+  // $XDG_DATA_HOME/<app> (or ~/.local/share/<app>), and the same for config.
+  static std::string defaultDocumentsDir(const std::string& app);
+  static std::string defaultConfigDir(const std::string& app);
+  // <binary dir>/resources, <binary dir>/../share/<app>, or ./resources, whichever exists.
+  static std::string findResourceDir(const std::string& app, const std::string& argv0,
+                                     const std::string& compiledIn = "");
+
+ private:
+  std::string docs_, resources_ = ".";
+  bool writable_ = false;
+};
+
+}  // namespace engine
