@@ -1,0 +1,135 @@
+#include "game/app/startup.h"
+
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/device.h"
+#include "game/app/global.h"
+#include "game/lib/libBmf.h"
+#include "game/lib/libFunction.h"
+#include "game/play/levelData.h"
+#include "game/services/AdsManager.h"
+#include "game/scenes/register_keys.h"
+#include "game/scenes/register_online.h"
+#include "game/scenes/register_play.h"
+#include "game/scenes/register_screens_a.h"
+#include "game/scenes/register_screens_b.h"
+
+namespace game::startup {
+
+namespace {
+constexpr const char* kDefaultScoreServer = "http://127.0.0.1:8080";
+constexpr const char* kDefaultAdsServer = "http://127.0.0.1:8080/adsmanager";
+engine::ListenerId backHook = 0;
+engine::ListenerId resizeHook = 0;
+}  // namespace
+
+engine::AppConfig appConfig(const std::string& resourceDir) {
+  engine::AppConfig cfg;
+  cfg.name = "reefbite";
+  cfg.title = "Reefbite";
+  cfg.version = version;
+  cfg.resourceDir = resourceDir;
+  cfg.flags = {
+      {.name = "level", .help = "after loading, go straight into level N", .settingsKey = kLevel,
+       .takesValue = true, .valueName = "N"},
+      {.name = "autoplay", .help = "the autopilot steers", .settingsKey = kAutoplay, .takesValue = false,
+       .valueName = ""},
+      {.name = "score-server", .help = "base address of the score server", .settingsKey = kScoreServer,
+       .takesValue = true, .valueName = "URL"},
+      {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = kAdsServer,
+       .takesValue = true, .valueName = "URL"},
+      {.name = "ads", .help = "ad networks: missing or house", .settingsKey = kAds, .takesValue = true,
+       .valueName = "missing|house"},
+  };
+  cfg.defaults = {
+      {kScoreServer, kDefaultScoreServer},
+      {kAdsServer, kDefaultAdsServer},
+      {kAds, "missing"},
+  };
+  // The ad ids and the ads server key are settings too, so the environment can override them.
+  for (const auto& [k, v] : AdsManager::settingDefaults()) cfg.defaults[k] = v;
+  // Quitting is the quit popup's job: a back press nobody handles must not lose a game.
+  cfg.backExitsWhenUnhandled = false;
+  cfg.onStart = [] { start(); };
+  return cfg;
+}
+
+void buildGlobal() {
+  resetGlobal();
+  setScoreServerBase(engine::rt().settings().getOr(kScoreServer, kDefaultScoreServer));
+  loadFonts();
+}
+
+bool loadFonts() {
+  auto& bmf = global().bmf;
+  bmf.arial = libBmf::loadFont(kBmfArial);
+  bmf.uvn_dalat = libBmf::loadFont(kBmfUvnDalat);
+  bmf.uvn_dalat2 = libBmf::loadFont(kBmfUvnDalat2);
+  return bmf.arial && bmf.uvn_dalat && bmf.uvn_dalat2;
+}
+
+void publishMetrics() {
+  libFunction::publishDisplayScale();
+  if (resizeHook == 0) {
+    resizeHook = engine::rt().display().addResizeListener([] { libFunction::publishDisplayScale(); });
+  }
+}
+
+bool onBackKey(const engine::KeyEvent& e) {
+  if (e.keyName != "back" || e.phase != "down") return false;
+  // An overlay is never the current scene: the scene beneath it answers for the popup.
+  auto scene = engine::rt().scenes().current();
+  if (!scene || !global().isShowScene) return false;
+  return scene->backPressed();
+}
+
+void installBackKeyHook() {
+  if (backHook != 0) engine::rt().input().removeKeyListener(backHook);
+  backHook = engine::rt().input().addKeyListener(onBackKey);
+}
+
+void registerDumpProviders() {
+  engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
+}
+
+std::optional<int> requestedLevel() {
+  auto n = engine::rt().settings().getInt(kLevel);
+  if (!n) return std::nullopt;
+  if (*n < 1 || *n > levelData::count()) {
+    engine::log("--level " + std::to_string(*n) + " is not a level of the game (1 to " +
+                std::to_string(levelData::count()) + ")");
+    return std::nullopt;
+  }
+  return static_cast<int>(*n);
+}
+
+void registerScenes() {
+  registerPlayScenes();
+  registerScreensA();
+  // Key setup and the leaderboard come before the screens that would stand in for them.
+  registerKeyScenes();
+  registerOnlineScenes();
+  registerScreensB();
+}
+
+void start() {
+  auto& device = engine::rt().device();
+  device.setStatusBarHidden(true);
+  device.setKeepScreenAwake(true);
+  // The version, the canvas size and the scene manager are there from the start.
+  buildGlobal();
+  resetAdsManager();
+  adsManager().init(AdsManager::startupSettings());
+  publishMetrics();
+  installBackKeyHook();
+  registerDumpProviders();
+  registerScenes();
+  engine::rt().scenes().gotoScene(global().require.script + "load", {});
+}
+
+}  // namespace game::startup

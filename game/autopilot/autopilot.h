@@ -1,0 +1,74 @@
+#pragma once
+// The autopilot: a bot that plays a level through the same door as a person. It holds a
+// finger on the play area and moves it like a thumb on the floating joystick, so it steers
+// whatever state the key map is in (a first start has none). It goes for prey it may eat and
+// for stars and extra lives, and keeps away from whatever can eat it.
+//
+// Wiring: start-up calls game::autopilot::installIfRequested() once (it does nothing without
+// --autoplay). Actors the bot cannot see by itself (sharks, hazards, bombs) can be added with
+// addProbe; the large-fish list of the play area is already taken as a threat.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace game::autopilot {
+
+// Positions are in the play area's coordinates (they do not move when the camera does).
+
+// Something in the water (centre and drawn size).
+struct Thing {
+  enum class Kind { Prey, Pickup, Threat };
+  Kind kind = Kind::Prey;
+  double x = 0, y = 0, w = 0, h = 0;
+  double value = 1;            // how much it is worth going for (growth percent)
+  double danger = 150;         // a threat: how near it may come before it hunts
+  const void* key = nullptr;   // identity across ticks
+};
+
+struct World {
+  bool steerable = false;  // the player's fish takes steering now
+  double x = 0, y = 0, w = 0, h = 0;  // the player's fish
+  int levelFish = 1;
+  bool isLeft = true;  // faces left: its mouth is on its left
+  bool isProtected = false;  // nothing can eat the fish now (entering, blinking, won)
+  engine::Bounds screen{0, 0, 800, 480};     // what the camera shows
+  std::optional<engine::Bounds> background;  // the level's background
+  std::vector<Thing> things;
+};
+
+// What the bot remembers from tick to tick.
+struct Memory {
+  const void* target = nullptr;
+  int targetTicks = 0;
+  double closest = 0;    // nearest the fish has come to the target
+  int sinceCloser = 0;   // decisions since it last came nearer
+  std::map<const void*, int> banned;  // targets given up on: ticks left
+  std::map<const void*, engine::Point> last;  // positions last tick, for speeds
+  std::map<const void*, engine::Point> speed;
+  // The last decision's parts, for traces.
+  engine::Point aim, flee;
+};
+
+// The way to steer, a unit vector (x right, y down), or nullopt to hold still.
+std::optional<engine::Point> decide(const World& w, Memory& m);
+
+// The world of the level being played, from the current scene's display tree.
+World collectWorld();
+using Probe = std::function<void(World&)>;
+void addProbe(Probe p);
+void clearProbes();
+
+// The bot on the frame loop. install() is idempotent; uninstall() lets go of the finger.
+void install();
+void uninstall();
+bool isInstalled();
+void installIfRequested();  // the "autoplay" setting (--autoplay)
+
+// The touch id the bot's finger uses (the mouse is 0).
+inline constexpr int kTouchId = 4242;
+
+}  // namespace game::autopilot

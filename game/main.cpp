@@ -1,0 +1,11 @@
+// Reefbite: one binary, a window or (--headless --script FILE) the scripted driver.
+#include "engine/driver/app.h"
+#include "game/app/startup.h"
+
+#ifndef REEFBITE_RESOURCE_DIR
+#define REEFBITE_RESOURCE_DIR ""
+#endif
+
+int main(int argc, char** argv) {
+  return engine::runApp(argc, argv, game::startup::appConfig(REEFBITE_RESOURCE_DIR));
+}

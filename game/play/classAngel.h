@@ -1,0 +1,138 @@
+#pragma once
+// The angel fish: a large fish that crosses the level at a fixed height and drops food as it
+// goes, stars to eat or bombs that cost a life. A holy angel is harmless; any other is a
+// hazard that also kills the player it touches. The bonus angel only swims in after the win
+// and ends the bonus phase with its last pass.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+#include "game/lib/libMovie.h"
+#include "game/play/classFish.h"
+#include "game/play/classSanvat.h"
+#include "game/play/playKit.h"
+
+namespace game {
+
+// Falling under the level's gravity, frozen while the level's physics is paused.
+struct Faller {
+  double vy = 0;  // points per second, downwards
+  double gravityScale = 0.8;
+  void step(engine::DisplayObject& o);
+};
+
+// A star an angel dropped: eaten like any pickup, gone at the bottom line.
+class AngelStar : public Pickup {
+ public:
+  Faller fall;
+  double floorY = 1e9;  // below this it is gone, even where no bottom line reaches
+  void startFalling();
+  void stopFalling();
+  // At the bottom: out of play at once, off the screen a moment later, so that a bite
+  // already closing on it still ends.
+  void sink();
+  bool isFalling() const { return fallTick_ != 0; }
+  ~AngelStar() override;
+
+ private:
+  engine::ListenerId fallTick_ = 0;
+};
+
+// A bomb: grows in, falls, and on the player's body piece explodes and costs a life.
+class Bomb : public engine::Group {
+ public:
+  std::shared_ptr<libMovie::Anim> obj;
+  std::shared_ptr<Body> body;
+  int groupIndex = 1;
+  double floorY = 1e9;  // below this it is gone, even where no bottom line reaches
+  bool isConllision = false;  // exploded
+  bool hasHit = false;        // touched the player: it explodes whatever happens next
+  Faller fall;
+
+  void startFalling();
+  void stopFalling();
+  void onCollision(CollisionEvent& e);
+  void removeBomb();
+  ~Bomb() override;
+
+ private:
+  void explode(std::weak_ptr<MyFish> player);
+  engine::ListenerId fallTick_ = 0;
+};
+
+class Angel : public LargeFish {
+ public:
+  // bonus: the angel of the level's Sanvat list, run by the player's win.
+  static std::shared_ptr<Angel> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+                                       bool bonus = false);
+
+  enum class State { Built, Waiting, Passing, Finished, Leaving, Stopped };
+
+  // The group stays at the play area's origin; the body and the drops move in its units.
+  std::shared_ptr<libMovie::Anim> obj;
+  std::shared_ptr<Body> body;
+  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
+  nlohmann::json dataFish;
+  const classFish::Row* row = nullptr;
+  std::string physicName;
+  classFish::Scale size;
+  bool isLeft = true;  // resting at the left bound, or heading left during a pass
+  int loop = 0;        // passes so far
+  std::shared_ptr<engine::Timer> tmr;
+  std::shared_ptr<engine::Tween> tween;
+  State state = State::Built;
+  double dropMark = 0;
+  int dropped = 0;  // drops so far
+  std::vector<std::weak_ptr<AngelStar>> stars;
+  std::vector<std::weak_ptr<Bomb>> bombs;
+
+  void run() override;
+  void stop() override;
+  void pause() override;
+  void resume() override;
+  void removeFish() override;
+  void swimOut();
+  void pass(double v);
+  void drop();
+  void onCollision(CollisionEvent& e);
+
+  bool isBonus() const { return bonus_; }
+  std::optional<bool> isHoly() const;
+  bool isHazard() const { return isHoly() != true; }
+  double passY() const;          // on the screen
+  double distanceDrop() const;   // 160 when the record has none
+  double passVelocity() const;   // the record's, else the catalogue's
+  double angelW() const;
+  double angelH() const;
+  double leftBound() const;  // screen units
+  double rightBound() const;
+  int recordLoop() const;
+  bool isDropping() const { return dropTick_ != 0; }
+  bool isPaused() const { return paused_; }
+  int liveBombs() const;
+  int liveStars() const;
+
+  ~Angel() override;
+
+ private:
+  void listen(bool on);
+  void playSwim();
+  void startDropping();
+  void stopDropping();
+  void dropStep();
+  std::weak_ptr<PlayArea> area_;
+  bool bonus_ = false, paused_ = false, dropRemembered_ = false;
+  engine::ListenerId dropTick_ = 0;
+};
+
+namespace classAngel {
+std::shared_ptr<Angel> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+                              bool bonus = false);
+}  // namespace classAngel
+
+}  // namespace game

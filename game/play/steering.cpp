@@ -1,0 +1,315 @@
+#include "game/play/steering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.h"
+#include "game/app/global.h"
+#include "game/autopilot/autopilot.h"
+#include "game/lib/keyController.h"
+
+namespace game {
+
+namespace steering {
+
+Input keyVector(double dx, double dy) {
+  auto o = joystickClass::computeOutput(dx, dy, kKeyVectorRadius);
+  return Input{o.joyX, o.joyY};
+}
+
+std::optional<std::pair<double, double>> KeyRamps::tick(bool l, bool r, bool u, bool d) {
+  auto step = [](int& ramp, bool held) {
+    ramp = held ? std::min(ramp + kRampStep, kRampCap) : std::max(ramp - kRampDecay, 0);
+  };
+  step(left, l);
+  step(right, r);
+  step(up, u);
+  step(down, d);
+  if (!l && !r && !u && !d) left = right = up = down = 0;
+
+  // Left wins over right, up over down.
+  auto vertical = [this]() -> double {
+    if (up > 0) return -up;
+    if (down > 0) return down;
+    return 0;
+  };
+  if (left > 0) return std::make_pair(static_cast<double>(-left), vertical());
+  if (right > 0) return std::make_pair(static_cast<double>(right), vertical());
+  if (up > 0) return std::make_pair(0.0, static_cast<double>(-up));
+  if (down > 0) return std::make_pair(0.0, static_cast<double>(down));
+  return std::nullopt;
+}
+
+std::optional<bool> turnTarget(std::optional<double> h, bool isLeft) {
+  if (!h || *h == 0) return std::nullopt;
+  if (*h > kTurnThreshold && isLeft) return false;
+  if (*h < -kTurnThreshold && !isLeft) return true;
+  return std::nullopt;
+}
+
+double cameraLimit(double bg, double screen) {
+  // A background no larger than the screen gives the camera nowhere to go.
+  return std::max(0.0, (bg - screen) / 2);
+}
+
+namespace {
+
+double clampTo(double v, double lo, double hi) {
+  v = std::min(v, hi);
+  return std::max(v, lo);
+}
+
+}  // namespace
+
+StepResult moveFish(Frame& f, const Input& in, double s) {
+  StepResult r;
+  if (in.joyX && std::abs(*in.joyX) >= kMoveThreshold) {
+    const double jx = *in.joyX;
+    f.x = std::floor(f.x + jx * s);
+    f.x = clampTo(f.x, f.fishW / 2 - f.camX, f.screenW - f.fishW / 2 - f.camX);
+    if ((f.x <= kScrollBandX - f.camX && jx < 0) || (f.x >= f.screenW - kScrollBandX - f.camX && jx > 0)) {
+      const double lim = cameraLimit(f.bgW, f.screenW);
+      f.camX = clampTo(std::floor(f.camX - jx * (s - kCameraSlower)), -lim, lim);
+    }
+    r.movedX = true;
+  }
+  if (in.joyY && std::abs(*in.joyY) >= kMoveThreshold) {
+    const double jy = *in.joyY;
+    f.y = std::floor(f.y + jy * s);
+    f.y = clampTo(f.y, f.fishH / 2 - f.camY, f.screenH - f.fishH / 2 - f.camY + kBottomRoom);
+    if ((f.y <= kScrollBandY - f.camY && jy < 0) || (f.y >= f.screenH - kScrollBandY - f.camY && jy > 0)) {
+      const double lim = cameraLimit(f.bgH, f.screenH);
+      f.camY = clampTo(std::floor(f.camY - jy * (s - kCameraSlower)), -lim, lim);
+    }
+    r.movedY = true;
+  }
+  return r;
+}
+
+}  // namespace steering
+
+std::shared_ptr<Steering> Steering::create(Hooks hooks) {
+  auto s = std::shared_ptr<Steering>(new Steering(std::move(hooks)));
+  s->build();
+  return s;
+}
+
+Steering::~Steering() = default;
+
+void Steering::build() {
+  std::weak_ptr<Steering> weak = weak_from_this();
+
+  joystickClass::Params p;
+  p.outerImage = "";
+  p.outerRadius = 75;
+  p.outerAlpha = 0;
+  p.innerImage = global().path.image + "joystickInner.png";
+  p.innerAlpha = 0.6;
+  p.innerWidth = 80;
+  p.innerHeight = 80;
+  p.backgroundImage = global().path.image + "joystickDial.png";
+  p.background_x = 0;
+  p.background_y = 0;
+  p.backgroundAlpha = 0.6;
+  p.backgroundWidth = 180;
+  p.backgroundHeight = 180;
+  p.position_x = 20;
+  p.position_y = 340;
+  p.ghost = 0;
+  p.joystickAlpha = 0;
+  p.joystickFade = true;
+  p.joystickFadeDelay = 0;
+  p.onMove = [weak](Joystick& j) {
+    if (auto self = weak.lock()) self->onJoystick(j);
+  };
+  joystick = joystickClass::newJoystick(p);
+  joystick->joystickStop();
+  joystick->xScale = _dxScale;
+  joystick->yScale = _dyScale;
+
+  // Everything but the HUD strip; unseen, but it takes the touches nothing else took.
+  bgtouch = std::make_shared<engine::Rect>();
+  bgtouch->x = _W / 2.0;
+  bgtouch->y = _H / 2.0 + steering::kTopStrip / 2;
+  bgtouch->setSize(_W, _H - steering::kTopStrip);
+  bgtouch->alpha = 0;
+  bgtouch->isHitTestable = true;
+  bgtouch->name = "bgtouch";
+}
+
+void Steering::insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& group) {
+  if (group && bgtouch) group->insert(bgtouch);
+}
+
+void Steering::insertJoystickOnGroup(const std::shared_ptr<engine::Group>& group) {
+  if (group && joystick) group->insert(joystick);
+}
+
+void Steering::clearFlags() {
+  isJoystick = isController = false;
+  controllerLeft = controllerRight = controllerUp = controllerDown = false;
+}
+
+void Steering::keysOn() {
+  std::weak_ptr<Steering> weak = weak_from_this();
+  if (!keyTickId_) {
+    auto id = std::make_shared<engine::ListenerId>(0);
+    keyTickId_ = engine::rt().addEnterFrame([weak, id] {
+      if (auto self = weak.lock()) {
+        self->keyTick();
+      } else {
+        engine::rt().removeEnterFrame(*id);
+      }
+    });
+    *id = keyTickId_;
+  }
+  if (!keyEventId_) {
+    auto id = std::make_shared<engine::ListenerId>(0);
+    keyEventId_ = engine::rt().events().add(keyController::kEventName, [weak, id](const engine::Event& e) {
+      if (auto self = weak.lock()) return self->onKeyController(e);
+      engine::rt().events().remove(*id);
+      return false;
+    });
+    *id = keyEventId_;
+  }
+}
+
+void Steering::keysOff() {
+  if (keyTickId_) engine::rt().removeEnterFrame(keyTickId_);
+  if (keyEventId_) engine::rt().events().remove(keyEventId_);
+  keyTickId_ = keyEventId_ = 0;
+}
+
+void Steering::touchAreaOn() {
+  if (bgTouchId_ || !bgtouch) return;
+  std::weak_ptr<Steering> weak = weak_from_this();
+  bgTouchId_ = bgtouch->addTouchListener([weak](engine::TouchEvent& e) {
+    auto self = weak.lock();
+    return self ? self->onBgTouch(e) : false;
+  });
+}
+
+void Steering::touchAreaOff() {
+  if (bgTouchId_ && bgtouch) bgtouch->removeTouchListener(bgTouchId_);
+  bgTouchId_ = 0;
+}
+
+void Steering::run() {
+  // --autoplay: the bot takes the stick the first time a fish can be steered.
+  autopilot::installIfRequested();
+  // The stick first, so that its callback runs before the key tick every tick.
+  joystick->joystickStart();
+  clearFlags();
+  keysOn();
+  touchAreaOn();
+}
+
+void Steering::pause() {
+  joystick->joystickStop();
+  keysOff();
+}
+
+void Steering::resume() {
+  joystick->joystickStart();
+  clearFlags();
+  keysOn();
+}
+
+void Steering::stop() {
+  joystick->joystickStop();
+  keysOff();
+  touchAreaOff();
+}
+
+void Steering::remove() {
+  stop();
+  if (joystick) joystick->removeSelf();
+  if (bgtouch) bgtouch->removeSelf();
+}
+
+bool Steering::onBgTouch(engine::TouchEvent& e) {
+  if (e.phase == "began") {
+    if (joystick->isStart) joystick->grabTouch(e.x, e.y, e.id);
+  } else if (e.phase == "ended" || e.phase == "cancelled") {
+    joystick->releaseTouch(e.id);
+  }
+  return true;
+}
+
+bool Steering::onKeyController(const engine::Event& e) {
+  if (!e.data.is_object()) return false;
+  auto ph = e.data.find("phase");
+  if (ph == e.data.end() || !ph->is_string()) return false;
+  const std::string phase = ph->get<std::string>();
+  if (phase != "began" && phase != "ended") return false;
+  auto key = keyController::eventKey(e);
+  if (!key || key->isNotController) return false;
+  const bool held = phase == "began";
+  if (key->name == "left") controllerLeft = held;
+  else if (key->name == "right") controllerRight = held;
+  else if (key->name == "up") controllerUp = held;
+  else if (key->name == "down") controllerDown = held;
+  return false;
+}
+
+void Steering::keyTick() {
+  auto d = ramps.tick(controllerLeft, controllerRight, controllerUp, controllerDown);
+  steering::Input in = d ? steering::keyVector(d->first, d->second) : steering::Input{};
+  isController = true;
+  if (!isJoystick) fishControl(in);
+  if (in.idle()) isController = false;
+}
+
+void Steering::onJoystick(const Joystick& j) {
+  isJoystick = true;
+  if (!isController) fishControl(steering::Input{j.joyX, j.joyY});
+  if (!j.joyX && !j.joyY) isJoystick = false;
+}
+
+void Steering::turnFish(std::optional<double> h) {
+  if (!hooks_.isLeft || !hooks_.turn) return;
+  if (auto t = steering::turnTarget(h, hooks_.isLeft())) hooks_.turn(*t);
+}
+
+void Steering::fishControl(const steering::Input& in) {
+  turnFish(in.joyX);
+
+  auto fish = hooks_.fish.lock();
+  auto cam = hooks_.camera.lock();
+  if (fish && cam) {
+    steering::Frame f;
+    f.x = fish->x;
+    f.y = fish->y;
+    f.camX = cam->x;
+    f.camY = cam->y;
+    if (hooks_.bodySize) {
+      auto [w, h] = hooks_.bodySize();
+      f.fishW = w;
+      f.fishH = h;
+    } else {
+      auto b = fish->contentBounds();
+      f.fishW = b.xMax - b.xMin;
+      f.fishH = b.yMax - b.yMin;
+    }
+    f.bgW = hooks_.bgWidth;
+    f.bgH = hooks_.bgHeight;
+    f.screenW = _W;
+    f.screenH = _H;
+    const double speed = hooks_.speed ? hooks_.speed() : 0;
+    auto r = steering::moveFish(f, in, speed);
+    fish->x = f.x;
+    fish->y = f.y;
+    cam->x = f.camX;
+    cam->y = f.camY;
+    if (auto notice = hooks_.notice.lock()) {
+      if (r.movedX) notice->x = f.x + 50;
+      if (r.movedY) {
+        const double nh = hooks_.noticeHeight ? hooks_.noticeHeight() : notice->height();
+        notice->y = f.y - (nh / 2 + f.fishH / 2);
+      }
+    }
+  }
+  if (hooks_.viaScene) hooks_.viaScene();
+}
+
+}  // namespace game

@@ -1,0 +1,300 @@
+#include "game/scenes/credit.h"
+
+#include <algorithm>
+
+#include "engine/core/runtime.h"
+#include "engine/display/container.h"
+#include "engine/input/input.h"
+#include "engine/system/device.h"
+#include "game/app/global.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libBmf.h"
+#include "game/play/classControl_audio.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+
+const std::vector<CreditBlock>& creditBlocks() {
+  static const std::vector<CreditBlock> blocks = {
+      {"Producer", {"the Reefbite team"}},
+      {"Programmer", {"the Reefbite team"}},
+      {"Game Designer", {"the Reefbite team"}},
+      {"Level Editor", {"the Reefbite team"}},
+      {"Tester", {"the Reefbite team"}},
+      {"Built with",
+       {"SDL2 - zlib License", "SDL2_image - zlib License", "SDL2_ttf - zlib License", "SDL2_mixer - zlib License",
+        "Box2D - MIT License", "libcurl - curl License", "nlohmann-json - MIT License", "cairo - LGPL 2.1 / MPL 1.1",
+        "FreeType - FreeType License", "FluidSynth - LGPL 2.1", "LAME - LGPL 2"}},
+      {"Fonts", {"Liberation Sans - SIL OFL 1.1", "Quicksand - SIL OFL 1.1", "DejaVu Sans - Bitstream Vera"}},
+      {"Soundfont", {"fluid-soundfont-gm - MIT"}},
+  };
+  return blocks;
+}
+
+std::vector<std::string> creditClosingLines() {
+  return {"(c) 2026 the Reefbite team", "Developed and published by the Reefbite team", "All rights reserved",
+          rt().settings().getOr(kWebsiteSetting, kWebsiteDefault)};
+}
+
+std::string creditVersionLine() { return std::string("Version ") + version + " (Gamepad support)"; }
+
+void CreditScene::addLine(const std::string& text, double y) {
+  const auto& font = global().bmf.uvn_dalat;
+  libBmf::TextOptions o{.size = 28, .align = "center", .base = 10, .space = 25};
+  auto shadow = libBmf::newText(credits, text, font, o);
+  shadow->setFillColor(0, 0, 0);
+  shadow->listInDump = false;
+  shadow->x = _W / 2.0 + 3;
+  shadow->y = y + 3;
+  auto front = libBmf::newText(credits, text, font, o);
+  front->setFillColor(1, 1, 1);
+  front->x = _W / 2.0;
+  front->y = y;
+  // A line wider than the frame's window is narrowed to fit it rather than cut.
+  const double w = front->width();
+  if (w > kLineWidth) shadow->xScale = front->xScale = kLineWidth / w;
+}
+
+void CreditScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.popupName = "credit";
+  g.isShowScene = false;
+  const double W = _W, H = _H;
+
+  dragArea = engine::Rect::create(view(), W / 2, 255, 535, 310);
+  dragArea->setFillColor(1, 1, 1, 0.05);
+  auto bg = engine::Image::create(view(), sceneImage("bgcredit1.png"));
+  bg->anchorY = 1;
+  bg->x = W / 2;
+  bg->y = H;
+
+  // The text shows only inside the frame's window, the drag area's box.
+  auto window = engine::Container::create(view(), 535, 310);
+  window->x = W / 2;
+  window->y = 255;
+  auto canvas = engine::Group::create(window);
+  canvas->x = -W / 2;
+  canvas->y = -255;
+  credits = engine::Group::create(canvas);
+  auto logo = engine::Image::create(credits, sceneImage("titlegame_" + g.language + ".png"));
+  logo->x = W / 2;
+  logo->y = 35;
+  double y = 200;
+  addLine(creditVersionLine(), y);
+  for (const auto& b : creditBlocks()) {
+    y += 110;
+    addLine(b.title, y);
+    for (const auto& l : b.lines) {
+      y += 60;
+      addLine(l, y);
+    }
+  }
+  const auto closing = creditClosingLines();
+  for (size_t i = 0; i < closing.size(); ++i) {
+    y += i == 0 ? 220 : 60;
+    addLine(closing[i], y);
+  }
+  contentHeight = y + 30;
+  credits->y = H;
+
+  auto frame = engine::Image::create(view(), sceneImage("bgcredit2.png"));
+  frame->anchorY = 1;
+  frame->x = W / 2;
+  frame->y = H;
+  auto plate = engine::Image::create(view(), sceneImage("img_popuptitle.png"));
+  plate->anchorY = 0;
+  plate->x = W / 2;
+  plate->y = -8;
+  auto title = engine::Image::create(view(), sceneImage("txtcredit_" + g.language + ".png"));
+  title->x = W / 2;
+  title->y = plate->y + plate->height() / 2;
+
+  std::weak_ptr<CreditScene> weak = weak_from_this();
+  auto handler = [weak](engine::ButtonEvent& e) {
+    if (auto me = weak.lock()) me->onButton(e);
+  };
+  backButton = imageButton(view(), "btnback", 90, "back", handler, 50, 430);
+  webButton = imageButton(view(), "btnweb", 90, "web", handler, 750, 430);
+  backButton->setEnabled(false);
+  webButton->setEnabled(false);
+}
+
+void CreditScene::willShow(const nlohmann::json& /*params*/) {
+  global().isShowScene = false;
+  hideCursor();
+}
+
+void CreditScene::didShow(const nlohmann::json& /*params*/) {
+  global().isShowScene = true;
+  classControl::playAudio("credits", classControl::kChannelMusic, -1);
+  classControl::increaseVolume(classControl::kChannelMusic);
+  std::weak_ptr<CreditScene> weak = weak_from_this();
+  if (!dragListener_) {
+    dragListener_ = dragArea->addTouchListener([weak](engine::TouchEvent& e) {
+      auto me = weak.lock();
+      return me ? me->onDrag(e) : false;
+    });
+  }
+  scrolling = true;
+  if (!tick_) {
+    tick_ = rt().addEnterFrame([weak] {
+      if (auto me = weak.lock()) me->scrollStep();
+    });
+  }
+  backButton->setEnabled(true);
+  webButton->setEnabled(true);
+  focused.reset();
+  reportFocus("credit", std::nullopt);
+  if (!keyListener_) {
+    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
+      auto me = weak.lock();
+      return me ? me->onKey(e) : false;
+    });
+  }
+}
+
+void CreditScene::willHide() {
+  if (dragListener_) dragArea->removeTouchListener(dragListener_);
+  dragListener_ = 0;
+  scrolling = false;
+  if (tick_) rt().removeEnterFrame(tick_);
+  tick_ = 0;
+  // Back to the menu's music once this one has faded.
+  classControl::decreaseVolume(classControl::kChannelMusic, [] {
+    classControl::playAudio("menu", classControl::kChannelMusic, -1);
+    classControl::increaseVolume(classControl::kChannelMusic);
+  });
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+}
+
+void CreditScene::destroy() {
+  if (tick_) rt().removeEnterFrame(tick_);
+  tick_ = 0;
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  clearFocus("credit");
+}
+
+void CreditScene::scrollStep() {
+  if (!scrolling || !credits) return;
+  credits->y -= kScrollStep;
+  if (credits->y + contentHeight < 80) credits->y = _H;
+}
+
+bool CreditScene::onDrag(engine::TouchEvent& e) {
+  if (e.phase == "began") {
+    rt().input().setFocus(dragArea, e.id);
+    dragY_ = e.y;
+    scrolling = false;
+    hideCursor();
+  } else if (e.phase == "moved") {
+    const double dy = e.y - dragY_;
+    dragY_ = e.y;
+    if (dy < 0) {
+      credits->y += dy;
+    } else if (credits->y > _H + 10) {
+      // Pulled down past the bottom: the text comes back from above the top.
+      credits->y = -contentHeight;
+    } else {
+      credits->y += dy;
+    }
+  } else if (e.phase == "ended" || e.phase == "cancelled") {
+    scrolling = true;
+    rt().input().releaseFocus(e.id);
+  }
+  return true;
+}
+
+void CreditScene::close() {
+  if (closing_) return;
+  closing_ = true;
+  auto& g = global();
+  g.isPause = false;
+  backButton->setEnabled(false);
+  webButton->setEnabled(false);
+  credits->y = _H;
+  rt().scenes().hideOverlay("slideDown", 400);
+}
+
+void CreditScene::onButton(engine::ButtonEvent& e) {
+  if (e.phase == "began") {
+    classControl::soundTouch();
+    if (!keyPress_) hideCursor();
+    return;
+  }
+  if (e.phase != "ended") return;
+  if (e.name == "back") {
+    close();
+  } else if (e.name == "web") {
+    rt().device().openURL(rt().settings().getOr(kWebsiteSetting, kWebsiteDefault));
+  }
+}
+
+void CreditScene::placeCursor(bool showOnly) {
+  if (!focused) focused = 2;
+  auto& b = *focused == 1 ? backButton : webButton;
+  reportFocus("credit", focused, b->buttonName());
+  if (showOnly) {
+    cursorObject()->show(b->x, b->y);
+  } else {
+    cursorObject()->setPosition(b->x, b->y);
+  }
+}
+
+void CreditScene::press(const std::string& phase) {
+  if (!focused) return;
+  keyPress_ = true;
+  (*focused == 1 ? backButton : webButton)->press(phase);
+  keyPress_ = false;
+}
+
+bool CreditScene::onKey(const engine::Event& e) {
+  if (!global().isShowScene || closing_) return false;
+  auto key = keyController::eventKey(e);
+  const std::string phase = e.data.value("phase", "");
+  if (!key || key->isNotController || (phase != "began" && phase != "ended")) return false;
+  auto self = shared_from_this();
+  const std::string& name = key->name;
+  if (phase == "began") {
+    if (name == "left" || name == "right") {
+      if (focused) focused = classControl::getIndexButton(*focused, 2, name == "left" ? "prev" : "next");
+      placeCursor(false);
+    } else if (name == "up" || name == "down") {
+      placeCursor(false);
+    } else if (name == "select") {
+      if (cursorShown() && focused) {
+        cursorObject()->effectPress();
+        press("began");
+      }
+    } else if (name == "back") {
+      classControl::soundTouch();
+    }
+    return false;
+  }
+  if (name == "select") {
+    if (cursorShown() && focused) {
+      hideCursor();
+      press("ended");
+    } else if (!cursorShown()) {
+      placeCursor(true);
+    }
+  } else if (name == "back") {
+    close();
+  }
+  return false;
+}
+
+nlohmann::json CreditScene::dump() const {
+  return {{"y", credits ? credits->y : 0},
+          {"contentHeight", contentHeight},
+          {"scrolling", scrolling},
+          {"focused", focused ? nlohmann::json(*focused) : nlohmann::json(nullptr)},
+          {"buttons", {{"back", backButton && backButton->isEnabled()}, {"web", webButton && webButton->isEnabled()}}}};
+}
+
+}  // namespace game

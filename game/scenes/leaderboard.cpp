@@ -1,0 +1,493 @@
+#include "game/scenes/leaderboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libFunction.h"
+#include "game/play/classControl_audio.h"
+#include "game/text/language.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+
+constexpr double kGold[3] = {0.87, 0.65, 0.0196};
+constexpr const char* kMenu = "scripts.menu";
+
+std::weak_ptr<LeaderboardScene>& live() {
+  static std::weak_ptr<LeaderboardScene> w;
+  return w;
+}
+
+// A left- or right-aligned text placed by its edge; the object itself is centred.
+void placeByEdge(libBmf::BmfText& t, double edge, double y, bool right) {
+  t.x = 0;
+  auto b = t.localBox();
+  t.x = right ? edge - b.xMax : edge - b.xMin;
+  t.y = y;
+}
+
+}  // namespace
+
+std::shared_ptr<LeaderboardScene> currentLeaderboard() { return live().lock(); }
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void LeaderboardScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.nameFile = id();
+  g.isShowScene = false;
+  live() = weak_from_this();
+
+  container = engine::Container::create(view(), _W, _H);
+  container->x = _W / 2.0;
+  container->y = _H / 2.0;
+  // Everything inside in canvas coordinates.
+  auto inner = engine::Group::create(container);
+  inner->x = -_W / 2.0;
+  inner->y = -_H / 2.0;
+
+  touchArea_ = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
+  touchArea_->setFillColor(0.596, 0.878, 0.878);
+  auto bg = engine::Image::create(inner, g.path.image + "bgmain1.jpg", _W, _H);
+  bg->x = _W / 2.0;
+  bg->y = _H / 2.0;
+  auto shade = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
+  shade->setFillColor(0, 0, 0, 0.7);
+
+  groupScroll = engine::Group::create(inner);
+  const auto& labels = language::table(g.language)["leaderboard"];
+  const double cx = _W / 2.0, cy = _H / 2.0;
+  for (int i = 0; i < numBoard; ++i) {
+    Page& p = Board[static_cast<size_t>(i)];
+    p.group = engine::Group::create(groupScroll);
+    p.group->x = _W * i;
+    std::string label;
+    if (labels.is_array() && static_cast<int>(labels.size()) > i && labels[static_cast<size_t>(i)].is_string())
+      label = labels[static_cast<size_t>(i)].get<std::string>();
+    const double colours[3][3] = {{1, 1, 1}, {0.5, 0.27, 0}, {kGold[0], kGold[1], kGold[2]}};
+    for (int k = 0; k < 3; ++k) {
+      auto t = libBmf::newText(p.group, label, g.bmf.arial, {.size = 90, .align = "center", .base = 4, .space = 14});
+      t->x = cx;
+      t->y = cy - 200 + k;
+      t->setFillColor(colours[k][0], colours[k][1], colours[k][2]);
+      t->listInDump = k == 2;
+    }
+    p.loading = libBmf::newText(p.group, language::get("txtloading") + "...", g.bmf.arial,
+                                {.size = 60, .align = "center", .base = 2, .space = 10});
+    p.loading->x = cx;
+    p.loading->y = cy;
+  }
+
+  groupNav = engine::Group::create(inner);
+  groupNav->x = cx;
+  groupNav->y = cy - 165;
+  groupNav->xScale = _dxScale;
+  groupNav->yScale = _dyScale;
+  for (int i = 0; i < numBoard; ++i) {
+    auto dot = engine::Image::create(groupNav, g.path.image + "radio1.png", 31, 31);
+    dot->x = 31.0 * (i - 1);
+    dot->y = 0;
+  }
+  navCurrent = engine::Image::create(groupNav, g.path.image + "radio2.png", 31, 31);
+  placeNav();
+
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  back = imageButton(inner, "btnback", 80, "back", [weak](engine::ButtonEvent& e) {
+    auto me = weak.lock();
+    if (!me) return;
+    if (e.phase == "began") {
+      classControl::soundTouch();
+      if (!me->keyPress_) hideCursor();
+    } else if (e.phase == "ended") {
+      me->leave();
+    }
+  }, 50, 430);
+
+  for (int page = 1; page <= numBoard; ++page) fetch(page);
+}
+
+void LeaderboardScene::placeNav() {
+  if (navCurrent) navCurrent->x = 31.0 * (pos - 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists
+
+void LeaderboardScene::fetch(int page) {
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  const std::string url = scoreClient::serverBase() + scoreClient::listPath(page);
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  p.request = engine::http().get(url, [weak, page](const engine::HttpResponse& r) {
+    if (auto me = weak.lock()) me->onReply(page, r);
+  });
+  if (p.request == 0) engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
+}
+
+void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  p.request = 0;
+  if (leaving_) return;
+  const std::string file = scoreClient::cacheFile(page);
+  if (r.isError) {
+    // No connection: the page keeps saying it is loading.
+    engine::log("leaderboard: list " + std::to_string(page) + " not fetched (" + r.errorMessage + ")");
+    return;
+  }
+  if (r.status == 200) {
+    if (r.body.empty()) {
+      finishPage(page, std::nullopt);
+      return;
+    }
+    if (!rt().files().write(file, r.body)) engine::log("leaderboard: could not keep " + file);
+    finishPage(page, r.body);
+    return;
+  }
+  engine::log("leaderboard: list " + std::to_string(page) + " answered " + std::to_string(r.status) +
+              "; showing the last good one");
+  auto cached = rt().files().read(file);
+  finishPage(page, cached && !cached->empty() ? cached : std::nullopt);
+}
+
+void LeaderboardScene::finishPage(int page, const std::optional<std::string>& body) {
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  p.finished = true;
+  p.loading->setText("");
+  p.loading->isVisible = false;
+  if (!body) return;
+  p.records = scoreClient::parseList(*body);
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  p.listView = engine::ScrollList::create(
+      p.group, {.x = _W / 2.0 - kListW / 2,
+                .y = _H / 2.0 + 45 - kListH / 2,
+                .width = kListW,
+                .height = kListH,
+                .rowHeight = kRowH,
+                .hideBackground = true,
+                .backgroundColor = {1, 1, 1, 0},
+                .onRowRender = [weak, page](engine::Group& row, int index) {
+                  if (auto me = weak.lock()) me->renderRow(page, row, index);
+                }});
+  buildRows(p);
+  p.listTouch = engine::Rect::create(p.group, _W / 2.0, _H / 2.0 + 45, kListW, kListH);
+  p.listTouch->setFillColor(0, 0, 0, 0);
+  p.listTouch->alpha = 0;
+  p.listTouch->isHitTestable = true;
+  p.listTouch->addTouchListener([weak, page](engine::TouchEvent& e) {
+    auto me = weak.lock();
+    return me ? me->onListTouch(page, e) : false;
+  });
+  p.listView->alpha = 0;
+  rt().tweens().to(p.listView, {.alpha = 1}, {.time = kFadeMs, .tag = kTag});
+}
+
+void LeaderboardScene::buildRows(Page& p) {
+  if (!p.listView) return;
+  p.listView->deleteAllRows();
+  for (size_t i = 0; i < p.records.size(); ++i) p.listView->insertRow();
+}
+
+void LeaderboardScene::renderRow(int page, engine::Group& row, int index) {
+  const Page& p = Board[static_cast<size_t>(page - 1)];
+  if (index < 0 || index >= static_cast<int>(p.records.size())) return;
+  const auto& rec = p.records[static_cast<size_t>(index)];
+  auto self = row.self();
+  auto line = engine::Rect::create(self, kListW / 2, kRowH / 2, kListW, kRowH);
+  line->setFillColor(1, 1, 1, 0.01);
+  auto field = [&](size_t i) { return i < rec.size() ? rec[i] : std::string(); };
+  auto text = [&](const std::string& s, double size, double edge, double yFrac, bool right) {
+    auto t = libBmf::newText(self, s, global().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
+    t->setFillColor(kGold[0], kGold[1], kGold[2]);
+    placeByEdge(*t, edge, kRowH * yFrac, right);
+  };
+  // Fields in reply order: name, score, date, location.
+  text(field(0), 60, 5, 0.3, false);
+  text(field(2), 45, 5, 0.7, false);
+  text(field(1), 60, kListW - 5, 0.3, true);
+  text(field(3), 45, kListW - 5, 0.7, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paging
+
+void LeaderboardScene::gotoPage(int p, bool rebuildOld) {
+  const int old = pos;
+  pos = std::clamp(p, 1, numBoard);
+  placeNav();
+  if (slide_) slide_->cancel();
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  const bool changed = old != pos;
+  slide_ = rt().tweens().to(groupScroll, {.x = -_W * (pos - 1.0)},
+                            {.time = kSlideMs, .easing = engine::Easing::OutExpo, .onComplete = [weak, old, changed,
+                                                                                                  rebuildOld] {
+                               auto me = weak.lock();
+                               if (!me || !changed || !rebuildOld) return;
+                               Page& o = me->Board[static_cast<size_t>(old - 1)];
+                               if (o.listView) {
+                                 o.listView->scrollToTop();
+                                 me->buildRows(o);
+                               }
+                             },
+                             .tag = kTag});
+}
+
+void LeaderboardScene::dragBegin(double x) {
+  if (slide_) slide_->cancel();
+  slide_.reset();
+  dragging_ = true;
+  dragStartX_ = x;
+  stripStartX_ = groupScroll->x;
+}
+
+void LeaderboardScene::dragMove(double x) {
+  if (dragging_) groupScroll->x = stripStartX_ + (x - dragStartX_);
+}
+
+void LeaderboardScene::dragEnd(double x) {
+  if (!dragging_) return;
+  dragging_ = false;
+  const double dx = x - dragStartX_;
+  int next = pos;
+  if (dx > kSwipe) next = pos - 1;  // finger to the right: the page before
+  else if (dx < -kSwipe) next = pos + 1;
+  gotoPage(next, true);
+}
+
+bool LeaderboardScene::onContainerTouch(engine::TouchEvent& e) {
+  if (leaving_) return true;
+  if (e.phase == "began") {
+    rt().input().setFocus(container, e.id);
+    dragBegin(e.x);
+  } else if (e.phase == "moved") {
+    dragMove(e.x);
+  } else if (e.phase == "ended" || e.phase == "cancelled") {
+    dragEnd(e.x);
+    rt().input().releaseFocus(e.id);
+  }
+  return true;
+}
+
+bool LeaderboardScene::onListTouch(int page, engine::TouchEvent& e) {
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  if (leaving_ || !p.listView) return true;
+  auto& d = listDrag_;
+  if (e.phase == "began") {
+    d = {.active = true, .handedOver = false, .startX = e.x, .startY = e.y, .startScroll = p.listView->scrollY()};
+    rt().input().setFocus(p.listTouch, e.id);
+    return true;
+  }
+  if (!d.active) return true;
+  if (e.phase == "moved") {
+    if (d.handedOver) {
+      dragMove(e.x);
+      return true;
+    }
+    const double dx = e.x - d.startX, dy = e.y - d.startY;
+    if (std::fabs(dx) > kSwipe && std::fabs(dy) <= kSwipe) {
+      // Sideways now: the strip takes the touch from where the finger went down.
+      d.handedOver = true;
+      dragBegin(d.startX);
+      dragMove(e.x);
+    } else {
+      p.listView->scrollToY(d.startScroll + dy);
+    }
+  } else if (e.phase == "ended" || e.phase == "cancelled") {
+    if (d.handedOver) dragEnd(e.x);
+    d.active = false;
+    rt().input().releaseFocus(e.id);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool LeaderboardScene::keyScroll(int direction) {
+  const Page& p = Board[static_cast<size_t>(pos - 1)];
+  if (!p.listView) return false;
+  const double y = p.listView->scrollY() - direction * kKeyScroll;
+  const double content = p.listView->rowCount() * kRowH;
+  if (y > 0 || content + y <= kListH) return false;
+  p.listView->scrollToY(y);
+  return true;
+}
+
+void LeaderboardScene::startKeyScroll(int direction) {
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  auto t = rt().timers().performWithDelay(
+      1,
+      [weak, direction](int) {
+        if (auto me = weak.lock()) me->keyScroll(direction);
+      },
+      0);
+  global().timer.set(kScrollTimer, t);  // replaces (and cancels) one still running
+}
+
+void LeaderboardScene::stopKeyScroll() { global().timer.remove(kScrollTimer); }
+
+void LeaderboardScene::showCursorOnBack() {
+  if (!focused) focused = 1;
+  reportFocus("leaderboard", focused, "back");
+  auto b = back->contentBounds();
+  cursorObject()->show((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+}
+
+bool LeaderboardScene::onKey(const engine::Event& e) {
+  auto& g = global();
+  if (g.isShowing || leaving_) return false;
+  auto key = keyController::eventKey(e);
+  if (!key || key->isNotController) return false;
+  const std::string phase = e.data.value("phase", "");
+  const std::string& name = key->name;
+  auto self = shared_from_this();
+  if (name == "left" || name == "right") {
+    if (phase != "began") return false;
+    const bool left = name == "left";
+    if ((left && pos == 1) || (!left && pos == numBoard)) showCursorOnBack();
+    classControl::playAudio("click2", 7);
+    gotoPage(pos + (left ? -1 : 1), false);
+  } else if (name == "up" || name == "down") {
+    if (phase == "began") {
+      classControl::playAudio("click2", 7);
+      startKeyScroll(name == "up" ? -1 : 1);
+    } else if (phase == "ended") {
+      stopKeyScroll();
+    }
+  } else if (name == "select") {
+    if (phase == "began") {
+      if (cursorShown() && focused) {
+        cursorObject()->effectPress();
+        keyPress_ = true;
+        back->press("began");
+        keyPress_ = false;
+      }
+    } else if (phase == "ended") {
+      if (cursorShown() && focused) {
+        hideCursor();
+        keyPress_ = true;
+        back->press("ended");
+        keyPress_ = false;
+      } else {
+        showCursorOnBack();
+      }
+    }
+  } else if (name == "back") {
+    if (phase == "began") classControl::soundTouch();
+    else if (phase == "ended") leave();
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks
+
+void LeaderboardScene::willShow(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.isBack = false;
+  g.isShowing = false;
+  g.isShowScene = false;
+  hideCursor();
+}
+
+void LeaderboardScene::didShow(const nlohmann::json& params) {
+  removeSceneLeft(params, id());
+  global().isShowScene = true;
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  touchListener_ = container->addTouchListener([weak](engine::TouchEvent& e) {
+    auto me = weak.lock();
+    return me ? me->onContainerTouch(e) : false;
+  });
+  focused.reset();
+  clearFocus("leaderboard");
+  keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
+    auto me = weak.lock();
+    return me ? me->onKey(e) : false;
+  });
+}
+
+void LeaderboardScene::cancelRequests() {
+  for (auto& p : Board) {
+    if (p.request != 0) engine::http().cancel(p.request);
+    p.request = 0;
+  }
+}
+
+void LeaderboardScene::willHide() {
+  // A reply that comes after this must not write a cache file.
+  cancelRequests();
+  if (touchListener_ && container) container->removeTouchListener(touchListener_);
+  touchListener_ = 0;
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  auto& g = global();
+  g.timer = libFunction::removeArrayTimer(g.timer);
+  g.tween = libFunction::removeArrayTransition(g.tween);
+  rt().tweens().cancelTag(kTag);
+  slide_.reset();
+}
+
+void LeaderboardScene::destroy() {
+  cancelRequests();
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  clearFocus("leaderboard");
+}
+
+bool LeaderboardScene::backPressed() {
+  auto& g = global();
+  if (g.isBack) return true;
+  g.isBack = true;
+  leave();
+  return true;
+}
+
+void LeaderboardScene::leave() {
+  if (leaving_) return;
+  leaving_ = true;
+  cancelRequests();
+  stopKeyScroll();
+  if (!rt().scenes().isRegistered(kMenu)) {
+    engine::log("leaderboard: no menu to go back to");
+    return;
+  }
+  rt().scenes().gotoScene(kMenu, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
+}
+
+nlohmann::json LeaderboardScene::dump() const {
+  nlohmann::json pages = nlohmann::json::array();
+  for (const auto& p : Board) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& r : p.records) rows.push_back(r);
+    pages.push_back({{"loading", p.loading && p.loading->isVisible ? nlohmann::json(p.loading->text()) : nullptr},
+                     {"list", p.listView != nullptr},
+                     {"rows", p.listView ? p.listView->rowCount() : 0},
+                     {"scrollY", p.listView ? p.listView->scrollY() : 0.0},
+                     {"records", rows},
+                     {"pending", p.request != 0}});
+  }
+  return {{"pos", pos},
+          {"x", groupScroll ? groupScroll->x : 0.0},
+          {"focus", focused ? nlohmann::json(*focused) : nlohmann::json(nullptr)},
+          {"pages", pages}};
+}
+
+void registerLeaderboard() {
+  rt().scenes().registerScene(kLeaderboardScene, [] { return std::make_shared<LeaderboardScene>(); });
+  rt().dumpProviders().add("leaderboard", [] {
+    auto l = currentLeaderboard();
+    return l && rt().scenes().currentId() == kLeaderboardScene ? l->dump() : nlohmann::json(nullptr);
+  });
+}
+
+}  // namespace game

@@ -1,0 +1,373 @@
+#include "game/scenes/level.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/image.h"
+#include "engine/physics/physics.h"
+#include "game/app/global.h"
+#include "game/lib/cursor.h"
+#include "game/play/classBootFish.h"
+#include "game/play/classControl_hud.h"
+#include "game/play/classMyFish.h"
+#include "game/play/classSanvat.h"
+#include "game/play/classShark.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+std::weak_ptr<PlayArea> current;
+}
+
+std::shared_ptr<PlayArea> currentPlayArea() { return current.lock(); }
+
+void setupLevelModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::physics().start();
+  engine::physics().setGravity(0, 8);
+  engine::physics().pause();
+  rt().scenes().purgeOnSceneChange = true;
+}
+
+std::shared_ptr<Body> LevelScene::lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name) {
+  const auto& pts = line->points();
+  BodyPiece piece;
+  if (pts.size() >= 2) piece.shape = {pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+  auto b = bodies().add(line, {piece});
+  b->isStatic = true;
+  b->owner = line;
+  b->tags->type = "line";
+  b->tags->name = name;
+  b->tags->groupIndex = 1;
+  return b;
+}
+
+void LevelScene::create(const nlohmann::json& /*params*/) {
+  setupLevelModule();
+  auto& g = global();
+  g.nameFile = "scripts.level";
+  g.isShowScene = false;
+  root = engine::Group::create(view());
+  groupGame = PlayArea::create(root);
+  current = groupGame;
+
+  auto record = levelRecord(g.level);
+  const double W = _W, H = _H;
+  if (record) {
+    groupGame->levelRecord = *record;
+    const auto& sc = (*record)["Scene"];
+    groupGame->background = engine::Image::create(groupGame, str(sc, "background"));
+    if (groupGame->background->width() > 0) {
+      groupGame->bgW = groupGame->background->width();
+      groupGame->bgH = groupGame->background->height();
+    }
+    groupGame->background->x = W / 2;
+    groupGame->background->y = H / 2;
+  }
+  double BW = groupGame->bgW, BH = groupGame->bgH;
+  groupGame->x = 0;
+  groupGame->y = (BH - H) / 2;
+  double L = (W - BW) / 2, R = W + (BW - W) / 2, T = -(BH - H) / 2, B = H + (BH - H) / 2;
+  double k = g.khoangtrongX;
+  lineTop = engine::Line::create(groupGame, {L - k, T, R + k, T});
+  lineTop->name = "linetop";
+  lineTop->isVisible = false;
+  lineBody(lineTop, "linetop");
+  lineBottom = engine::Line::create(groupGame, {L - k, B, R + k, B});
+  lineBottom->name = "linebottom";
+  lineBottom->isVisible = false;
+  lineBody(lineBottom, "linebottom");
+
+  groupGame->groupFront = engine::Group::create(groupGame);
+  if (record && !str((*record)["Scene"], "bgbottom").empty()) {
+    auto img = engine::Image::create(groupGame->groupFront, str((*record)["Scene"], "bgbottom"));
+    if (img->width() > 0) img->xScale = img->yScale = BW / img->width();
+    img->anchorX = 0.5;
+    img->anchorY = 1;
+    img->x = W / 2;
+    img->y = B;
+  }
+
+  classControl::state().levelRoot = root;
+  classControl::loadTitle();
+
+  bgmodal = engine::Rect::create(view(), W / 2, H / 2, W, H);
+  bgmodal->setFillColor(0, 0, 0, 0.5);
+  bgmodal->isVisible = false;
+  classControl::state().bgmodal = bgmodal;
+
+  g.resetLevelRun();
+  if (record) build(*record);
+
+  // The titles stay above the play area and the joystick.
+  for (auto* t : {&classControl::state().gFail, &classControl::state().gWin, &classControl::state().gReady})
+    if (*t) (*t)->group->toFront();
+
+  std::vector<double> m;
+  if (record && (*record)["MyFish"].is_object() && (*record)["MyFish"].contains("muctieu") &&
+      (*record)["MyFish"]["muctieu"].is_array())
+    for (auto& v : (*record)["MyFish"]["muctieu"]) m.push_back(v.is_number() ? v.get<double>() : 0.0);
+  classControl::newMenu(m);
+}
+
+void LevelScene::build(const nlohmann::json& rec) {
+  auto& area = groupGame;
+  area->groupFish = engine::Group::create(area);
+  area->groupFish->name = "groupFish";
+
+  // School fish, numbered across all entries in creation order.
+  std::vector<std::shared_ptr<BootFish>> boots;
+  if (rec.contains("BootFish") && rec["BootFish"].is_array()) {
+    for (const auto& e : rec["BootFish"]) {
+      int sl = static_cast<int>(num(e, "sl", 0));
+      for (int i = 0; i < sl; ++i) {
+        auto f = classBootFish::create(e, area, true, false, true);
+        if (!f) continue;
+        f->id = static_cast<int>(boots.size()) + 1;
+        boots.push_back(f);
+      }
+    }
+  }
+  area->BootFish_ = boots;
+
+  if (rec.contains("MyFish")) {
+    area->MyFish_ = classMyFish::create(rec["MyFish"], area);
+    if (area->MyFish_) area->groupFish->insert(area->MyFish_);
+  }
+  for (auto& f : boots) area->groupFish->insert(f);
+
+  installLargeFish();  // sharks and angel fish
+  const auto& maker = largeFishMaker();
+  if (rec.contains("FishLarge") && rec["FishLarge"].is_array()) {
+    for (const auto& e : rec["FishLarge"]) {
+      std::string type = str(e, "type");
+      if ((type != "shark" && type != "tienca") || !maker) continue;
+      if (auto lf = maker(e, area, false)) {
+        lf->largeType = type;
+        area->FishLarge.push_back(lf);
+        area->groupFish->insert(lf);
+      }
+    }
+  }
+  if (rec.contains("Sanvat") && rec["Sanvat"].is_array()) {
+    for (const auto& e : rec["Sanvat"]) {
+      std::string type = str(e, "type");
+      if (type == "star" || type == "1up") {
+        if (auto em = classSanvat::createObject(e, area)) {
+          area->Sanvat.push_back(em);
+          area->groupFish->insert(em);
+        }
+      } else if (type == "tienca" && maker) {
+        if (auto a = maker(e, area, true)) {
+          a->largeType = type;
+          if (area->Angel) area->Angel->removeSelf();
+          area->Angel = a;
+          area->groupFish->insert(a);
+        }
+      }
+    }
+  }
+
+  double B = _H + (area->bgH - _H) / 2;
+  int yb = static_cast<int>(B - 30);
+  area->botnuoc1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {400, 900}, {yb, yb}, area->bgH);
+  area->botnuoc2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {-50, 150}, {yb, yb}, area->bgH);
+  area->groupFish->insert(area->botnuoc1);
+  area->groupFish->insert(area->botnuoc2);
+
+  area->groupFront->toFront();
+
+  if (area->MyFish_) {
+    area->MyFish_->insertBgTouchOnGroup(root);
+    area->toFront();
+    area->MyFish_->insertJoystickOnGroup(root);
+  }
+}
+
+void LevelScene::willShow(const nlohmann::json& /*params*/) {
+  global().isShowScene = false;
+  hideCursor();
+}
+
+void LevelScene::didShow(const nlohmann::json& params) {
+  removeSceneLeft(params, "scripts.level");
+  global().isShowScene = true;
+  // READY after a second, held three seconds, then play.
+  auto& g = global();
+  g.timer.add(rt().timers().performWithDelay(1000, [](int) {
+    classControl::showReady([] {
+      global().timer.add(rt().timers().performWithDelay(3000, [](int) {
+        classControl::hideReady([] {
+          auto sc = std::dynamic_pointer_cast<LevelScene>(rt().scenes().current());
+          if (!sc) return;
+          sc->runActors();
+          classControl::loadLevel(sc->root);
+          playAudio("ingame", 1, -1);
+          increaseVolume(1);
+        });
+      }));
+    });
+  }));
+}
+
+void LevelScene::runActors() {
+  auto& area = groupGame;
+  if (!area) return;
+  bodies().start();
+  if (area->MyFish_) area->MyFish_->run();
+  for (auto& f : area->BootFish_)
+    if (f) f->run();
+  for (auto& f : area->FishLarge)
+    if (f) f->run();
+  for (auto& e : area->Sanvat)
+    if (e) e->play();
+  if (area->botnuoc1) area->botnuoc1->run();
+  if (area->botnuoc2) area->botnuoc2->run();
+  auto& g = global();
+  g.timer.set("songdanh", rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0));
+  g.timer.set("botnuoc", rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0));
+}
+
+void LevelScene::stopActors() {
+  auto& area = groupGame;
+  if (!area) return;
+  if (area->MyFish_) area->MyFish_->stop();
+  for (auto& f : area->BootFish_)
+    if (f) f->stop();
+  for (auto& f : area->FishLarge)
+    if (f) f->stop();
+  for (auto& e : area->Sanvat)
+    if (e) e->stop();
+  if (area->UpReward) area->UpReward->stop();
+  if (area->Angel) area->Angel->stop();
+  if (area->botnuoc1) area->botnuoc1->stop();
+  if (area->botnuoc2) area->botnuoc2->stop();
+}
+
+void LevelScene::removeActors() {
+  auto& area = groupGame;
+  if (!area) return;
+  if (area->MyFish_) {
+    area->MyFish_->remove();
+    area->MyFish_->removeFish();
+    area->MyFish_->removeSelf();
+  }
+  for (auto& f : area->BootFish_)
+    if (f) f->removeFish();
+  for (auto& f : area->FishLarge)
+    if (f) f->removeFish();
+  for (auto& e : area->Sanvat)
+    if (e) e->removeSelf();
+  if (area->UpReward) area->UpReward->removeSelf();
+  if (area->Angel) area->Angel->removeFish();
+  if (area->botnuoc1) area->botnuoc1->removeSelf();
+  if (area->botnuoc2) area->botnuoc2->removeSelf();
+  if (area->groupFish) area->groupFish->removeSelf();
+  area->MyFish_.reset();
+  area->BootFish_.clear();
+  area->FishLarge.clear();
+  area->Sanvat.clear();
+  area->UpReward.reset();
+  area->Angel.reset();
+  area->botnuoc1.reset();
+  area->botnuoc2.reset();
+  area->groupFish.reset();
+}
+
+void LevelScene::willHide() {
+  stopActors();
+  classControl::stopLevel();
+  releaseSound("ingame");
+  for (const auto& n : global().list_audio_ingame) releaseSound(n);
+}
+
+void LevelScene::didHide() {
+  removeActors();
+  bodies().clear();
+  if (current.lock() == groupGame) current.reset();
+}
+
+void LevelScene::pauseLevel() {
+  auto& g = global();
+  if (g.isPause) return;
+  if (bgmodal) bgmodal->isVisible = true;
+  g.isPause = true;
+  g.isShowing = true;
+  bodies().pause();
+  auto& area = groupGame;
+  if (!area) return;
+  if (area->MyFish_) area->MyFish_->pause();
+  for (auto& f : area->BootFish_)
+    if (f) f->pause();
+  for (auto& f : area->FishLarge)
+    if (f) f->pause();
+  if (area->Angel) area->Angel->pause();
+  for (auto& e : area->Sanvat)
+    if (e) e->stop();
+  // The extra lives of the bonus phase hold still too.
+  if (area->UpReward) area->UpReward->stop();
+  classControl::pause();
+}
+
+void LevelScene::resumeLevel() {
+  auto& g = global();
+  if (g.isPause) return;
+  g.isBack = false;
+  g.popupName.reset();
+  g.isShowing = false;
+  if (bgmodal) bgmodal->isVisible = false;
+  resumeAudio(1);
+  bodies().start();
+  auto& area = groupGame;
+  if (area) {
+    if (area->MyFish_) area->MyFish_->resume();
+    for (auto& f : area->BootFish_)
+      if (f) f->resume();
+    for (auto& f : area->FishLarge)
+      if (f) f->resume();
+    if (area->Angel) area->Angel->resume();
+    for (auto& e : area->Sanvat)
+      if (e) e->play();
+    if (area->UpReward) area->UpReward->play();
+  }
+  classControl::resume();
+  hideCursor();
+}
+
+void LevelScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& /*params*/) { pauseLevel(); }
+
+void LevelScene::overlayEnded(const std::string& /*overlayId*/) { resumeLevel(); }
+
+bool LevelScene::backPressed() {
+  auto& g = global();
+  if (!g.isPlaygame || g.isBack) return true;
+  g.isBack = true;
+  auto& scenes = rt().scenes();
+  auto reopenPause = [] {
+    global().timer.add(rt().timers().performWithDelay(400, [](int) {
+      rt().scenes().showOverlay("scripts.popup", {.isModal = true, .effect = "", .time = 400,
+                                                  .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
+    }));
+  };
+  if (!g.isShowing && !g.isPause) {
+    pauseAudio(1);
+    classControl::openPopup("pause", "level");
+  } else if (g.popupName == "pause") {
+    g.isPause = false;
+    scenes.hideOverlay("slideUp", 400);
+  } else if (g.popupName == "exit") {
+    scenes.hideOverlay("slideLeft", 300);
+    reopenPause();
+  } else if (g.popupName == "option") {
+    scenes.hideOverlay("slideDown", 300);
+    reopenPause();
+  }
+  return true;
+}
+
+}  // namespace game

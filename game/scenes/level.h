@@ -1,0 +1,50 @@
+#pragma once
+// "scripts.level": builds a level from its definition, opens it with READY, runs its actors,
+// pauses under a popup, routes the back key, and tears everything down when left.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display/group.h"
+#include "engine/display/shapes.h"
+#include "engine/scene/scene.h"
+#include "game/play/playKit.h"
+
+namespace game {
+
+class LevelScene : public engine::Scene {
+ public:
+  void create(const nlohmann::json& params) override;
+  void willShow(const nlohmann::json& params) override;
+  void didShow(const nlohmann::json& params) override;
+  void willHide() override;
+  void didHide() override;
+  void overlayBegan(const std::string& overlayId, const nlohmann::json& params) override;
+  void overlayEnded(const std::string& overlayId) override;
+  bool backPressed() override;
+
+  void runActors();
+  void stopActors();
+  void removeActors();
+  void pauseLevel();
+  void resumeLevel();
+
+  std::shared_ptr<engine::Group> root;
+  std::shared_ptr<PlayArea> groupGame;
+  std::shared_ptr<engine::Line> lineTop, lineBottom;
+  std::shared_ptr<engine::Rect> bgmodal;
+
+ private:
+  void build(const nlohmann::json& record);
+  std::shared_ptr<Body> lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name);
+};
+
+// The play area of the level being played (null outside a level): for dumps and tools.
+std::shared_ptr<PlayArea> currentPlayArea();
+
+// One-time setup of the level module: the physics world started, gravity (0, 8), paused,
+// and scenes purged on every change.
+void setupLevelModule();
+
+}  // namespace game

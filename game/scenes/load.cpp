@@ -1,0 +1,113 @@
+#include "game/scenes/load.h"
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/image.h"
+#include "engine/display/text.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/app/startup.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libKeyboard.h"
+#include "game/lib/libFunction.h"
+#include "game/play/classControl_audio.h"
+#include "game/scenes/ads_calls.h"
+
+namespace game {
+
+using engine::rt;
+
+const std::vector<std::string>& menuSounds() {
+  static const std::vector<std::string> names = {"credits", "songdanh", "botnuoc", "menu", "map",
+                                                 "touch",   "soap",     "click2",  "select"};
+  return names;
+}
+
+void LoadScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  auto bg = engine::Image::create(view(), g.path.image + "bgmain1.jpg");
+  bg->x = _W / 2.0;
+  bg->y = _H / 2.0;
+  text = libBmf::newEmbossedText(
+      view(), {.text = "Loading...0%", .font = g.bmf.arial, .size = 60, .align = "left", .base = 5});
+  text->x = 400;
+  text->y = 430;
+  createCursor();
+}
+
+void LoadScene::didShow(const nlohmann::json& /*params*/) {
+  // The engine keeps its 20 channels for the game from the start, so there is nothing to
+  // reserve here.
+  std::weak_ptr<LoadScene> weak = weak_from_this();
+  global().timer.add(rt().timers().performWithDelay(kStartDelayMs, [weak](int) {
+    auto me = weak.lock();
+    if (!me) return;
+    rt().random().seedFromClock();
+    me->batches = LoadBatches::make(rt().random().random(4, 7), static_cast<int>(menuSounds().size()));
+    global().timer.add(rt().timers().performWithDelay(
+        kTickMs,
+        [weak](int c) {
+          if (auto s = weak.lock()) s->tick(c);
+        },
+        100));
+  }));
+}
+
+void LoadScene::tick(int c) {
+  if (text) text->setText("Loading..." + std::to_string(c) + "%");
+  const auto& names = menuSounds();
+  const int N = static_cast<int>(names.size());
+  if (batches.step > 0 && c % batches.step == 0) {
+    auto [from, to] = batches.batch(c / batches.step, N);
+    for (int i = from; i < to; ++i) {
+      classControl::loadSound(names[static_cast<size_t>(i)]);
+      ++loaded;
+    }
+  }
+  if (c == 50) halfWay();
+  if (c == 100) finish();
+}
+
+void LoadScene::halfWay() {
+  // The game modules are compiled in and ready; what is left of their bring-up is the saved
+  // progress and the volumes.
+  loadSaveDataAtStart();  // logs "Luu thanh cong" / "Khong luu duoc du lieu" on a first start
+  classControl::applyLoadingVolumes();
+  createKeyBoard();  // Key_board: arial at size 75, "select" presses its keys
+}
+
+void LoadScene::finish() {
+  keyController::setupKey(global().key_controller);
+  std::weak_ptr<LoadScene> weak = weak_from_this();
+  adsCalls::getData([weak] {
+    // The fetch may finish after the scene has gone (a test, a quit): then nothing moves.
+    if (!weak.lock()) return;
+    global().timer.add(rt().timers().performWithDelay(kChooseDelayMs, [weak](int) {
+      if (!weak.lock()) return;
+      const std::string next = chooseNext();
+      rt().scenes().gotoScene(next, {.effect = "fade", .time = 500, .params = {{"nameFile", kLoadScene}}});
+    }));
+  });
+}
+
+std::string LoadScene::chooseNext() {
+  auto& g = global();
+  if (auto level = startup::requestedLevel()) {
+    // Practice and tests: straight into the level, past the menus and the key setup, with
+    // the keys working.
+    if (!keyController::getStageSetup()) keyController::setKeyDefault(g.key_controller);
+    g.level = *level;
+    return g.require.script + "loadgame";
+  }
+  if (keyController::getStageSetup()) return g.require.script + "menu";
+  if (!g.isGamepad) {
+    keyController::setKeyDefault(g.key_controller);
+    return g.require.script + "menu";
+  }
+  return g.require.script + "setupkey";
+}
+
+void LoadScene::willHide() { global().timer = libFunction::removeArrayTimer(global().timer); }
+
+}  // namespace game

@@ -1,0 +1,525 @@
+#include "game/scenes/map.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "game/app/global.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libBmf.h"
+#include "game/lib/libFunction.h"
+#include "game/play/classControl_audio.h"
+#include "game/play/levelData.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace mapLayout {
+
+namespace {
+constexpr engine::Point kPlaces[] = {
+    {158, 258}, {140, 290}, {145, 328}, {175, 355}, {217, 365}, {257, 348}, {288, 318}, {323, 294}, {364, 280},
+    {405, 283}, {434, 308}, {455, 345}, {465, 380}, {463, 415}, {494, 438}, {534, 435}, {555, 405}, {595, 392},
+    {638, 400}, {680, 392}, {715, 370}, {730, 335}, {725, 297}, {705, 263}, {665, 246}, {620, 243}, {575, 245},
+    {527, 245}, {480, 233}, {438, 212}, {405, 180}, {395, 140}, {415, 90},  {450, 60},  {495, 52},  {543, 65},
+    {580, 93},  {605, 130}, {640, 160}, {685, 170}, {725, 155}, {740, 120}, {735, 81},  {725, 50}};
+constexpr engine::Point kPictures[] = {{200, 245}, {217, 355}, {460, 340}, {715, 360}, {395, 135}, {740, 50}};
+constexpr int kMilestones[] = {5, 12, 21, 32, 44};  // pictures 2 to 6
+}  // namespace
+
+std::optional<engine::Point> levelPlace(int level) {
+  if (level < 1 || level > static_cast<int>(std::size(kPlaces))) return std::nullopt;
+  return kPlaces[level - 1];
+}
+
+std::optional<int> milestonePicture(int level) {
+  for (int i = 0; i < 5; ++i)
+    if (kMilestones[i] == level) return i + 2;
+  return std::nullopt;
+}
+
+engine::Point picturePlace(int n) { return kPictures[std::clamp(n, 1, 6) - 1]; }
+
+std::vector<int> openDots(int level) {
+  std::vector<int> out;
+  const int last = std::min(level, std::min(levelData::count(), static_cast<int>(std::size(kPlaces))));
+  for (int l = 1; l <= last; ++l)
+    if (!milestonePicture(l)) out.push_back(l);
+  return out;
+}
+
+}  // namespace mapLayout
+
+namespace {
+
+nlohmann::json nameFileParam() {
+  const auto& nf = global().nameFile;
+  return nf ? nlohmann::json(*nf) : nlohmann::json(kMapScene);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void MapScene::create(const nlohmann::json& params) {
+  auto& g = global();
+  g.nameFile = kMapScene;
+  g.isShowScene = false;
+  const std::string active = params.is_object() ? params.value("active", "") : "";
+  const bool select = params.is_object() && params.contains("select") && params["select"].is_boolean() &&
+                      params["select"].get<bool>();
+  choiceMode = active == "new" && select;
+  // Creation runs once per visit: the callers load the scene first and then go to it.
+  if (active == "next") g.level += 1;
+  const int count = std::max(1, levelData::count());
+  if (g.level < 1 || g.level > count) {
+    engine::log("map: level " + std::to_string(g.level) + " is not a level of the game; kept within 1.." +
+                std::to_string(count));
+    g.level = std::clamp(g.level, 1, count);
+  }
+  highest_ = g.level;
+
+  chart = engine::Image::create(view(), sceneImage("img_map.jpg"));
+  chart->x = _W / 2.0;
+  chart->y = _H / 2.0;
+  mapName = engine::Image::create(view(), sceneImage("txtnamemap_" + g.language + ".png"));
+  mapName->x = 125;
+  mapName->y = 60;
+
+  for (int l = 1; l <= count; ++l) {
+    auto place = mapLayout::levelPlace(l);
+    if (!place) break;
+    auto dot = engine::Image::create(view(), sceneImage("img_point2.png"));
+    dot->x = place->x;
+    dot->y = place->y;
+    dot->isVisible = !mapLayout::milestonePicture(l);
+    closedDots[l] = dot;
+  }
+  for (int l : mapLayout::openDots(g.level)) {
+    auto place = *mapLayout::levelPlace(l);
+    auto grp = engine::Group::create(view());
+    grp->x = place.x;
+    grp->y = place.y;
+    grp->name = "dot" + std::to_string(l);
+    engine::Image::create(grp, sceneImage("img_point1.png"));
+    auto num = libBmf::newText(grp, std::to_string(l), g.bmf.arial, {.size = 38, .align = "center"});
+    num->listInDump = false;
+    std::weak_ptr<MapScene> weak = weak_from_this();
+    grp->addTouchListener([weak, l](engine::TouchEvent& e) {
+      auto me = weak.lock();
+      if (!me || !me->dotsTakeTouches) return false;
+      auto obj = me->openDotObjects[l];
+      if (e.phase == "began") {
+        rt().input().setFocus(obj, e.id);
+        me->onDot(l, "began", false);
+      } else if (e.phase == "ended" || e.phase == "cancelled") {
+        const bool focusedHere = rt().input().focus(e.id).get() == obj.get();
+        if (focusedHere) me->onDot(l, "ended", false);
+        rt().input().releaseFocus(e.id);
+      }
+      return true;
+    });
+    openDotObjects[l] = grp;
+    closedDots[l]->isVisible = false;
+  }
+
+  mark = engine::Image::create(view(), sceneImage("img_point3.png"));
+  if (auto place = mapLayout::levelPlace(g.level)) {
+    mark->x = place->x;
+    mark->y = place->y;
+  }
+  mark->alpha = 0;
+
+  for (int n = 1; n <= 6; ++n) {
+    auto p = mapLayout::picturePlace(n);
+    auto pic = engine::Image::create(view(), sceneImage("img_map_fish" + std::to_string(n) + ".png"));
+    pic->x = p.x;
+    pic->y = p.y;
+    pic->name = "milestone" + std::to_string(n);
+    fishColour[n] = pic;
+  }
+  for (int n = 2; n <= 6; ++n) {
+    auto p = mapLayout::picturePlace(n);
+    auto pic = engine::Image::create(view(), sceneImage("img_map_fish" + std::to_string(n) + "_dis.png"));
+    pic->x = p.x;
+    pic->y = p.y;
+    fishGrey[n] = pic;
+  }
+  colourMilestones(g.level);
+
+  if (choiceMode) {
+    std::weak_ptr<MapScene> weak = weak_from_this();
+    auto handler = [weak](engine::ButtonEvent& e) {
+      if (auto me = weak.lock()) me->onButton(e);
+    };
+    backButton = imageButton(view(), "btnback", 80, "back", handler, 50, 430);
+    playButton = imageButton(view(), "btnplay", 80, "play", handler, 750, 430);
+  }
+}
+
+void MapScene::colourMilestones(int L) {
+  for (int n = 2; n <= 6; ++n) {
+    int level = 0;
+    for (int l : {5, 12, 21, 32, 44})
+      if (mapLayout::milestonePicture(l) == n) level = l;
+    const bool reached = level <= L;
+    if (fishColour[n]) fishColour[n]->isVisible = reached;
+    if (fishGrey[n]) fishGrey[n]->isVisible = !reached;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks
+
+void MapScene::willShow(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.isBack = g.isShowing = g.isShowScene = false;
+  hideCursor();
+}
+
+void MapScene::didShow(const nlohmann::json& params) {
+  auto& g = global();
+  removeSceneLeft(params, kMapScene);
+  g.isShowScene = true;
+  classControl::playAudio("map", classControl::kChannelMusic, -1);
+  classControl::increaseVolume(classControl::kChannelMusic);
+  if (choiceMode) {
+    mark->alpha = 0;
+    dotsTakeTouches = true;
+  } else {
+    if (openDotObjects.count(g.level)) {
+      openDotObjects[g.level]->isVisible = false;
+      closedDots[g.level]->isVisible = true;
+    }
+    chooseAndGo();
+  }
+  focusedButton.reset();
+  dotMode = false;
+  reportFocus("map", std::nullopt);
+  if (!keyListener_) {
+    std::weak_ptr<MapScene> weak = weak_from_this();
+    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
+      auto me = weak.lock();
+      return me ? me->onKey(e) : false;
+    });
+  }
+}
+
+void MapScene::willHide() {
+  dotsTakeTouches = false;
+  auto& g = global();
+  g.timer = libFunction::removeArrayTimer(g.timer);
+  g.tween = libFunction::removeArrayTransition(g.tween);
+  stopRepeat();
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+}
+
+void MapScene::destroy() {
+  stopRepeat();
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  clearFocus("map");
+}
+
+bool MapScene::backPressed() {
+  auto& g = global();
+  if (g.isBack) return true;
+  g.isBack = true;
+  if (choiceMode) {
+    lock();
+    g.isShowScene = false;
+    rt().scenes().gotoScene(g.require.script + "menu",
+                            {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Choosing
+
+void MapScene::chooseAndGo() {
+  auto& g = global();
+  const auto picture = mapLayout::milestonePicture(g.level);
+  const bool hasDot = !picture && mapLayout::levelPlace(g.level);
+  double low = 0;
+  if (hasDot) {
+    auto place = *mapLayout::levelPlace(g.level);
+    mark->x = place.x;
+    mark->y = place.y;
+    mark->alpha = 1;
+    mark->toFront();
+    blinking = mark;
+    low = 0;
+  } else {
+    mark->alpha = 0;
+    blinking = picture ? fishColour[*picture] : nullptr;
+    low = 0.7;
+  }
+  std::weak_ptr<MapScene> weak = weak_from_this();
+  g.timer.add(rt().timers().performWithDelay(
+      kBlinkMs,
+      [weak, low](int count) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (me->blinking) me->blinking->alpha = count % 2 == 0 ? low : 1;
+        if (count == 5) classControl::decreaseVolume(classControl::kChannelMusic);
+        if (count == kBlinkCount) {
+          if (me->blinking) me->blinking->alpha = 1;
+          rt().scenes().gotoScene(global().require.script + "loadgame",
+                                  {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+        }
+      },
+      kBlinkCount));
+}
+
+void MapScene::lock() {
+  if (backButton) backButton->setEnabled(false);
+  if (playButton) playButton->setEnabled(false);
+  dotsTakeTouches = false;
+  stopRepeat();
+}
+
+void MapScene::onDot(int level, const std::string& phase, bool fromKey) {
+  auto& g = global();
+  if (phase == "began") {
+    classControl::soundTouch();
+    if (!fromKey) hideCursor();
+    return;
+  }
+  if (phase != "ended" || chosen || !choiceMode) return;
+  g.isBack = true;
+  chosen = true;
+  lock();
+  g.isShowScene = false;
+  for (int l : mapLayout::openDots(g.level)) {
+    if (l < level) continue;
+    if (auto it = openDotObjects.find(l); it != openDotObjects.end()) it->second->isVisible = false;
+    if (auto it = closedDots.find(l); it != closedDots.end()) it->second->isVisible = true;
+  }
+  g.level = level;
+  chooseAndGo();
+  colourMilestones(g.level);
+}
+
+void MapScene::onButton(engine::ButtonEvent& e) {
+  auto& g = global();
+  if (e.phase == "began") {
+    classControl::soundTouch();
+    if (!keyPress_) hideCursor();
+    return;
+  }
+  if (e.phase != "ended") return;
+  if (e.name == "back") {
+    lock();
+    g.isBack = true;
+    g.isShowScene = false;
+    const std::string menu = g.require.script + "menu";
+    nlohmann::json params = {{"nameFile", nameFileParam()}};
+    rt().scenes().loadScene(menu, params);
+    classControl::decreaseVolume(classControl::kChannelMusic);
+    rt().scenes().gotoScene(menu, {.effect = "fade", .time = 500, .params = params});
+  } else if (e.name == "play") {
+    g.isBack = true;
+    chosen = true;
+    lock();
+    g.isShowScene = false;
+    // A milestone is reached only by winning the level before it.
+    if (mapLayout::milestonePicture(g.level) && g.level > 1) g.level -= 1;
+    chooseAndGo();
+    colourMilestones(g.level);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+int MapScene::dotStep(int dir) const {
+  const auto open = mapLayout::openDots(highest_);
+  if (dir < 0) {
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+      if (*it < dotIndex) return *it;
+  } else {
+    for (int l : open)
+      if (l > dotIndex) return l;
+  }
+  return dotIndex;
+}
+
+void MapScene::stepDots(int dir) {
+  const int next = dotStep(dir);
+  if (next == dotIndex) return;
+  dotIndex = next;
+  reportFocus("map", dotIndex, "dot" + std::to_string(dotIndex));
+  placeCursorOnDot(false);
+}
+
+void MapScene::startRepeat(int dir) {
+  stopRepeat();
+  std::weak_ptr<MapScene> weak = weak_from_this();
+  repeat_ = rt().timers().performWithDelay(kRepeatDelayMs, [weak, dir](int) {
+    auto me = weak.lock();
+    if (!me) return;
+    me->repeat_ = rt().timers().performWithDelay(
+        kRepeatMs,
+        [weak, dir](int) {
+          if (auto m = weak.lock()) m->stepDots(dir);
+        },
+        0);
+    global().timer.add(me->repeat_);
+    me->stepDots(dir);
+  });
+  global().timer.add(repeat_);
+}
+
+void MapScene::stopRepeat() {
+  if (repeat_) repeat_->cancel();
+  repeat_.reset();
+}
+
+void MapScene::placeCursorOnDot(bool showOnly) {
+  auto place = mapLayout::levelPlace(dotIndex);
+  if (!place) return;
+  reportFocus("map", dotIndex, "dot" + std::to_string(dotIndex));
+  if (showOnly) {
+    cursorObject()->show(place->x, place->y);
+  } else {
+    cursorObject()->setPosition(place->x, place->y);
+  }
+}
+
+void MapScene::placeCursorOnButton(bool showOnly) {
+  if (!focusedButton) focusedButton = 2;
+  auto& b = *focusedButton == 1 ? backButton : playButton;
+  if (!b) return;
+  reportFocus("map", *focusedButton, b->buttonName());
+  if (showOnly) {
+    cursorObject()->show(b->x, b->y);
+  } else {
+    cursorObject()->setPosition(b->x, b->y);
+  }
+}
+
+void MapScene::pressButton(int position, const std::string& phase) {
+  auto& b = position == 1 ? backButton : playButton;
+  if (!b) return;
+  keyPress_ = true;
+  b->press(phase);
+  keyPress_ = false;
+}
+
+bool MapScene::onKey(const engine::Event& e) {
+  auto& g = global();
+  if (g.isShowing || !g.isShowScene) return false;
+  auto key = keyController::eventKey(e);
+  const std::string phase = e.data.value("phase", "");
+  if (!key || key->isNotController || (phase != "began" && phase != "ended")) return false;
+  auto self = shared_from_this();
+  const std::string& name = key->name;
+  const bool hasButtons = backButton && playButton;
+
+  if (phase == "began") {
+    if (name == "left" || name == "right") {
+      const int dir = name == "left" ? -1 : 1;
+      if (dotMode) {
+        if (cursorShown()) {
+          stepDots(dir);
+          startRepeat(dir);
+        } else {
+          placeCursorOnDot(true);
+        }
+      } else if (hasButtons) {
+        if (focusedButton) {
+          focusedButton = classControl::getIndexButton(*focusedButton, 2, dir < 0 ? "prev" : "next");
+        }
+        placeCursorOnButton(false);
+      }
+    } else if (name == "up" && choiceMode) {
+      if (!dotMode) {
+        dotMode = true;
+        placeCursorOnDot(false);
+      } else if (cursorShown()) {
+        stepDots(1);
+        startRepeat(1);
+      } else {
+        placeCursorOnDot(true);
+      }
+    } else if (name == "down" && choiceMode) {
+      dotMode = false;
+      stopRepeat();
+      placeCursorOnButton(false);
+    } else if (name == "select") {
+      if (cursorShown()) {
+        if (dotMode) {
+          cursorObject()->effectPress();
+          onDot(dotIndex, "began", true);
+        } else if (focusedButton) {
+          cursorObject()->effectPress();
+          pressButton(*focusedButton, "began");
+        }
+      }
+    } else if (name == "back" && choiceMode) {
+      pressButton(1, "began");
+    }
+    return false;
+  }
+
+  if (name == "select") {
+    if (cursorShown()) {
+      if (dotMode) {
+        hideCursor();
+        onDot(dotIndex, "ended", true);
+      } else if (focusedButton) {
+        hideCursor();
+        pressButton(*focusedButton, "ended");
+      }
+    } else if (choiceMode) {
+      if (dotMode) {
+        placeCursorOnDot(true);
+      } else {
+        placeCursorOnButton(true);
+      }
+    }
+  } else if (name == "back") {
+    if (choiceMode) pressButton(1, "ended");
+  } else {
+    stopRepeat();
+  }
+  return false;
+}
+
+nlohmann::json MapScene::dump() const {
+  nlohmann::json j;
+  j["mode"] = choiceMode ? "choice" : "start";
+  j["level"] = global().level;
+  nlohmann::json open = nlohmann::json::array();
+  for (const auto& [l, obj] : openDotObjects)
+    if (obj->isVisible) open.push_back(l);
+  j["openDots"] = open;
+  nlohmann::json colour = nlohmann::json::object();
+  for (int l : {5, 12, 21, 32, 44}) {
+    int n = *mapLayout::milestonePicture(l);
+    auto it = fishColour.find(n);
+    colour[std::to_string(l)] = it != fishColour.end() && it->second->isVisible ? "colour" : "grey";
+  }
+  j["milestones"] = colour;
+  j["mark"] = {{"x", mark ? mark->x : 0}, {"y", mark ? mark->y : 0}, {"alpha", mark ? mark->alpha : 0}};
+  j["blinking"] = blinking == mark ? nlohmann::json("mark")
+                  : blinking        ? nlohmann::json(blinking->name.empty() ? "milestone" : blinking->name)
+                                    : nlohmann::json(nullptr);
+  j["dotMode"] = dotMode;
+  j["dotIndex"] = dotIndex;
+  j["focusedButton"] = focusedButton ? nlohmann::json(*focusedButton) : nlohmann::json(nullptr);
+  j["chosen"] = chosen;
+  j["dotsTakeTouches"] = dotsTakeTouches;
+  j["buttons"] = backButton ? nlohmann::json{{"back", backButton->isEnabled()}, {"play", playButton->isEnabled()}}
+                            : nlohmann::json(nullptr);
+  return j;
+}
+
+}  // namespace game

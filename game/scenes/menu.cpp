@@ -1,0 +1,748 @@
+#include "game/scenes/menu.h"
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/system/device.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libFunction.h"
+#include "game/play/classBootFish.h"
+#include "game/play/classControl_audio.h"
+#include "game/play/classSanvat.h"
+#include "game/play/playKit.h"
+#include "game/scenes/ads_calls.h"
+#include "game/scenes/popup.h"
+#include "game/text/language.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+
+constexpr const char* kHintTimer = "showAlertConfig";
+constexpr const char* kHoldTimer = "gotoSetupKey";
+const std::vector<double> kTitleScales = {0.988, 0.99, 0.992, 0.994, 0.996, 0.998, 1};
+const std::vector<double> kStartScales = {1};
+
+// The six fish of the aquarium: type, size, layer.
+struct DecoFish {
+  int typeFish, levelFish, layer;
+};
+constexpr DecoFish kDecoFish[] = {{6, 1, 1}, {3, 3, 1}, {5, 1, 2}, {4, 2, 2}, {6, 1, 3}, {9, 2, 3}};
+
+
+nlohmann::json nameFileParam() {
+  const auto& nf = global().nameFile;
+  return nf ? nlohmann::json(*nf) : nlohmann::json(kMenuScene);
+}
+
+}  // namespace
+
+std::shared_ptr<MenuScene> currentMenu() {
+  return std::dynamic_pointer_cast<MenuScene>(rt().scenes().get(kMenuScene));
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void MenuScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.nameFile = kMenuScene;
+  g.isShowScene = false;
+  const double W = _W, H = _H;
+
+  area = PlayArea::create(view());
+  area->background = engine::Image::create(area, sceneImage("bgmain1.jpg"));
+  area->background->x = W / 2;
+  area->background->y = H / 2;
+  if (area->background->width() > 0) {
+    area->bgW = area->background->width();
+    area->bgH = area->background->height();
+  }
+  layer1 = engine::Group::create(area);
+  auto coral1 = engine::Image::create(area, sceneImage("bgmain2.png"));
+  coral1->anchorY = 1;
+  coral1->x = W / 2;
+  coral1->y = H;
+  layer2 = engine::Group::create(area);
+  bubbles = engine::Group::create(area);
+  auto coral2 = engine::Image::create(area, sceneImage("bgmain3.png"));
+  coral2->anchorY = 1;
+  coral2->x = W / 2;
+  coral2->y = H;
+  title = engine::Image::create(area, sceneImage("titlegame_" + g.language + ".png"));
+  title->x = W / 2;
+  title->y = 150;
+  layer3 = engine::Group::create(area);
+
+  struct Btn {
+    const char* name;
+    const char* image;
+    double x;
+  };
+  for (const Btn& b : {Btn{"leaderboard", "btnleaderboard", 630}, Btn{"option", "btnoption", 730},
+                       Btn{"facebook", "btnface", 70}, Btn{"info", "btncredit", 170}}) {
+    std::weak_ptr<MenuScene> weak = weak_from_this();
+    buttons.push_back(imageButton(
+        view(), b.image, 90, b.name,
+        [weak](engine::ButtonEvent& e) {
+          if (auto me = weak.lock()) me->onButton(e);
+        },
+        b.x, 420));
+  }
+
+  startText = engine::Image::create(view(), sceneImage("txttaptostart.png"));
+  startText->x = 500;
+  startText->y = 300;
+  startText->name = "play";
+
+  // The key hint, scaled so that it keeps its shape on any screen.
+  alertMessage = engine::Group::create(view());
+  alertBox = engine::Rect::create(alertMessage, 0, 0, 400, 55);
+  alertBox->setFillColor(0, 0, 0, 0.7);
+  alertText = libBmf::newText(alertMessage, language::get("alert_press_any_key_config"), g.bmf.arial,
+                              {.size = 50, .align = "center", .space = 14});
+  alertMessage->xScale = _dxScale;
+  alertMessage->yScale = _dyScale;
+  alertMessage->x = W / 2;
+  alertMessage->y = H - 50;
+  alertMessage->alpha = 0;
+  alertMessage->isVisible = false;
+
+  bgmodal = engine::Rect::create(view(), W / 2, H / 2, W, H);
+  bgmodal->setFillColor(0, 0, 0, 0.5);
+  bgmodal->isVisible = false;
+
+  groupHoldSetup = engine::Group::create(view());
+  auto panel = engine::Image::create(groupHoldSetup, sceneImage("img_popup.png"));
+  makeOkButton();
+  holdMessage = libBmf::newText(groupHoldSetup, "", g.bmf.uvn_dalat2, {.size = 65, .align = "center", .width = 560});
+  holdMessage->y = -40;
+  countdown = libBmf::newText(groupHoldSetup, "", g.bmf.uvn_dalat2, {.size = 90, .align = "center", .width = 560});
+  countdown->setFillColor(1, 1, 0);
+  countdown->y = -150;
+  const double holdW = panel->width() > 0 ? panel->width() : 600;
+  groupHoldSetup->x = -holdW / 2;
+  groupHoldSetup->y = H / 2 + 5;
+  groupHoldSetup->isVisible = false;
+}
+
+void MenuScene::makeOkButton() {
+  const std::string& lang = global().language;
+  if (okButton) okButton->removeSelf();
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  okButton = engine::Button::create(groupHoldSetup, {.defaultFile = sceneImage("btnok11_" + lang + ".png"),
+                                                     .overFile = sceneImage("btnok2_" + lang + ".png"),
+                                                     .width = 160,
+                                                     .height = 60,
+                                                     .name = "ok",
+                                                     .onEvent =
+                                                         [weak](engine::ButtonEvent& e) {
+                                                           if (auto me = weak.lock()) me->onButton(e);
+                                                         },
+                                                     .x = 0,
+                                                     .y = 100});
+  okLang_ = lang;
+}
+
+void MenuScene::buildFish() {
+  int id = 0;
+  std::vector<std::shared_ptr<BootFish>> list;
+  for (const auto& d : kDecoFish) {
+    nlohmann::json rec = {{"typeFish", d.typeFish}, {"levelFish", d.levelFish}, {"groupIndex", 1},
+                          {"sl", 1},               {"score", 0},             {"percent", 0},
+                          {"distanceRun", 0},      {"distanceChase", 0}};
+    auto f = classBootFish::create(rec, area, true, false, true);
+    if (!f) continue;
+    f->id = ++id;
+    (d.layer == 1 ? layer1 : d.layer == 2 ? layer2 : layer3)->insert(f);
+    list.push_back(f);
+  }
+  // An eaten fish is replaced through the area's list, in the same layer.
+  area->BootFish_ = list;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks
+
+void MenuScene::willShow(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.isPause = g.isShowing = g.isExit = g.isBack = false;
+  g.isShowScene = false;
+  if (alertMessage) {
+    alertMessage->alpha = 0;
+    alertMessage->isVisible = false;
+  }
+  hideCursor();
+}
+
+void MenuScene::didShow(const nlohmann::json& params) {
+  auto& g = global();
+  removeSceneLeft(params, kMenuScene);
+  adsCalls::showBanner();
+  g.isShowScene = true;
+  shown_ = true;
+  classControl::playAudio("menu", classControl::kChannelMusic, -1);
+  classControl::increaseVolume(classControl::kChannelMusic);
+  g.timer.set("songdanh", rt().timers().performWithDelay(
+                              5000, [](int) { classControl::playAudio("songdanh", classControl::kChannelWaves); }, 0));
+  g.timer.set("botnuoc", rt().timers().performWithDelay(
+                             8000, [](int) { classControl::playAudio("botnuoc", classControl::kChannelBubbles); }, 0));
+
+  // The fish (and their bodies) are made on entering: the scene left behind may clear the
+  // overlap world as it goes, after this scene was loaded in advance.
+  if (area->BootFish_.empty()) buildFish();
+  bodies().start();
+  for (auto& f : area->BootFish_)
+    if (f) f->run();
+  const double B = _H + (area->bgH - _H) / 2;
+  const int yb = static_cast<int>(B);
+  botnuoc1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
+  botnuoc2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
+  bubbles->insert(botnuoc1);
+  bubbles->insert(botnuoc2);
+  botnuoc1->run();
+  botnuoc2->run();
+  runWobble(title, _W / 2.0, 150, kTitleScales, true);
+  runWobble(startText, 500, 300, kStartScales, false);
+
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  startTakesTouches = true;
+  if (!startListener_) {
+    startListener_ = startText->addTouchListener([weak](engine::TouchEvent& e) {
+      auto me = weak.lock();
+      if (!me || !me->startTakesTouches) return false;
+      if (e.phase == "began") {
+        rt().input().setFocus(me->startText, e.id);
+        me->onStartText("began");
+      } else if (e.phase == "ended" || e.phase == "cancelled") {
+        rt().input().releaseFocus(e.id);
+        me->onStartText("ended");
+      }
+      return true;
+    });
+  }
+  if (!modalTouch_) {
+    modalTouch_ = bgmodal->addTouchListener([](engine::TouchEvent&) { return true; });
+    modalTap_ = bgmodal->addTapListener([](engine::TapEvent&) { return true; });
+  }
+  setFocused(std::nullopt);
+  if (!keyListener_) {
+    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
+      auto me = weak.lock();
+      return me ? me->onKey(e) : false;
+    });
+  }
+  if (params.is_object() && params.value("popup", "") == "win" && !g.isPause) {
+    classControl::decreaseVolume(classControl::kChannelMusic);
+    openCredits();
+  }
+  startHintTimer();
+}
+
+void MenuScene::willHide() {
+  auto& g = global();
+  shown_ = false;
+  for (auto& f : area->BootFish_)
+    if (f) f->stop();
+  for (auto* e : {&botnuoc1, &botnuoc2}) {
+    if (*e) {
+      (*e)->stop();
+      (*e)->removeSelf();
+      e->reset();
+    }
+  }
+  if (startListener_) startText->removeTouchListener(startListener_);
+  startListener_ = 0;
+  startTakesTouches = false;
+  if (modalTouch_) bgmodal->removeTouchListener(modalTouch_);
+  if (modalTap_) bgmodal->removeTapListener(modalTap_);
+  modalTouch_ = modalTap_ = 0;
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  stopWobbles();
+  if (holdSlide_) holdSlide_->cancel();
+  g.timer = libFunction::removeArrayTimer(g.timer);
+  g.tween = libFunction::removeArrayTransition(g.tween);
+  bodies().pause();
+}
+
+void MenuScene::didHide() {
+  for (auto& f : area->BootFish_)
+    if (f) f->removeFish();
+  area->BootFish_.clear();
+  adsCalls::hideBanner();
+  clearFocus("menu");
+}
+
+void MenuScene::destroy() {
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  stopWobbles();
+  if (area) {
+    for (auto& f : area->BootFish_)
+      if (f) f->removeFish();
+    area->BootFish_.clear();
+  }
+  clearFocus("menu");
+}
+
+void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& /*params*/) {
+  auto& g = global();
+  if (g.isPause) return;
+  g.isPause = true;
+  g.isShowing = true;
+  for (auto& f : area->BootFish_)
+    if (f) f->pause();
+  startTakesTouches = false;
+  for (auto& b : buttons) b->setEnabled(false);
+}
+
+void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
+  auto& g = global();
+  if (g.isPause) return;
+  g.isBack = false;
+  g.popupName.reset();
+  g.isShowing = false;
+  for (auto& f : area->BootFish_)
+    if (f) f->resume();
+  // The options may have changed the language.
+  if (title) {
+    if (titleWobble_) titleWobble_->cancel();
+    title = libFunction::setImage(title, sceneImage("titlegame_" + g.language + ".png"));
+    if (title) {
+      title->x = _W / 2.0;
+      title->y = 150;
+      runWobble(title, _W / 2.0, 150, kTitleScales, true);
+    }
+  }
+  if (alertText) alertText->setText(language::get("alert_press_any_key_config"));
+  startTakesTouches = !starting;
+  for (auto& b : buttons) b->setEnabled(true);
+  bgmodal->isVisible = false;
+}
+
+bool MenuScene::backPressed() {
+  auto& g = global();
+  if (g.isBack) return true;
+  g.isBack = true;
+  // The same press also reaches the key controller as its "back": it is one press.
+  backHandledAt_ = rt().clock().now();
+  auto& scenes = rt().scenes();
+  if (!g.isShowing) {
+    if (!g.isExit) {
+      g.isExit = true;
+      openPopup("quit", "menu");
+    } else {
+      g.isBack = false;
+    }
+    return true;
+  }
+  const std::string kind = g.popupName.value_or("");
+  if (kind == "quit") {
+    g.isPause = false;
+    g.isExit = false;
+    scenes.hideOverlay("slideLeft", 400);
+  } else if (kind == "option") {
+    g.isPause = false;
+    scenes.hideOverlay("slideDown", 400);
+  } else if (kind == "resetdata") {
+    scenes.hideOverlay("slideRight", 300);
+    g.timer.add(rt().timers().performWithDelay(400, [](int) { openPopup("option", "menu", std::string("full")); }));
+  } else if (kind == "credit") {
+    g.isPause = false;
+    scenes.hideOverlay("slideDown", 400);
+  } else {
+    // Other kinds (the continue popup) keep the key for themselves; a later back may act.
+    g.isBack = false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Wobble and key hint
+
+void MenuScene::runWobble(const std::shared_ptr<engine::Image>& obj, double homeX, double homeY,
+                          const std::vector<double>& scales, bool isTitle) {
+  if (!obj) return;
+  auto& r = rt().random();
+  auto pick = [&] { return scales[static_cast<size_t>(r.random(0, static_cast<int>(scales.size()) - 1))]; };
+  engine::TweenProps props;
+  props.x = homeX + r.random(-1, 1);
+  props.y = homeY + r.random(-3, 3);
+  props.xScale = pick();
+  props.yScale = pick();
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  std::weak_ptr<engine::Image> wobj = obj;
+  auto tw = rt().tweens().to(obj, props, {.time = 900, .onComplete = [weak, wobj, homeX, homeY, scales, isTitle] {
+                                            auto me = weak.lock();
+                                            auto o = wobj.lock();
+                                            if (!me || !o || !me->isShown()) return;
+                                            me->runWobble(o, homeX, homeY, scales, isTitle);
+                                          }});
+  (isTitle ? titleWobble_ : startWobble_) = tw;
+}
+
+void MenuScene::stopWobbles() {
+  if (titleWobble_) titleWobble_->cancel();
+  if (startWobble_) startWobble_->cancel();
+  titleWobble_.reset();
+  startWobble_.reset();
+}
+
+void MenuScene::startHintTimer() {
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  global().timer.set(kHintTimer, rt().timers().performWithDelay(kHintDelayMs, [weak](int) {
+    auto me = weak.lock();
+    if (!me || !me->alertMessage) return;
+    if (me->alertText) me->alertBox->setSize(me->alertText->width() + 40, 55);
+    me->alertMessage->isVisible = true;
+    me->alertMessage->alpha = 0;
+    std::weak_ptr<engine::Group> box = me->alertMessage;
+    global().tween.add(rt().tweens().to(
+        me->alertMessage, {.alpha = 1.0}, {.time = 400, .onComplete = [box] {
+          auto b = box.lock();
+          if (!b) return;
+          global().tween.add(rt().tweens().to(b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
+                                                if (auto b2 = box.lock()) b2->isVisible = false;
+                                              }}));
+        }}));
+  }));
+}
+
+void MenuScene::cancelHintTimer() { global().timer.remove(kHintTimer); }
+
+// ---------------------------------------------------------------------------------------
+// Start text and buttons
+
+void MenuScene::onStartText(const std::string& phase) {
+  auto& g = global();
+  if (phase == "began") {
+    if (starting) return;
+    classControl::soundTouch();
+    auto saved = readSaveData();
+    if (!saved) {
+      engine::log("menu: no saved data; the start text does nothing");
+      return;
+    }
+    if (saved->levelCurrent != 0) {
+      openPopup("playgame", "menu");
+      return;
+    }
+    if (saved->levelOpen > 1) {
+      g.level = saved->levelOpen;
+      mapParams = {{"active", "new"}, {"select", true}};
+    } else {
+      g.level = g.levelDefault;
+      mapParams = {{"active", "new"}, {"select", false}};
+    }
+    mapParams["nameFile"] = nameFileParam();
+    g.totalscore = g.totalscoreDefault;
+    g.lifeFish = g.lifeFishDefault;
+    starting = true;
+    for (auto& f : area->BootFish_)
+      if (f) f->swimOut();
+    startTakesTouches = false;
+    classControl::decreaseVolume(classControl::kChannelMusic);
+    const std::string map = g.require.script + "map";
+    rt().scenes().loadScene(map, mapParams);
+    std::weak_ptr<MenuScene> weak = weak_from_this();
+    g.timer.add(rt().timers().performWithDelay(
+        150,
+        [weak, map](int count) {
+          auto me = weak.lock();
+          if (!me) return;
+          me->startText->alpha = count % 2 == 0 ? 0.5 : 1;
+          if (count == 6) {
+            me->startText->alpha = 1;
+            rt().scenes().gotoScene(map, {.effect = "fade", .time = 500, .params = me->mapParams});
+          }
+        },
+        6));
+    return;
+  }
+  if (phase == "ended") {
+    hideCursor();
+    // Once a game is on its way the menu takes no more keys. A press that did nothing (no
+    // saved data) must not leave the menu deaf to keys.
+    if (starting) g.isShowing = true;
+    cancelHintTimer();
+  }
+}
+
+void MenuScene::onButton(engine::ButtonEvent& e) {
+  auto& g = global();
+  if (e.phase == "began") {
+    classControl::soundTouch();
+    if (!keyPress_) hideCursor();
+    return;
+  }
+  if (e.phase != "ended") return;
+  cancelHintTimer();
+  if (e.name == "facebook") {
+    rt().device().openURL(rt().settings().getOr(kSocialPageSetting, kSocialPageDefault));
+  } else if (e.name == "info") {
+    if (!g.isPause) {
+      classControl::decreaseVolume(classControl::kChannelMusic);
+      openCredits();
+    }
+  } else if (e.name == "leaderboard") {
+    g.isShowing = true;
+    rt().scenes().gotoScene(g.require.script + "leaderboard",
+                            {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+  } else if (e.name == "option") {
+    if (!g.isPause) {
+      bgmodal->isVisible = true;
+      openPopup("option", "menu", std::string("full"));
+    }
+  } else if (e.name == "ok") {
+    hideHoldDialog();
+  }
+}
+
+void MenuScene::openCredits() {
+  bgmodal->isVisible = true;
+  rt().scenes().showOverlay(kCreditScene, {.isModal = true, .effect = "slideUp", .time = 400, .params = {}});
+}
+
+// ---------------------------------------------------------------------------------------
+// Hold dialog
+
+void MenuScene::showHoldDialog() {
+  hideCursor();
+  countdown->setText("");
+  holdMessage->setText(language::get("back_setup_key", 3));
+  // The options may have changed the language since the button was made.
+  if (okLang_ != global().language) makeOkButton();
+  groupHoldSetup->isVisible = true;
+  groupHoldSetup->toFront();
+  bgmodal->isVisible = true;
+  bgmodal->toFront();
+  groupHoldSetup->toFront();
+  if (holdSlide_) holdSlide_->cancel();
+  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = _W / 2.0},
+                                {.time = 400, .onComplete = [] { global().isShowing = true; }});
+}
+
+void MenuScene::hideHoldDialog() {
+  global().isShowing = false;
+  isHold = false;
+  if (holdSlide_) holdSlide_->cancel();
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  const double parked = -(groupHoldSetup->width() > 0 ? groupHoldSetup->width() : 600) / 2;
+  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = parked}, {.time = 400, .onComplete = [weak] {
+                                                     auto me = weak.lock();
+                                                     if (!me) return;
+                                                     me->groupHoldSetup->isVisible = false;
+                                                     me->bgmodal->isVisible = false;
+                                                   }});
+}
+
+void MenuScene::holdStep() {
+  auto& g = global();
+  g.timer.remove(kHoldTimer);
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  if (!isHold) {
+    g.timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
+      auto me = weak.lock();
+      if (!me || global().isShowing) return;
+      me->isHold = true;
+      me->showHoldDialog();
+      me->cancelHintTimer();
+    }));
+    return;
+  }
+  countdown->setText("3");
+  g.timer.set(kHoldTimer, rt().timers().performWithDelay(
+                              kCountdownStepMs,
+                              [weak](int count) {
+                                auto me = weak.lock();
+                                if (!me) return;
+                                me->countdown->setText(std::to_string(3 - count));
+                                if (count == 3) {
+                                  me->isHold = false;
+                                  hideCursor();
+                                  rt().scenes().gotoScene(
+                                      global().require.script + "setupkey",
+                                      {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+                                }
+                              },
+                              3));
+}
+
+void MenuScene::clearHold() {
+  if (countdown) countdown->setText("");
+  global().timer.remove(kHoldTimer);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+std::string MenuScene::itemName(int position) const {
+  static const char* names[] = {"facebook", "info", "play", "leaderboard", "option"};
+  return position >= 1 && position <= 5 ? names[position - 1] : "";
+}
+
+engine::Point MenuScene::itemPoint(int position) const {
+  switch (position) {
+    case 1: return {70, 420};
+    case 2: return {170, 420};
+    case 3: return {500, 300};
+    case 4: return {630, 420};
+    case 5: return {730, 420};
+    default: return {0, 0};
+  }
+}
+
+void MenuScene::setFocused(std::optional<int> position) {
+  focused = position;
+  if (position) {
+    reportFocus("menu", position, itemName(*position));
+  } else {
+    reportFocus("menu", std::nullopt);
+  }
+}
+
+void MenuScene::placeCursor(int position) {
+  auto p = itemPoint(position);
+  cursorObject()->setPosition(p.x, p.y);
+}
+
+void MenuScene::pressItem(int position, const std::string& phase) {
+  keyPress_ = true;
+  if (position == 3) {
+    onStartText(phase);
+  } else {
+    const std::string name = itemName(position);
+    for (auto& b : buttons)
+      if (b->buttonName() == name) b->press(phase);
+  }
+  keyPress_ = false;
+}
+
+bool MenuScene::onKey(const engine::Event& e) {
+  auto& g = global();
+  if (!g.isShowScene || !isShown()) return false;
+  auto key = keyController::eventKey(e);
+  const std::string phase = e.data.value("phase", "");
+  if (!key || (phase != "began" && phase != "ended")) return false;
+  auto self = shared_from_this();
+  const std::string& name = key->name;
+  const bool controller = !key->isNotController;
+  const bool arrow = name == "left" || name == "right" || name == "up" || name == "down";
+
+  if (isHold) {
+    if (phase == "began") {
+      holdStep();
+      if (!controller) return false;
+      if (arrow) {
+        cursorObject()->setPosition(groupHoldSetup->x + okButton->x, groupHoldSetup->y + okButton->y);
+      } else if ((name == "select" || name == "back") && cursorShown()) {
+        cursorObject()->effectPress();
+        keyPress_ = true;
+        okButton->press("began");
+        keyPress_ = false;
+      }
+    } else {
+      if (controller && (name == "select" || name == "back")) {
+        if (cursorShown()) {
+          hideCursor();
+          keyPress_ = true;
+          okButton->press("ended");
+          keyPress_ = false;
+        } else {
+          cursorObject()->show(groupHoldSetup->x + okButton->x, groupHoldSetup->y + okButton->y);
+        }
+      }
+      clearHold();
+    }
+    return false;
+  }
+
+  if (g.isShowing) return false;
+
+  if (phase == "began") {
+    holdStep();
+    if (!controller) return false;
+    const int count = 5;
+    if (name == "left" || name == "right") {
+      if (focused) {
+        setFocused(classControl::getIndexButton(*focused, count, name == "left" ? "prev" : "next"));
+      } else {
+        setFocused(kDefaultFocus);
+      }
+      placeCursor(*focused);
+    } else if (name == "up" || name == "down") {
+      if (!focused) {
+        setFocused(kDefaultFocus);
+      } else if (name == "up") {
+        if (*focused == 2) setFocused(3);
+        else if (*focused == 4) setFocused(3);
+      } else if (*focused == 3) {
+        setFocused(4);
+        clearHold();
+      }
+      placeCursor(*focused);
+    } else if (name == "select") {
+      if (cursorShown() && focused) {
+        cursorObject()->effectPress();
+        pressItem(*focused, "began");
+      }
+    } else if (name == "back") {
+      if (!g.isExit && backHandledAt_ != rt().clock().now()) {
+        g.isExit = true;
+        openPopup("quit", "menu");
+      }
+      clearHold();
+    }
+    return false;
+  }
+
+  // ended
+  if (controller && name == "select") {
+    if (cursorShown() && focused) {
+      hideCursor();
+      pressItem(*focused, "ended");
+    } else if (!cursorShown()) {
+      if (!focused) setFocused(kDefaultFocus);
+      auto p = itemPoint(*focused);
+      cursorObject()->show(p.x, p.y);
+    }
+  }
+  clearHold();
+  return false;
+}
+
+nlohmann::json MenuScene::dump() const {
+  nlohmann::json j;
+  j["focused"] = focused ? nlohmann::json(*focused) : nlohmann::json(nullptr);
+  j["item"] = focused ? nlohmann::json(itemName(*focused)) : nlohmann::json(nullptr);
+  j["hold"] = isHold;
+  j["holdDialog"] = groupHoldSetup && groupHoldSetup->isVisible;
+  j["countdown"] = countdown ? countdown->text() : "";
+  j["hint"] = alertMessage && alertMessage->isVisible;
+  j["hintTimer"] = global().timer.has(kHintTimer);
+  j["startTakesTouches"] = startTakesTouches;
+  j["starting"] = starting;
+  j["modal"] = bgmodal && bgmodal->isVisible;
+  int fish = 0;
+  if (area)
+    for (auto& f : area->BootFish_)
+      if (f && !f->isRemoved()) ++fish;
+  j["fish"] = fish;
+  j["title"] = title ? title->path() : "";
+  nlohmann::json en = nlohmann::json::object();
+  for (auto& b : buttons) en[b->buttonName()] = b->isEnabled();
+  j["buttons"] = en;
+  const auto& c = adsCalls::counts();
+  j["banner"] = c.bannerShown;
+  return j;
+}
+
+}  // namespace game

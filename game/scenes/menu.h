@@ -1,0 +1,114 @@
+#pragma once
+// "scripts.menu": the home screen. A living aquarium (school fish in three layers between
+// the corals, rising bubbles, a wobbling title), the start text and four buttons; it starts
+// or continues a game, opens the options, quit and continue popups, the credits and the
+// leaderboard, and a key held down brings up the way to the key setup.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/events.h"
+#include "engine/core/tween.h"
+#include "engine/display/group.h"
+#include "engine/display/image.h"
+#include "engine/display/shapes.h"
+#include "engine/scene/scene.h"
+#include "engine/widget/button.h"
+#include "game/lib/libBmf.h"
+
+namespace game {
+
+class PlayArea;
+class BubbleEmitter;
+
+inline constexpr const char* kMenuScene = "scripts.menu";
+inline constexpr const char* kCreditScene = "scripts.credit";
+// The maker's page on a social network (setting "social-page").
+inline constexpr const char* kSocialPageSetting = "social-page";
+inline constexpr const char* kSocialPageDefault = "https://reefbite.example/social";
+
+class MenuScene : public engine::Scene, public std::enable_shared_from_this<MenuScene> {
+ public:
+  static constexpr double kHintDelayMs = 5000;
+  static constexpr double kHintShownMs = 5000;
+  static constexpr double kHoldMs = 2000;
+  static constexpr double kCountdownStepMs = 1000;
+  static constexpr int kDefaultFocus = 3;
+
+  void create(const nlohmann::json& params) override;
+  void willShow(const nlohmann::json& params) override;
+  void didShow(const nlohmann::json& params) override;
+  void willHide() override;
+  void didHide() override;
+  void destroy() override;
+  void overlayBegan(const std::string& overlayId, const nlohmann::json& params) override;
+  void overlayEnded(const std::string& overlayId) override;
+  bool backPressed() override;
+
+  // ---- What tests and the dump look at
+
+  std::shared_ptr<PlayArea> area;
+  std::shared_ptr<engine::Group> layer1, layer2, layer3, bubbles;
+  std::shared_ptr<engine::Image> title, startText;
+  std::vector<std::shared_ptr<engine::Button>> buttons;  // leaderboard, option, facebook, info
+  std::shared_ptr<engine::Group> alertMessage;
+  std::shared_ptr<engine::Rect> alertBox;
+  std::shared_ptr<libBmf::BmfText> alertText;
+  std::shared_ptr<engine::Rect> bgmodal;
+  std::shared_ptr<engine::Group> groupHoldSetup;
+  std::shared_ptr<engine::Button> okButton;
+  std::shared_ptr<libBmf::BmfText> holdMessage, countdown;
+  std::shared_ptr<BubbleEmitter> botnuoc1, botnuoc2;
+
+  std::optional<int> focused;  // 1 facebook, 2 info, 3 start text, 4 leaderboard, 5 option
+  bool isHold = false;         // the hold dialog is up
+  bool startTakesTouches = false;
+  bool starting = false;  // a new game is on its way to the map
+  nlohmann::json mapParams;
+
+  std::string itemName(int position) const;
+  engine::Point itemPoint(int position) const;
+  nlohmann::json dump() const;
+
+  // The start text's press, by touch or by key.
+  void onStartText(const std::string& phase);
+  void onButton(engine::ButtonEvent& e);
+  bool onKey(const engine::Event& e);
+
+  void showHoldDialog();
+  void hideHoldDialog();
+
+ private:
+  void buildFish();
+  void makeOkButton();
+  void runWobble(const std::shared_ptr<engine::Image>& obj, double homeX, double homeY,
+                 const std::vector<double>& scales, bool isTitle);
+  void stopWobbles();
+  void startHintTimer();
+  void cancelHintTimer();
+  void holdStep();
+  void clearHold();
+  void pressItem(int position, const std::string& phase);
+  void placeCursor(int position);
+  void setFocused(std::optional<int> position);
+  void openCredits();
+
+  std::shared_ptr<engine::Tween> titleWobble_, startWobble_, holdSlide_;
+  engine::ListenerId keyListener_ = 0;
+  engine::ListenerId startListener_ = 0, modalTouch_ = 0, modalTap_ = 0;
+  bool keyPress_ = false;
+  std::string okLang_;  // the language of the ok button's pictures
+  bool shown_ = false;  // entered and not yet leaving
+  double backHandledAt_ = -1;  // when the device's back key was last handled here
+
+ public:
+  bool isShown() const { return shown_; }
+};
+
+// The menu on screen (or loaded), or null.
+std::shared_ptr<MenuScene> currentMenu();
+
+}  // namespace game

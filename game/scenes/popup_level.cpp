@@ -1,0 +1,224 @@
+// The popups of playing a level: "pause", "complete", "win", "gameover", and the two
+// questions "exit" (leave the level) and "quit" (end the game).
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/system/device.h"
+#include "game/app/global.h"
+#include "game/scenes/popup.h"
+#include "game/text/language.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+
+const std::string& lang() { return global().language; }
+std::string script(const std::string& name) { return global().require.script + name; }
+nlohmann::json nameFileParam() {
+  const auto& nf = global().nameFile;
+  return nf ? nlohmann::json(*nf) : nlohmann::json(nullptr);
+}
+
+constexpr double kRowY = 425;  // the large buttons: 25 above the panel's bottom edge
+constexpr double kLargeButton = 112;
+
+// The entries of the level report: fish per size in ascending order, then the stars.
+struct ReportEntry {
+  std::string image;
+  int count = 0;
+};
+
+std::vector<ReportEntry> reportEntries() {
+  std::vector<ReportEntry> out;
+  const auto& g = global();
+  if (!g.eatFish) return out;
+  for (const auto& [size, types] : *g.eatFish)
+    for (const auto& [type, count] : types) out.push_back({"img_fish" + std::to_string(type) + ".png", count});
+  if (!g.eatSanvat.empty() && g.eatSanvat.front().star) out.push_back({"img_star.png", *g.eatSanvat.front().star});
+  return out;
+}
+
+// Draws the report into the popup: up to six entries in two columns, the rule, the score.
+void buildReport(PopupScene& p) {
+  auto entries = reportEntries();
+  if (entries.size() > 6) {
+    engine::log("popup: the level report shows 6 of " + std::to_string(entries.size()) + " entries");
+    entries.resize(6);
+  }
+  const std::string& img = global().path.image;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const double x = n % 2 == 1 ? 240 : 480;
+    const double y = n <= 2 ? 150 : (n <= 4 ? 210 : 270);
+    auto pic = engine::Image::create(p.group, img + entries[i].image);
+    // The still pictures are drawn large; each entry keeps to a 90 x 52 box.
+    if (pic->width() > 0 && pic->height() > 0) {
+      const double k = std::min({1.0, 90 / pic->width(), 52 / pic->height()});
+      pic->setSize(pic->width() * k, pic->height() * k);
+    }
+    pic->x = x;
+    pic->y = y;
+    p.addText("x", 65, x + 60, y - 7);
+    auto count = p.addText(std::to_string(entries[i].count), 65, 0, y - 7, "left");
+    count->x = x + 90 + count->width() / 2;
+  }
+  p.addText(std::string(29, '-'), 65, _W / 2.0, 300);
+  auto label = p.addText(language::get("txt_totalscore") + ":", 53, 0, 340, "left");
+  label->x = 210 + label->width() / 2;
+  auto score = p.addText(std::to_string(global().scorecurrent), 65, 0, 340, "right");
+  score->x = 610 - score->width() / 2;
+}
+
+void addLargeRow(PopupScene& p, const std::vector<std::pair<std::string, std::string>>& row) {
+  // (name, picture stem) left to right, 200 apart around the centre.
+  double x = _W / 2.0 - 200;
+  for (const auto& [name, stem] : row) {
+    auto b = p.addButton(name, stem + "1.png", stem + "2.png", kLargeButton, kLargeButton, x, kRowY);
+    p.addItem(name, b);
+    x += 200;
+  }
+}
+
+void addAnswers(PopupScene& p, const std::string& yes, const std::string& no, double y) {
+  const std::string& l = lang();
+  auto by = p.addButton(yes, "btnyes11_" + l + ".png", "btnyes2_" + l + ".png", 160, 60, 280, y);
+  auto bn = p.addButton(no, "btnno31_" + l + ".png", "btnno2_" + l + ".png", 160, 60, 520, y);
+  p.addItem(yes, by);
+  p.addItem(no, bn);
+}
+
+// "pause" and "complete": the panel with its title, the report and the row of buttons.
+class LevelPanelKind : public PopupKind {
+ public:
+  explicit LevelPanelKind(bool complete) : complete_(complete) {}
+  PopupSide side() const override { return PopupSide::Top; }
+
+  void build(PopupScene& p) override {
+    p.addPanel();
+    p.addTitle((complete_ ? "txtcomplete_" : "txtpause_") + lang() + ".png");
+    if (global().eatFish) buildReport(p);
+    if (complete_) {
+      addLargeRow(p, {{"home", "btnhome"}, {"next", "btnnext"}, {"reset", "btnreload"}});
+    } else {
+      addLargeRow(p, {{"home", "btnhome"}, {"option", "btnoption"}, {"reset", "btnreload"}});
+      auto close = p.addCloseButton("close");
+      p.addItem("close", close);
+    }
+  }
+
+  void action(PopupScene& p, const std::string& button) override {
+    auto& g = global();
+    if (button == "close") {
+      g.isPause = false;
+      p.close();
+    } else if (button == "option") {
+      p.chain("option", "pause");
+    } else if (button == "home") {
+      p.chain("exit", p.kind);
+    } else if (button == "reset") {
+      // Replaying the level takes back its points and gives back its lives.
+      const int total = g.totalscore, lives = g.lifeFish;
+      g.totalscore -= g.scorecurrent;
+      g.lifeFish += g.dieFish - g.upFish;
+      if (!p.closeAndGo(script("reset"), {{"nameFile", nameFileParam()}}, false)) {
+        g.totalscore = total;
+        g.lifeFish = lives;
+        reenable(p, button);
+      }
+    } else if (button == "next") {
+      if (!p.closeAndGo(script("map"), {{"active", "next"}, {"nameFile", nameFileParam()}})) reenable(p, button);
+    }
+  }
+
+ private:
+  static void reenable(PopupScene& p, const std::string& button) {
+    if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
+  }
+  bool complete_;
+};
+
+// "win" and "gameover": the total score and the question whether to send it.
+class EndGameKind : public PopupKind {
+ public:
+  explicit EndGameKind(bool win) : win_(win) {}
+  PopupSide side() const override { return PopupSide::Top; }
+
+  void build(PopupScene& p) override {
+    p.addPanel();
+    p.addTitle((win_ ? "txthappy_" : "txtgameover_") + lang() + ".png");
+    p.addText(language::get("txt_totalscore"), 53, _W / 2.0, 150);
+    p.addText(std::to_string(global().totalscore), 90, _W / 2.0, 210);
+    p.addText(language::get(win_ ? "send_score_win" : "send_score"), 65, _W / 2.0, win_ ? 290 : 300);
+    addAnswers(p, "yesupload", "noupload", 400);
+  }
+
+  void action(PopupScene& p, const std::string& button) override {
+    if (button == "yesupload" && hasPopupKind("entername")) {
+      p.chain("entername", p.kind);
+      return;
+    }
+    if (button == "yesupload") engine::log("popup: no name entry yet; the score is not sent");
+    if (button == "yesupload" || button == "noupload") {
+      if (!p.closeAndGo(script("menu"), {{"nameFile", nameFileParam()}, {"popup", p.kind}}))
+        if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
+    }
+  }
+
+ private:
+  bool win_;
+};
+
+// "exit" (leave the level, from "pause" or "complete") and "quit" (from the menu).
+class QuestionKind : public PopupKind {
+ public:
+  explicit QuestionKind(bool quit) : quit_(quit) {}
+  PopupSide side() const override { return PopupSide::Left; }
+
+  void build(PopupScene& p) override {
+    p.addPanel();
+    p.addText(language::get(quit_ ? "exit" : "exit_current_game"), 65, _W / 2.0, 185);
+    addAnswers(p, "yesexit", "noexit", 340);
+  }
+
+  void action(PopupScene& p, const std::string& button) override {
+    auto& g = global();
+    if (button == "yesexit") {
+      if (quit_) {
+        rt().device().requestExit();
+        return;
+      }
+      const bool fromPause = p.comefrom == "pause";
+      if (!p.closeAndGo(script("menu"), {{"nameFile", nameFileParam()}}, true, [fromPause] {
+            if (fromPause) requestInterstitial();
+          }))
+        if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
+    } else if (button == "noexit") {
+      if (quit_) {
+        g.isPause = false;
+        g.isExit = false;
+        p.close();
+      } else {
+        p.chain(p.comefrom == "complete" ? "complete" : "pause", "exit");
+      }
+    }
+  }
+
+ private:
+  bool quit_;
+};
+
+}  // namespace
+
+void registerLevelPopupKinds() {
+  registerPopupKind("pause", [] { return std::make_unique<LevelPanelKind>(false); });
+  registerPopupKind("complete", [] { return std::make_unique<LevelPanelKind>(true); });
+  registerPopupKind("win", [] { return std::make_unique<EndGameKind>(true); });
+  registerPopupKind("gameover", [] { return std::make_unique<EndGameKind>(false); });
+  registerPopupKind("exit", [] { return std::make_unique<QuestionKind>(false); });
+  registerPopupKind("quit", [] { return std::make_unique<QuestionKind>(true); });
+}
+
+}  // namespace game

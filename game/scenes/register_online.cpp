@@ -1,0 +1,16 @@
+#include "game/scenes/register_online.h"
+
+#include "engine/core/runtime.h"
+#include "game/scenes/leaderboard.h"
+#include "game/scenes/popup_entername.h"
+#include "game/services/AdsManager.h"
+
+namespace game {
+
+void registerOnlineScenes() {
+  registerLeaderboard();
+  registerEnterNamePopupKind();
+  engine::rt().dumpProviders().add("adsManager", [] { return adsManager().dump(); });
+}
+
+}  // namespace game

@@ -1,0 +1,80 @@
+#include "game/scenes/register_play.h"
+
+#include "engine/core/runtime.h"
+#include "engine/scene/scene.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/play/classBootFish.h"
+#include "game/play/classControl_hud.h"
+#include "game/play/classMyFish.h"
+#include "game/play/classSanvat.h"
+#include "game/scenes/level.h"
+#include "game/scenes/loadgame.h"
+#include "game/scenes/reset.h"
+
+namespace game {
+
+using engine::rt;
+
+void registerPlayScenes() {
+  auto& sc = rt().scenes();
+  sc.registerScene("scripts.loadgame", [] { return std::make_shared<LoadGameScene>(); });
+  sc.registerScene("scripts.level", [] { return std::make_shared<LevelScene>(); });
+  sc.registerScene("scripts.reset", [] { return std::make_shared<ResetScene>(); });
+
+  auto& d = rt().dumpProviders();
+  d.add("player", [] {
+    auto a = currentPlayArea();
+    if (!a || !a->MyFish_ || !a->MyFish_->obj) return nlohmann::json(nullptr);
+    auto& f = *a->MyFish_;
+    return nlohmann::json{{"x", f.obj->x},
+                          {"y", f.obj->y},
+                          {"levelFish", f.levelFish()},
+                          {"isLeft", f.isLeft},
+                          {"protected", f.isProtected()},
+                          {"moveSpeed", f.moveSpeed},
+                          {"hasBody", f.body != nullptr}};
+  });
+  d.add("camera", [] {
+    auto a = currentPlayArea();
+    if (!a) return nlohmann::json(nullptr);
+    return nlohmann::json{{"x", a->x}, {"y", a->y}};
+  });
+  d.add("counts", [] {
+    auto a = currentPlayArea();
+    if (!a) return nlohmann::json(nullptr);
+    int boot = 0;
+    for (auto& f : a->BootFish_)
+      if (f && !f->isRemoved()) ++boot;
+    int sanvat = 0;
+    auto countPickups = [&](const std::shared_ptr<SanvatEmitter>& e) {
+      if (!e) return;
+      for (auto& w : e->obj)
+        if (auto p = w.lock(); p && !p->isRemoved()) ++sanvat;
+    };
+    for (auto& e : a->Sanvat) countPickups(e);
+    countPickups(a->UpReward);
+    int sharks = 0, angels = 0;
+    for (auto& l : a->FishLarge) {
+      if (!l || l->isRemoved()) continue;
+      if (l->largeType == "shark") ++sharks;
+      if (l->largeType == "tienca") ++angels;
+    }
+    return nlohmann::json{{"bootFish", boot},
+                          {"sharks", sharks},
+                          {"angels", angels},
+                          {"sanvat", sanvat},
+                          {"bonusAngel", a->Angel != nullptr},
+                          {"bodies", bodies().count()}};
+  });
+  d.add("hud", [] { return classControl::dump(); });
+  // The saved progress as the file holds it (null when there is none or it does not decode).
+  d.add("saved", [] {
+    auto text = rt().files().read(global().filename);
+    if (!text) return nlohmann::json(nullptr);
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    return j.is_discarded() ? nlohmann::json(nullptr) : j;
+  });
+}
+
+}  // namespace game

@@ -1,0 +1,6 @@
+#pragma once
+namespace game {
+// Registers "scripts.loadgame", "scripts.level" and "scripts.reset" and the dump fields
+// player, camera, counts and hud.
+void registerPlayScenes();
+}  // namespace game

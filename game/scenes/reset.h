@@ -1,0 +1,18 @@
+#pragma once
+// "scripts.reset": restarts the current level by passing straight through to the level
+// loading scene, since a scene cannot be entered from itself.
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/scene.h"
+
+namespace game {
+
+class ResetScene : public engine::Scene {
+ public:
+  void create(const nlohmann::json& params) override;
+  void didShow(const nlohmann::json& params) override;
+  void willHide() override;
+  bool backPressed() override;
+};
+
+}  // namespace game

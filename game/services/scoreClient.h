@@ -1,0 +1,49 @@
+#pragma once
+// The score server as the game speaks to it: the name check of the name entry, the
+// encoding rule for the name and the model name, the upload address, and the three list
+// addresses with the split of their replies.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game::scoreClient {
+
+inline constexpr std::size_t kMaxNameBytes = 30;
+
+// Text keys of the checks, in the order they are made.
+enum class NameCheck { ok, empty, tooLong, special };
+// The check of a name already trimmed: empty, over 30 bytes of UTF-8, ASCII punctuation.
+NameCheck checkName(std::string_view trimmedName);
+// The message of a failed check in the current language ("" for ok).
+std::string checkMessage(NameCheck check);
+
+// White space (space, tab, CR, LF, VT, FF) removed at both ends.
+std::string trim(std::string_view text);
+
+// Line feeds become CR LF, "~" and "#" go, every byte that is not an ASCII letter, digit or
+// space becomes %XX, spaces become "+", and a run of "+" becomes one.
+std::string encode(std::string_view text);
+
+// base (the shared `url`) + "?username=" + encoded name + "&score=" + score +
+// "&devicename=" + encoded model + "&resolution=" + W "x" H, in that order.
+std::string uploadUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
+                      int pixelWidth, int pixelHeight);
+
+// The score server's base address from the settings ("score-server"), without a trailing "/".
+std::string serverBase();
+
+// The list pages: 1 today, 2 this week, 3 all time.
+inline constexpr int kPages = 3;
+// The request path of a page ("" outside 1..3).
+std::string listPath(int page);
+// "score<page>.sys".
+std::string cacheFile(int page);
+
+// One record of a list reply: name, score, date, location (fewer when the reply had fewer).
+using Record = std::vector<std::string>;
+// Records split at "~" and fields at "#", "|" separating at both levels, empty pieces dropped.
+// At most maxRecords are kept, so a hostile reply cannot fill memory with rows.
+std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 200);
+
+}  // namespace game::scoreClient
