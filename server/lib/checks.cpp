@@ -1,0 +1,146 @@
+#include "server/lib/checks.h"
+
+namespace reefbite::server {
+
+namespace {
+
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool isPunctuation(unsigned char c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+bool isSeparator(unsigned char c) { return c == '~' || c == '#' || c == '|'; }
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when it is not one
+// (stray continuation bytes, overlong forms, surrogates, values past U+10FFFF, cut short).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+  if (b0 >= 0xc2 && b0 <= 0xdf) {
+    len = 2;
+  } else if (b0 >= 0xe0 && b0 <= 0xef) {
+    len = 3;
+    if (b0 == 0xe0) lo = 0xa0;
+    if (b0 == 0xed) hi = 0x9f;
+  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+    len = 4;
+    if (b0 == 0xf0) lo = 0x90;
+    if (b0 == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  const auto b1 = static_cast<unsigned char>(text[i + 1]);
+  if (b1 < lo || b1 > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if (b < 0x80 || b > 0xbf) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+const char* describe(NameCheck check) {
+  switch (check) {
+    case NameCheck::ok: return "ok";
+    case NameCheck::empty: return "name is empty";
+    case NameCheck::tooLong: return "name is longer than 30 bytes";
+    case NameCheck::punctuation: return "name contains punctuation";
+    case NameCheck::control: return "name contains a control character";
+    case NameCheck::badUtf8: return "name is not UTF-8";
+  }
+  return "bad name";
+}
+
+std::string_view trimSpace(std::string_view text) {
+  while (!text.empty() && isAsciiSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && isAsciiSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+NameCheck checkName(std::string_view name) {
+  if (name.empty()) return NameCheck::empty;
+  if (name.size() > kMaxNameBytes) return NameCheck::tooLong;
+  for (const char c : name) {
+    if (isPunctuation(static_cast<unsigned char>(c))) return NameCheck::punctuation;
+  }
+  for (const char c : name) {
+    if (isControl(static_cast<unsigned char>(c))) return NameCheck::control;
+  }
+  if (!isValidUtf8(name)) return NameCheck::badUtf8;
+  return NameCheck::ok;
+}
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto len = utf8SequenceLength(text, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> parseScore(std::string_view text, std::int64_t maxScore) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    // Checked per digit so a long run of digits cannot overflow before the cap is seen.
+    if (value > maxScore) return std::nullopt;
+  }
+  return value;
+}
+
+bool isValidResolution(std::string_view text) {
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  const auto digits = [](std::string_view part) {
+    if (part.empty() || part.size() > 5) return false;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  return digits(text.substr(0, x)) && digits(text.substr(x + 1));
+}
+
+std::string cleanDeviceName(std::string_view raw, std::size_t maxBytes) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size();) {
+    const auto len = utf8SequenceLength(raw, i);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    if (len == 1 && isControl(static_cast<unsigned char>(raw[i]))) {
+      ++i;
+      continue;
+    }
+    if (out.size() + len > maxBytes) break;
+    out.append(raw.substr(i, len));
+    i += len;
+  }
+  return std::string(trimSpace(out));
+}
+
+std::string listField(std::string_view text) {
+  // A separator or control byte becomes a space ("Pixel|7" reads "Pixel 7"); runs of spaces
+  // are merged and the ends trimmed, so the field is never empty or padded.
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const char kept = (isSeparator(b) || isControl(b)) ? ' ' : c;
+    if (kept == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(kept);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (trimSpace(out).empty()) return "-";
+  return out;
+}
+
+}  // namespace reefbite::server

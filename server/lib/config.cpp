@@ -1,0 +1,180 @@
+#include "server/lib/config.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <fstream>
+
+#include "server/lib/log.h"
+
+namespace reefbite::server {
+
+namespace {
+
+bool readNumber(const nlohmann::json& json, const char* key, double min, double max, double& out, std::string* error) {
+  if (!json.contains(key)) return true;
+  const auto& value = json.at(key);
+  if (!value.is_number() || value.get<double>() < min || value.get<double>() > max) {
+    if (error) *error = std::string("\"") + key + "\" must be a number from " + std::to_string(static_cast<long long>(min)) +
+                        " to " + std::to_string(static_cast<long long>(max));
+    return false;
+  }
+  out = value.get<double>();
+  return true;
+}
+
+bool readCount(const nlohmann::json& json, const char* key, double min, double max, auto& out, std::string* error) {
+  double value = static_cast<double>(out);
+  if (!readNumber(json, key, min, max, value, error)) return false;
+  if (json.contains(key) && !json.at(key).is_number_integer() && !json.at(key).is_number_unsigned()) {
+    if (error) *error = std::string("\"") + key + "\" must be a whole number";
+    return false;
+  }
+  out = static_cast<std::remove_reference_t<decltype(out)>>(value);
+  return true;
+}
+
+std::optional<int> parseInt(const std::string& text, int min, int max) {
+  int value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::string* error) {
+  if (!json.is_object()) {
+    if (error) *error = "the config must be a JSON object";
+    return std::nullopt;
+  }
+  static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
+                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies"};
+  for (const auto& item : json.items()) {
+    bool found = false;
+    for (const char* k : known) found = found || item.key() == k;
+    if (!found) {
+      if (error) *error = "unknown setting \"" + item.key() + "\"";
+      return std::nullopt;
+    }
+  }
+  ServerConfig config;
+  if (json.contains("server_key")) {
+    if (!json["server_key"].is_string()) {
+      if (error) *error = "\"server_key\" must be a string";
+      return std::nullopt;
+    }
+    config.serverKey = json["server_key"].get<std::string>();
+  }
+  if (json.contains("ads")) {
+    const auto& ads = json["ads"];
+    if (!ads.is_object() || (ads.contains("data") && !ads["data"].is_object()) ||
+        (ads.contains("app") && !ads["app"].is_object())) {
+      if (error) *error = "\"ads\" must be an object whose \"data\" and \"app\" are objects";
+      return std::nullopt;
+    }
+    config.ads = ads;
+  }
+  if (json.contains("trusted_proxies")) {
+    const auto& proxies = json["trusted_proxies"];
+    bool ok = proxies.is_array();
+    for (const auto& p : ok ? proxies : nlohmann::json::array()) ok = ok && p.is_string() && !p.get<std::string>().empty();
+    if (!ok) {
+      if (error) *error = "\"trusted_proxies\" must be a list of addresses";
+      return std::nullopt;
+    }
+    config.trustedProxies = proxies.get<std::vector<std::string>>();
+  }
+  if (!readCount(json, "max_score", 0, 9e15, config.maxScore, error) ||
+      !readCount(json, "max_query_length", 64, 8000, config.maxQueryLength, error) ||
+      !readNumber(json, "upload_burst", 1, 1e6, config.uploadBurst, error) ||
+      !readNumber(json, "upload_per_minute", 0, 1e9, config.uploadPerMinute, error) ||
+      !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error)) {
+    return std::nullopt;
+  }
+  return config;
+}
+
+std::optional<ServerConfig> loadConfig(const std::string& path, std::string* error) {
+  if (path.empty()) return ServerConfig{};
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = "cannot read config file " + path;
+    return std::nullopt;
+  }
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  if (json.is_discarded()) {
+    if (error) *error = "config file " + path + " is not valid JSON";
+    return std::nullopt;
+  }
+  std::string why;
+  auto config = configFromJson(json, &why);
+  if (!config) {
+    if (error) *error = "config file " + path + ": " + why;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (!config->serverKey.empty() && ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    logLine(LogLevel::warning, "config file " + path + " holds the server key and others can read it (chmod 600 it, or use " +
+                                   kServerKeyEnv + ")");
+  }
+  return config;
+}
+
+void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
+  if (serverKeyFromEnv != nullptr && *serverKeyFromEnv != '\0') config.serverKey = serverKeyFromEnv;
+}
+
+const char* usageText() {
+  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--quiet]\n"
+         "  --db FILE       SQLite database of the scores (default reefbite-scores.db; created when missing)\n"
+         "  --port N        TCP port (default 8080; 0 picks a free one)\n"
+         "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
+         "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
+         "  --threads N     worker threads (default 64)\n"
+         "  --quiet         log warnings and errors only\n"
+         "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
+}
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--help" || flag == "-h") {
+      line.help = true;
+      continue;
+    }
+    if (flag == "--quiet") {
+      line.quiet = true;
+      continue;
+    }
+    if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads") {
+      if (error) *error = "unknown flag " + flag;
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size()) {
+      if (error) *error = flag + " needs a value";
+      return std::nullopt;
+    }
+    const std::string& value = args[++i];
+    if (flag == "--db" || flag == "--bind" || flag == "--config") {
+      if (value.empty()) {
+        if (error) *error = flag + " needs a value";
+        return std::nullopt;
+      }
+      (flag == "--db" ? line.db : flag == "--bind" ? line.bind : line.config) = value;
+    } else {
+      const bool isPort = flag == "--port";
+      const auto number = parseInt(value, isPort ? 0 : 1, isPort ? 65535 : 1024);
+      if (!number) {
+        if (error) *error = flag + (isPort ? " must be a port from 0 to 65535" : " must be from 1 to 1024");
+        return std::nullopt;
+      }
+      (isPort ? line.port : line.threads) = *number;
+    }
+  }
+  return line;
+}
+
+}  // namespace reefbite::server

@@ -1,0 +1,58 @@
+#pragma once
+// The server's settings: the --config JSON file, the environment and the command line.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace reefbite::server {
+
+// Environment variable that overrides "server_key" of the config file.
+inline constexpr const char* kServerKeyEnv = "REEFBITE_SERVER_KEY";
+
+struct ServerConfig {
+  // The key the game sends as secret_key to /adsmanager/getdata. Empty: every ads request
+  // is refused. Never logged.
+  std::string serverKey;
+  // The reply of /adsmanager/getdata: an object with the optional members "data" and "app".
+  nlohmann::json ads = nlohmann::json::object();
+  // Highest score an upload may carry.
+  std::int64_t maxScore = 1000000;
+  // Longest request target (path and query) the server reads.
+  std::size_t maxQueryLength = 1024;
+  // Uploads per address: this many at once, then upload_per_minute a minute.
+  double uploadBurst = 5;
+  double uploadPerMinute = 6;
+  // Device names are cut to this many bytes before they are stored.
+  std::size_t maxDeviceNameBytes = 48;
+  // Reverse proxies whose X-Forwarded-For is believed. Empty: the TCP peer is the player, and
+  // the header (which anyone can send) is ignored.
+  std::vector<std::string> trustedProxies;
+};
+
+// Reads a config file; an empty path gives the defaults. Unknown members are refused so a
+// misspelt setting does not go unnoticed.
+std::optional<ServerConfig> loadConfig(const std::string& path, std::string* error);
+std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::string* error);
+
+// A non-empty key from the environment replaces the file's.
+void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv);
+
+struct CommandLine {
+  std::string db = "reefbite-scores.db";
+  int port = 8080;
+  std::string bind = "127.0.0.1";
+  std::string config;
+  int threads = 64;
+  bool quiet = false;
+  bool help = false;
+};
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error);
+const char* usageText();
+
+}  // namespace reefbite::server
