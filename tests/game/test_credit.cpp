@@ -1,0 +1,137 @@
+// The credits overlay: what it credits, the endless scroll, dragging, the keys, and the
+// menu's music coming back when it closes.
+#include "test_menu_fixture.h"
+
+#include "game/lib/libBmf.h"
+#include "game/scenes/credit.h"
+
+namespace screensb {
+namespace {
+
+class CreditTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    if (IsSkipped()) return;
+    toMenu(savedRecord(1));
+    tap(170, 420);
+    ASSERT_TRUE(untilOverlay(game::kCreditScene));
+    wait(500);
+  }
+  std::shared_ptr<game::CreditScene> credit() const {
+    return std::dynamic_pointer_cast<game::CreditScene>(rt().scenes().overlay());
+  }
+};
+
+TEST_F(CreditTest, CreditsTheTeamTheLibrariesFontsAndSoundfont) {
+  EXPECT_EQ(game::creditVersionLine(), "Version 1.0.0 (Gamepad support)");
+  std::string all;
+  for (const auto& b : game::creditBlocks()) {
+    all += b.title + "\n";
+    for (const auto& l : b.lines) all += l + "\n";
+  }
+  for (const char* must : {"Producer", "Programmer", "Game Designer", "Level Editor", "Tester", "the Reefbite team",
+                           "SDL2 -", "SDL2_image", "SDL2_ttf", "SDL2_mixer", "Box2D", "libcurl", "nlohmann-json",
+                           "cairo", "FreeType", "FluidSynth", "LAME", "Liberation Sans", "Quicksand", "DejaVu Sans",
+                           "fluid-soundfont-gm"})
+    EXPECT_NE(all.find(must), std::string::npos) << must;
+  // Every library line names its licence.
+  for (const auto& b : game::creditBlocks()) {
+    if (b.title != "Built with" && b.title != "Fonts" && b.title != "Soundfont") continue;
+    for (const auto& l : b.lines) EXPECT_NE(l.find(" - "), std::string::npos) << l;
+  }
+  EXPECT_EQ(game::creditClosingLines().back(), "https://reefbite.example");
+  // The lines are on screen as texts.
+  EXPECT_EQ(script("expect credit.buttons.back true\n"), 0);
+  bool versionShown = false;
+  for (const auto& t : engine::visibleTexts()) versionShown |= t == game::creditVersionLine();
+  EXPECT_TRUE(versionShown);
+  // Every line fits the frame's window.
+  auto c = credit();
+  int lines = 0;
+  for (int i = 0; i < c->credits->numChildren(); ++i) {
+    auto t = std::dynamic_pointer_cast<game::libBmf::BmfText>(c->credits->child(i));
+    if (!t) continue;
+    ++lines;
+    EXPECT_LE(t->width() * t->xScale, game::CreditScene::kLineWidth + 1e-6) << t->text();
+  }
+  EXPECT_GT(lines, 40);
+}
+
+TEST_F(CreditTest, ScrollsTwoPointsAFrameAndStartsAgainFromTheBottom) {
+  auto c = credit();
+  ASSERT_TRUE(c && c->scrolling);
+  const double y0 = c->credits->y;
+  rt().tick();
+  EXPECT_DOUBLE_EQ(c->credits->y, y0 - 2);
+  wait(4000);
+  shot("credits_scrolling_en");
+  wait(12000);
+  shot("credits_libraries_en");
+  // Until the last line has gone past the top.
+  double lowest = c->credits->y;
+  bool wrapped = false;
+  for (int i = 0; i < 4000 && !wrapped; ++i) {
+    rt().tick();
+    wrapped = c->credits->y > lowest;
+    lowest = std::min(lowest, c->credits->y);
+  }
+  EXPECT_TRUE(wrapped);
+  EXPECT_DOUBLE_EQ(c->credits->y, game::_H);
+  // The step that would take the bottom above 80 is the one that starts it again.
+  EXPECT_GE(lowest + c->contentHeight, 80);
+  EXPECT_LT(lowest + c->contentHeight, 82);
+}
+
+TEST_F(CreditTest, DraggingMovesTheTextAndDownFromBelowBringsItFromTheTop) {
+  auto c = credit();
+  wait(1000);
+  const double y = c->credits->y;
+  rt().input().touch("began", 400, 300);
+  rt().tick();
+  EXPECT_FALSE(c->scrolling);
+  rt().input().touch("moved", 400, 250);
+  rt().tick();
+  EXPECT_DOUBLE_EQ(c->credits->y, y - 50);
+  rt().input().touch("moved", 400, 270);
+  rt().tick();
+  EXPECT_DOUBLE_EQ(c->credits->y, y - 30);
+  rt().input().touch("ended", 400, 270);
+  rt().tick();
+  EXPECT_TRUE(c->scrolling);
+  // Below the canvas bottom, a drag down jumps to just above the top.
+  c->credits->y = game::_H + 20;
+  rt().input().touch("began", 400, 300);
+  rt().tick();
+  rt().input().touch("moved", 400, 310);
+  rt().tick();
+  EXPECT_DOUBLE_EQ(c->credits->y, -c->contentHeight);
+  rt().input().touch("ended", 400, 310);
+  rt().tick();
+}
+
+TEST_F(CreditTest, RightFromWebWrapsToBackAndSelectClosesTheCredits) {
+  press("up");  // nothing focused: the web button
+  EXPECT_EQ(dump("credit")["focused"], 2);
+  press("right");
+  EXPECT_EQ(dump("credit")["focused"], 1);
+  wait(200);
+  EXPECT_DOUBLE_EQ(dump("cursor")["x"].get<double>(), 50);
+  press("center");
+  wait(600);
+  EXPECT_EQ(rt().scenes().overlayId(), "");
+  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(global().popupName.has_value());
+  EXPECT_TRUE(dump("menu")["buttons"]["info"]);
+  wait(1200);
+  EXPECT_EQ(script("expect audio.1.sound menu\n"), 0);
+}
+
+TEST_F(CreditTest, WebButtonOpensTheWebsite) {
+  tap(750, 430);
+  EXPECT_EQ(script("expect url https://reefbite.example\n"), 0);
+  EXPECT_EQ(rt().scenes().overlayId(), game::kCreditScene);
+}
+
+}  // namespace
+}  // namespace screensb

@@ -1,0 +1,222 @@
+// Saves when the disk says no: a documents folder that is (or turns) read-only, a full
+// disk, and a process killed in the middle of saving. The game goes on and what was saved
+// before stays whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "engine/core/log.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "test_faults_run.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using faults::slurp;
+
+namespace {
+
+class SaveFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game::resetGlobal();
+    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+           (std::string("faults_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (fs::exists(dir_ / "disk")) ::umount2((dir_ / "disk").c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    engine::setLogSink([this](const std::string& l) { log_.push_back(l); });
+  }
+  void TearDown() override {
+    engine::setLogSink(nullptr);
+    game::setSaveFiles(nullptr);
+    game::resetGlobal();
+  }
+  bool logged(const std::string& part) const {
+    for (const auto& l : log_)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Every file of a folder with its bytes.
+  static std::map<std::string, std::string> snapshot(const fs::path& d) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(d))
+      if (e.is_regular_file()) m[e.path().filename().string()] = slurp(e.path());
+    return m;
+  }
+  // The files a player has after a while: progress, a key map, ad counters, a score cache.
+  void seed(const fs::path& d) {
+    ASSERT_TRUE(files_.setDocumentsDir(d.string()));
+    game::setSaveFiles(&files_);
+    ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Created);
+    ASSERT_TRUE(game::saveData({{"levelOpen", 7}, {"language", "vn"}}));
+    game::global().totalscore = 1234;
+    ASSERT_TRUE(game::saveLevelWon(6));
+    ASSERT_TRUE(files_.write("key_setup.sys", R"({"left":"a","right":"d"})"));
+    ASSERT_TRUE(files_.write("ads.sys", R"({"countStartAds":4})"));
+    ASSERT_TRUE(files_.write("score1.sys", "ann~2026-01-01~900~Hanoi|"));
+  }
+  // Every writer of the progress, as the game calls them; none may succeed.
+  void expectEverySaveRefused() {
+    EXPECT_FALSE(game::saveData({{"levelOpen", 9}}));
+    EXPECT_FALSE(game::saveData({{"volumeMusic", 0.1}}));
+    EXPECT_FALSE(game::saveLevelWon(7));
+    EXPECT_FALSE(game::saveNoGameInProgress());
+    EXPECT_FALSE(files_.write("key_setup.sys", "{}"));
+    EXPECT_FALSE(files_.write("ads.sys", "{}"));
+  }
+  void expectSeededProgress() {
+    auto saved = game::readSaveData();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->levelOpen, 7);
+    EXPECT_EQ(saved->levelCurrent, 6);
+    EXPECT_EQ(saved->totalScore, 1234);
+    EXPECT_EQ(saved->language, "vn");
+  }
+
+  fs::path dir_;
+  engine::Files files_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(SaveFaults, FolderTurnedReadOnlyKeepsEveryFileWhole) {
+  faults::SmallDisk disk(dir_ / "disk", 1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.reason();
+  seed(dir_ / "disk");
+  const auto before = snapshot(dir_ / "disk");
+  ASSERT_TRUE(disk.setReadOnly(true));
+
+  expectEverySaveRefused();
+  // the reset cannot delete the file, so it changes nothing
+  game::global().level = 7;
+  EXPECT_FALSE(game::resetSaveData());
+  EXPECT_EQ(game::global().level, 7);
+
+  EXPECT_EQ(snapshot(dir_ / "disk"), before);
+  expectSeededProgress();
+  EXPECT_TRUE(game::continueSavedGame());
+  EXPECT_EQ(game::global().level, 6);
+  EXPECT_EQ(game::global().totalscore, 1234);
+}
+
+TEST_F(SaveFaults, ReadOnlyFolderAtStartLoadsAndWritesNothing) {
+  faults::SmallDisk disk(dir_ / "disk", 1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.reason();
+  seed(dir_ / "disk");
+  const auto before = snapshot(dir_ / "disk");
+  ASSERT_TRUE(disk.setReadOnly(true));
+
+  game::resetGlobal();
+  engine::Files fresh;
+  EXPECT_FALSE(fresh.setDocumentsDir((dir_ / "disk").string()));
+  EXPECT_FALSE(fresh.canSave());
+  game::setSaveFiles(&fresh);
+  EXPECT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
+  EXPECT_EQ(game::global().level, 7);
+  EXPECT_EQ(game::global().language, "vn");
+  EXPECT_FALSE(game::saveData({{"levelOpen", 9}}));
+  EXPECT_FALSE(game::saveLevelWon(7));
+  EXPECT_EQ(snapshot(dir_ / "disk"), before);
+}
+
+TEST_F(SaveFaults, EmptyReadOnlyFolderSaysItCouldNotSave) {
+  faults::SmallDisk disk(dir_ / "disk", 1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.setReadOnly(true));
+  engine::Files ro;
+  EXPECT_FALSE(ro.setDocumentsDir((dir_ / "disk").string()));
+  game::setSaveFiles(&ro);
+  EXPECT_EQ(game::loadSaveDataAtStart(), game::LoadResult::CreateFailed);
+  EXPECT_TRUE(logged("Khong luu duoc du lieu"));
+  EXPECT_TRUE(snapshot(dir_ / "disk").empty());
+  // the settings of this run stay as they were
+  EXPECT_EQ(game::global().level, 1);
+}
+
+TEST_F(SaveFaults, FullDiskKeepsTheLastGoodSaveAndRecovers) {
+  faults::SmallDisk disk(dir_ / "disk", 64 << 10);
+  if (!disk.ok()) GTEST_SKIP() << disk.reason();
+  seed(dir_ / "disk");
+  const auto before = snapshot(dir_ / "disk");
+  const fs::path filler = disk.fill();
+
+  expectEverySaveRefused();
+  auto after = snapshot(dir_ / "disk");
+  after.erase("filler");
+  EXPECT_EQ(after, before) << "a failed save left a changed, new or half-written file";
+  expectSeededProgress();
+
+  // room again: the next save goes through
+  fs::remove(filler);
+  EXPECT_TRUE(game::saveData({{"levelOpen", 9}}));
+  ASSERT_TRUE(game::readSaveData().has_value());
+  EXPECT_EQ(game::readSaveData()->levelOpen, 9);
+}
+
+// A child saves in a loop (each record bigger or smaller than the last, so a torn write would
+// show) and is killed at a random moment; the file left behind always decodes.
+TEST_F(SaveFaults, KilledWhileSavingLeavesAFileThatDecodes) {
+  const fs::path docs = dir_ / "docs";
+  ASSERT_TRUE(files_.setDocumentsDir(docs.string()));
+  game::setSaveFiles(&files_);
+  ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Created);
+  std::mt19937 rng(11);
+  constexpr int kRounds = 25;
+  int decoded = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      engine::setLogSink([](const std::string&) {});
+      for (int i = 0;; ++i) {
+        game::global().totalscore = (i % 2) ? 7 : 123456789;
+        game::saveLevelWon(1 + i % 43);
+        game::saveData({{"language", (i % 3) ? "en" : "vn"}, {"volumeMusic", (i % 10) / 10.0}});
+      }
+    }
+    ::usleep(std::uniform_int_distribution<int>(500, 40000)(rng));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string text = slurp(docs / "data.txt");
+    json j = json::parse(text, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << "round " << round << ": data.txt does not decode: " << text;
+    auto saved = game::readSaveData();
+    EXPECT_TRUE(saved.has_value()) << "round " << round;
+    if (saved) ++decoded;
+  }
+  EXPECT_EQ(decoded, kRounds);
+}
+
+// The whole game on a read-only documents folder: it starts, says it could not save, plays a
+// level to its win (a save that fails) and shows the completion popup all the same.
+TEST_F(SaveFaults, GamePlaysOnAReadOnlyFolder) {
+  if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
+  faults::SmallDisk disk(dir_ / "disk", 1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.reason();
+  seed(dir_ / "disk");
+  const auto before = snapshot(dir_ / "disk");
+  ASSERT_TRUE(disk.setReadOnly(true));
+
+  auto r = faults::runGame(dir_ / "run", dir_ / "disk",
+                           "until popup.kind complete 400000\n"
+                           "expect saved.levelOpen 7\n"
+                           "dump final.json\n"
+                           "quit\n",
+                           {"--level", "1", "--autoplay"}, 240);
+  EXPECT_EQ(r.exitCode, 0) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+  ASSERT_TRUE(r.dump.is_object()) << "no dump written";
+  EXPECT_EQ(r.dump["popup"]["kind"], "complete");
+  EXPECT_NE(r.log.find("not writable"), std::string::npos);
+  EXPECT_EQ(snapshot(dir_ / "disk"), before);
+}
+
+}  // namespace

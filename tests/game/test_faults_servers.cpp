@@ -1,0 +1,284 @@
+// The whole game, headless, against score and ads servers that misbehave: nobody listening,
+// a server that never answers, one that answers 500, one that answers bytes that are not
+// HTTP, one that answers a body that never ends. The game goes on: loading reaches the menu
+// with the start-up ad settings, the leaderboard keeps saying it is loading (or shows the
+// last good list on an error status) and the player can always leave it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "test_faults_run.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+enum class Fault { Refuse, Stall, Status500, NotHttp, BadBody, Endless };
+
+const char* faultName(Fault f) {
+  switch (f) {
+    case Fault::Refuse: return "refuse";
+    case Fault::Stall: return "stall";
+    case Fault::Status500: return "status500";
+    case Fault::NotHttp: return "nothttp";
+    case Fault::BadBody: return "badbody";
+    case Fault::Endless: return "endless";
+  }
+  return "?";
+}
+
+// One misbehaviour for every request, on loopback. Refuse binds a port and closes it again,
+// so a connection there is refused.
+class FaultServer {
+ public:
+  explicit FaultServer(Fault f) : fault_(f) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (f == Fault::Refuse) {
+      ::close(listener_);
+      listener_ = -1;
+      return;
+    }
+    ::listen(listener_, 16);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+  }
+  ~FaultServer() {
+    stop_ = true;
+    if (acceptor_.joinable()) acceptor_.join();
+    if (listener_ >= 0) ::close(listener_);
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto& t : workers_) t.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int requests() const { return requests_; }
+
+ private:
+  void acceptLoop() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int c = ::accept(listener_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      workers_.emplace_back([this, c] { serve(c); });
+    }
+  }
+  bool sendAll(int c, const std::string& s) {
+    size_t off = 0;
+    while (off < s.size() && !stop_) {
+      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      off += static_cast<size_t>(n);
+    }
+    return !stop_;
+  }
+  void serve(int c) {
+    std::string req;
+    char buf[4096];
+    while (req.find("\r\n\r\n") == std::string::npos && !stop_) {
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      req.append(buf, static_cast<size_t>(n));
+    }
+    ++requests_;
+    switch (fault_) {
+      case Fault::Stall:
+        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        break;
+      case Fault::Status500:
+        sendAll(c, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\noops!");
+        break;
+      case Fault::NotHttp:
+      {
+        static const char kJunk[] = "\x16\x03\x01\x00\xff garbage \xfe\xfd\r\n\r\n";
+        sendAll(c, std::string(kJunk, sizeof kJunk - 1));
+      }
+        break;
+      case Fault::BadBody:
+      {
+        const std::string body = "{\"data\": [1, 2, \"app\":}";
+        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+      }
+        break;
+      case Fault::Endless: {
+        // No length, no end: the client has to give up. Bounded at 256 MiB all the same.
+        if (!sendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
+        const std::string block(64 << 10, '~');
+        for (int i = 0; i < 4096 && sendAll(c, block); ++i) {
+        }
+        break;
+      }
+      case Fault::Refuse: break;
+    }
+    ::close(c);
+  }
+
+  Fault fault_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<std::thread> workers_;
+};
+
+class ServerFaults : public ::testing::TestWithParam<Fault> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
+    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / (std::string("faults_") + testName());
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "docs");
+    // A player who has played before, without a gamepad: loading goes straight to the menu.
+    std::ofstream(work_ / "docs" / "data.txt")
+        << R"({"language":"en","levelOpen":3,"levelCurrent":0,"totalScore":0,"lifeFish":3,)"
+        << R"("moveSpeed":9,"volumeMusic":0.5,"volumeSound":1,"isGamepad":false})";
+  }
+  static std::string testName() {
+    std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (auto& ch : n)
+      if (ch == '/') ch = '_';
+    return n;
+  }
+  json readDump(const std::string& name) {
+    json j = json::parse(faults::slurp(work_ / "run" / name), nullptr, false);
+    return j.is_discarded() ? json() : j;
+  }
+  fs::path work_;
+};
+
+std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+
+// Loading waits for the ads fetch to end however it ends, then the menu comes with the
+// settings the game started with.
+TEST_P(ServerFaults, AdsServerLoadingReachesTheMenu) {
+  FaultServer ads(GetParam());
+  FaultServer score(Fault::Refuse);
+  auto r = faults::runGame(work_ / "run", work_ / "docs",
+                           "until scene scripts.menu 30000\n"
+                           "expect adsManager.fetching false\n"
+                           "dump final.json\n"
+                           "quit\n",
+                           {"--ads-server", ads.base(), "--score-server", score.base()}, 150);
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_TRUE(r.dump.is_object());
+  if (GetParam() != Fault::Refuse) {
+    EXPECT_GE(ads.requests(), 1);
+  }
+  // the fetch was given up at its 10 s time-out, not earlier, not much later
+  if (GetParam() == Fault::Stall) {
+    EXPECT_GE(r.dump["time"].get<double>(), 10000);
+    EXPECT_LT(r.dump["time"].get<double>(), 20000);
+  }
+  EXPECT_EQ(r.dump["global"]["level"], 3);
+}
+
+// The leaderboard: every page asks, none crashes the game; the player leaves to the menu.
+TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
+  const Fault f = GetParam();
+  // the last good list of page 1, shown when the server answers with an error status
+  std::ofstream(work_ / "docs" / "score1.sys") << "ann#900#2026-01-01#Hanoi~bob#800#2026-01-02#Hue";
+  FaultServer score(f);
+  FaultServer ads(Fault::Refuse);
+  // a stalled request is waited out past the client's 30 s limit
+  const int waitMs = f == Fault::Stall ? 32000 : f == Fault::Endless ? 6000 : 2500;
+  auto r = faults::runGame(work_ / "run", work_ / "docs",
+                           "until scene scripts.menu 30000\n"
+                           "wait 1500\n"
+                           "tap 630 420\n"
+                           "until scene scripts.leaderboard 5000\n"
+                           "wait " + std::to_string(waitMs) + "\n"
+                           "dump board.json\n"
+                           "back\n"
+                           "until scene scripts.menu 5000\n"
+                           "dump final.json\n"
+                           "quit\n",
+                           {"--ads-server", ads.base(), "--score-server", score.base()}, 150);
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  json board = readDump("board.json");
+  ASSERT_TRUE(board.is_object()) << tail(r.log);
+  const json& pages = board["leaderboard"]["pages"];
+  ASSERT_EQ(pages.size(), 3u) << board["leaderboard"].dump();
+  for (int i = 0; i < 3; ++i) {
+    const json& p = pages[i];
+    EXPECT_EQ(p["pending"], false) << "page " << i + 1;
+    switch (f) {
+      case Fault::Status500:
+        // finished: page 1 from its cache, the others empty with no message
+        EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
+        EXPECT_EQ(p["rows"], i == 0 ? 2 : 0) << "page " << i + 1;
+        break;
+      case Fault::BadBody:
+        // any 200 body is a list as far as the page knows; it is shown, nothing breaks
+        EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
+        break;
+      default:
+        // a transport failure: the page keeps its loading text
+        EXPECT_EQ(p["loading"], "Loading...") << "page " << i + 1;
+        EXPECT_EQ(p["list"], false) << "page " << i + 1;
+    }
+  }
+  if (f != Fault::Refuse) {
+    EXPECT_EQ(score.requests(), 3);
+  }
+  // a transport failure writes no cache; an error status leaves the old one alone
+  if (f != Fault::BadBody) {
+    EXPECT_EQ(faults::slurp(work_ / "docs" / "score1.sys"), "ann#900#2026-01-01#Hanoi~bob#800#2026-01-02#Hue");
+    EXPECT_FALSE(fs::exists(work_ / "docs" / "score2.sys"));
+  }
+}
+
+// Leaving while every request still hangs cancels them: no late reply is waited for.
+TEST(ServerFaultsStall, LeavingTheLeaderboardMidRequest) {
+  if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
+  const fs::path work = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / "faults_leave_mid_request";
+  fs::remove_all(work);
+  fs::create_directories(work / "docs");
+  std::ofstream(work / "docs" / "data.txt") << R"({"isGamepad":false,"levelOpen":1,"levelCurrent":0})";
+  FaultServer score(Fault::Stall);
+  FaultServer ads(Fault::Refuse);
+  auto r = faults::runGame(work / "run", work / "docs",
+                           "until scene scripts.menu 30000\n"
+                           "wait 1500\n"
+                           "tap 630 420\n"
+                           "until scene scripts.leaderboard 5000\n"
+                           "wait 1000\n"
+                           "expect leaderboard.pages.0.pending true\n"
+                           "back\n"
+                           "until scene scripts.menu 5000\n"
+                           "wait 1000\n"
+                           "dump final.json\n"
+                           "quit\n",
+                           {"--ads-server", ads.base(), "--score-server", score.base()}, 90);
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_TRUE(r.dump.is_object());
+  EXPECT_LT(r.dump["time"].get<double>(), 30000) << "the menu waited for the stalled requests";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, ServerFaults,
+                         ::testing::Values(Fault::Refuse, Fault::Stall, Fault::Status500, Fault::NotHttp,
+                                           Fault::BadBody, Fault::Endless),
+                         [](const auto& info) { return std::string(faultName(info.param)); });
+
+}  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+// A fresh runtime with the game's fonts, a keyboard as the loading scene makes it and a text
+// box as the score entry makes it, plus touch and key helpers on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/app/startup.h"
+#include "game/lib/keyController.h"
+#include "game/lib/libBmf.h"
+#include "game/lib/libKeyboard.h"
+#include "game/lib/textBox.h"
+
+namespace keystest {
+
+namespace fs = std::filesystem;
+using engine::rt;
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt().reset();
+    if (!rt().display().isOpen()) rt().display().openHeadless();
+    rt().display().setPixelSize(800, 480);
+    game::resetGlobal();
+    game::keyController::reset();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+           (std::string("keys_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(rt().files().setDocumentsDir(dir_.string()));
+    rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    game::setSaveFiles(nullptr);
+    ASSERT_TRUE(game::startup::loadFonts());
+    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+  }
+  void TearDown() override {
+    box.reset();
+    kb.reset();
+    rt().reset();
+    engine::setLogSink(nullptr);
+    game::keyController::reset();
+    game::resetGlobal();
+    fs::remove_all(dir_);
+  }
+
+  // The game's keyboard and the score entry's box, keyboard shown for the box.
+  void makeKeyboard(const std::string& type = "text") {
+    kb = game::KeyboardFactory::create(
+        {.bmfFont = game::global().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
+    box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .type = type,
+                            .bmfFont = game::global().bmf.arial, .bmfSize = 70, .base = 4});
+    ASSERT_TRUE(box);
+    box->x = 400;
+    box->y = 120;
+  }
+  void open() {
+    box->setFocus();
+    advance(300);
+  }
+
+  static void ticks(int n) {
+    for (int i = 0; i < n; ++i) rt().tick();
+  }
+  static void advance(double ms) {
+    const double target = rt().clock().now() + ms;
+    while (rt().clock().now() + 1e-6 < target) rt().tick();
+  }
+  static void tap(double x, double y) {
+    rt().input().touch("began", x, y);
+    rt().tick();
+    rt().input().touch("ended", x, y);
+    rt().tick();
+  }
+
+  // The key of the layout on screen by its label as defined (not as shown), or by its tone.
+  std::shared_ptr<game::KeyboardKey> keyOf(const std::string& label) const {
+    static const std::map<std::string, int> tones = {{"ACUTE", game::keySign::UP},
+                                                     {"GRAVE", game::keySign::DOWN},
+                                                     {"HOOK", game::keySign::HOOK},
+                                                     {"TILDE", game::keySign::WAVE},
+                                                     {"DOTBELOW", game::keySign::DOT}};
+    for (const auto& row : kb->rows())
+      for (const auto& k : row) {
+        if (auto t = tones.find(label); t != tones.end()) {
+          if (k->def.sign == t->second) return k;
+        } else if (k->def.sign == 0 && k->def.labelFor(kb->language) == label) {
+          return k;
+        }
+      }
+    return nullptr;
+  }
+  void tapKey(const std::string& label) {
+    auto k = keyOf(label);
+    ASSERT_TRUE(k) << "no key " << label << " in " << kb->layoutOnScreen();
+    auto c = k->centre();
+    tap(c.x, c.y);
+  }
+  void typeKeys(const std::vector<std::string>& labels) {
+    for (const auto& l : labels) tapKey(l);
+  }
+
+  // A logical key through the "keyController" event, as the key controller sends it.
+  static void key(const std::string& name, const std::string& phase) {
+    nlohmann::json ev = {{"name", "keyController"},
+                         {"phase", phase},
+                         {"key", game::keyController::recordToJson({name, name, {}, false})}};
+    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
+  }
+  static void press(const std::string& name) {
+    key(name, "began");
+    rt().tick();
+    key(name, "ended");
+    rt().tick();
+  }
+
+  std::shared_ptr<game::Keyboard> kb;
+  std::shared_ptr<game::TextBox> box;
+  std::vector<std::string> logs;
+  fs::path dir_;
+};
+
+}  // namespace keystest

@@ -1,0 +1,139 @@
+#pragma once
+// A fresh runtime with the game's resources and fonts, the online scenes registered, a
+// stand-in for the menu that remembers how it was entered, and the servers' helpers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/net/http.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/app/startup.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/scenes/leaderboard.h"
+#include "game/scenes/register_online.h"
+#include "game/services/AdsManager.h"
+#include "test_leaderboard_servers.h"
+
+namespace onlinetest {
+
+namespace fs = std::filesystem;
+using engine::rt;
+
+class MenuStandIn : public engine::Scene {
+ public:
+  static inline std::vector<nlohmann::json> entered;
+  void didShow(const nlohmann::json& params) override { entered.push_back(params); }
+};
+
+class OnlineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
+      GTEST_SKIP() << "no generated resources";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+           (std::string("online_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs");
+    fs::create_directories(dir_ / "server");
+    rt().reset();
+    game::keyController::reset();
+    game::resetGlobal();
+    game::resetAdsManager();
+    game::setSaveFiles(nullptr);
+    if (!rt().display().isOpen()) rt().display().openHeadless();
+    rt().display().setPixelSize(800, 480);
+    ASSERT_TRUE(rt().files().setDocumentsDir(docs()));
+    rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    game::startup::loadFonts();
+    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    MenuStandIn::entered.clear();
+    rt().scenes().registerScene("scripts.menu", [] { return std::make_shared<MenuStandIn>(); });
+    game::registerOnlineScenes();
+  }
+  void TearDown() override {
+    rt().reset();
+    game::resetAdsManager();
+    game::keyController::reset();
+    game::resetGlobal();
+    engine::setLogSink(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  std::string docs() const { return (dir_ / "docs").string(); }
+  std::string serverDir() const { return (dir_ / "server").string(); }
+  void useScoreServer(const std::string& base) {
+    rt().settings().set(game::startup::kScoreServer, base);
+    game::setScoreServerBase(base);
+  }
+
+  static void ticks(int n) {
+    for (int i = 0; i < n; ++i) rt().tick();
+  }
+  static void advance(double ms) {
+    double target = rt().clock().now() + ms;
+    while (rt().clock().now() + 1e-6 < target) rt().tick();
+  }
+  // A logical key through the "keyController" event.
+  static void key(const std::string& name, const std::string& phase) {
+    nlohmann::json ev = {{"phase", phase}, {"key", game::keyController::recordToJson({name, name, {}, false})}};
+    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
+  }
+  static void press(const std::string& name) {
+    key(name, "began");
+    rt().tick();
+    key(name, "ended");
+    rt().tick();
+  }
+  // A finger put down, moved to each point in turn and lifted at the last.
+  static void drag(const std::vector<engine::Point>& pts) {
+    rt().input().touch("began", pts.front().x, pts.front().y);
+    rt().tick();
+    for (size_t i = 1; i < pts.size(); ++i) {
+      rt().input().touch("moved", pts[i].x, pts[i].y);
+      rt().tick();
+    }
+    rt().input().touch("ended", pts.back().x, pts.back().y);
+    rt().tick();
+  }
+
+  // A GET through the game's own client, waited for.
+  static engine::HttpResponse get(const std::string& url) {
+    engine::HttpResponse out;
+    bool done = false;
+    engine::http().get(url, [&](const engine::HttpResponse& r) {
+      out = r;
+      done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; })) << url;
+    return out;
+  }
+
+  std::optional<std::string> docFile(const std::string& name) const {
+    std::ifstream in(dir_ / "docs" / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void writeDoc(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / "docs" / name, std::ios::binary) << text;
+  }
+  int logsContaining(const std::string& s) const {
+    int n = 0;
+    for (auto& l : logs) n += l.find(s) != std::string::npos;
+    return n;
+  }
+
+  fs::path dir_;
+  std::vector<std::string> logs;
+};
+
+}  // namespace onlinetest

@@ -1,0 +1,182 @@
+#pragma once
+// The whole game started in the test process, as the binary starts it: the start-up
+// sequence with every screen registered, the real loading scene first. Helpers drive the
+// virtual clock, keys, touches and the driver's own script lines, and read the dump.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/driver/script.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/app/startup.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/play/classSanvat.h"
+#include "game/play/playKit.h"
+#include "game/play/shape.h"
+#include "game/scenes/ads_calls.h"
+#include "game/scenes/map.h"
+#include "game/scenes/menu.h"
+#include "game/scenes/popup.h"
+#include "game/scenes/register_screens_a.h"
+#include "game/scenes/register_screens_b.h"
+#include "game/services/AdsManager.h"
+
+namespace screensb {
+
+namespace fs = std::filesystem;
+using engine::rt;
+using game::global;
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
+      GTEST_SKIP() << "no generated resources";
+    docs_ = fs::temp_directory_path() / ("reefbite_screensb_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(docs_);
+    fs::create_directories(docs_);
+    fresh();
+  }
+  void TearDown() override {
+    rt().reset();
+    game::keyController::reset();
+    game::resetGlobal();
+    engine::setLogSink(nullptr);
+    fs::remove_all(docs_);
+  }
+
+  // A clean process: runtime, shared state, key controller, counters. The documents folder
+  // stays (a restart keeps data.txt).
+  void fresh() {
+    rt().reset();
+    game::keyController::reset();
+    game::resetGlobal();
+    game::adsCalls::resetCounts();
+    game::setSaveFiles(nullptr);
+    if (!rt().display().isOpen()) rt().display().openHeadless();
+    rt().display().setPixelSize(800, 480);
+    ASSERT_TRUE(rt().files().setDocumentsDir(docs_.string()));
+    rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    game::shape::setResourceDir(REEFBITE_RESOURCE_DIR);
+    rt().random().seed(3);
+    logs.clear();
+    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    engine::registerEngineDumpProviders();
+    // Nothing listens there: the ads fetch fails at once instead of waiting on a server.
+    rt().settings().set(game::startup::kAdsServer, "http://127.0.0.1:9/adsmanager");
+    game::resetAdsManager();
+  }
+
+  // The start-up sequence, which registers every screen, as the game starts.
+  void startGame() { game::startup::start(); }
+  // A restart of the game: a new process with the same documents folder.
+  void restart() {
+    fresh();
+    startGame();
+  }
+
+  void writeData(const nlohmann::json& j) const { std::ofstream(docs_ / "data.txt") << j.dump(); }
+  nlohmann::json dataFile() const {
+    std::ifstream in(docs_ / "data.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return nlohmann::json::parse(ss.str(), nullptr, false);
+  }
+  static nlohmann::json savedRecord(int levelOpen, int levelCurrent = 0, bool isGamepad = false) {
+    return {{"language", "en"},     {"levelOpen", levelOpen}, {"levelCurrent", levelCurrent},
+            {"totalScore", 0},      {"lifeFish", 3},          {"moveSpeed", 9},
+            {"volumeMusic", 0.5},   {"volumeSound", 1},       {"isGamepad", isGamepad}};
+  }
+
+  static void wait(double ms) {
+    const double end = rt().clock().now() + ms;
+    while (rt().clock().now() + 1e-6 < end) rt().tick();
+  }
+  // Ticks until the scene is current (and its entry effect has ended); false after ms.
+  static bool until(const std::string& scene, double ms = 20000) {
+    const double end = rt().clock().now() + ms;
+    while (rt().clock().now() < end) {
+      if (rt().scenes().currentId() == scene && !rt().scenes().isTransitioning() && global().isShowScene) return true;
+      rt().tick();
+    }
+    return rt().scenes().currentId() == scene;
+  }
+  static bool untilOverlay(const std::string& id, double ms = 5000) {
+    const double end = rt().clock().now() + ms;
+    while (rt().clock().now() < end) {
+      if (rt().scenes().overlayId() == id) return true;
+      rt().tick();
+    }
+    return false;
+  }
+  // Runs driver lines against the running game; 0 when every expect held.
+  static int script(const std::string& text) {
+    auto parsed = engine::parseScript(text);
+    EXPECT_FALSE(parsed.error) << (parsed.error ? parsed.error->message : "");
+    if (parsed.error) return 2;
+    engine::ScriptRunner runner;
+    return runner.run(parsed.commands);
+  }
+  static nlohmann::json dump(const std::string& name) { return rt().dumpProviders().get(name); }
+
+  // A raw key held down, then released, as a keyboard gives it.
+  static void keyDown(const std::string& name) { rt().input().key("down", name); }
+  static void keyUp(const std::string& name) { rt().input().key("up", name); }
+  static void press(const std::string& name, double holdMs = 0) {
+    keyDown(name);
+    rt().tick();
+    if (holdMs > 0) wait(holdMs);
+    keyUp(name);
+    rt().tick();
+  }
+  static void tap(double x, double y) {
+    rt().input().touch("began", x, y);
+    rt().tick();
+    rt().input().touch("ended", x, y);
+    rt().tick();
+  }
+
+  // To the menu through loading, with a stored record that skips the key setup.
+  void toMenu(const nlohmann::json& record) {
+    writeData(record);
+    startGame();
+    ASSERT_TRUE(until(game::kMenuScene));
+  }
+
+  std::shared_ptr<game::MenuScene> menu() const { return game::currentMenu(); }
+  std::shared_ptr<game::MapScene> map() const {
+    return std::dynamic_pointer_cast<game::MapScene>(rt().scenes().get(game::kMapScene));
+  }
+
+  // Pictures for people to look at, in the build folder.
+  static void shot(const std::string& name) {
+    fs::create_directories(fs::path(REEFBITE_BINARY_DIR) / "screens_b_shots");
+    rt().display().screenshot((fs::path(REEFBITE_BINARY_DIR) / "screens_b_shots" / (name + ".png")).string());
+  }
+  int logsContaining(const std::string& s) const {
+    int n = 0;
+    for (auto& l : logs) n += l.find(s) != std::string::npos;
+    return n;
+  }
+
+  fs::path docs_;
+  std::vector<std::string> logs;
+};
+
+}  // namespace screensb

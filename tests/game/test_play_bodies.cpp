@@ -1,0 +1,356 @@
+// The overlap bodies over the engine's physics: where a body stands when its object sits in
+// moved or turned groups, which pieces are reported, and what removing, rebuilding, pausing,
+// leaving the stage and clearing do to the reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/display/group.h"
+#include "game/play/playKit.h"
+
+using engine::rt;
+using game::Body;
+using game::BodyPiece;
+using game::bodies;
+
+namespace {
+
+struct Seen {
+  std::string phase;
+  Body* self;
+  Body* other;
+  int selfElement, otherElement;
+};
+
+// A square of side 2h around the object, of one kind.
+BodyPiece square(double h, const std::string& id = "") { return BodyPiece{{-h, -h, h, -h, h, h, -h, h}, std::nullopt, id}; }
+BodyPiece circle(double r, const std::string& id = "") { return BodyPiece{{}, r, id}; }
+
+class PlayBodies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt().reset();
+    rt().display().openHeadless();
+    bodies().start();
+  }
+  void TearDown() override {
+    held_.clear();
+    rt().reset();
+  }
+  // An object on its own group on the stage, its body recording what it hears.
+  std::shared_ptr<Body> body(const std::shared_ptr<engine::Group>& parent, double x, double y,
+                             std::vector<BodyPiece> pieces) {
+    auto o = engine::Group::create(parent);
+    o->x = x;
+    o->y = y;
+    auto b = bodies().add(o, std::move(pieces));
+    listen(b);
+    held_.push_back(o);
+    return b;
+  }
+  void listen(const std::shared_ptr<Body>& b) {
+    b->onCollision = [this](game::CollisionEvent& e) {
+      seen.push_back({e.phase, e.self.get(), e.other.get(), e.selfElement, e.otherElement});
+    };
+  }
+  std::shared_ptr<engine::Group> group(double x, double y, double rotation = 0) {
+    auto g = engine::Group::create(nullptr);
+    g->x = x;
+    g->y = y;
+    g->rotation = rotation;
+    return g;
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) rt().tick();
+  }
+  int count(const std::string& phase) const {
+    int n = 0;
+    for (auto& s : seen) n += s.phase == phase;
+    return n;
+  }
+  std::vector<Seen> seen;
+  std::vector<std::shared_ptr<engine::DisplayObject>> held_;
+};
+
+// Bodies meet where their objects show on the canvas, whatever groups hold them: a play area
+// that has scrolled, an actor group with its picture at (0, 0) inside, a turned group.
+TEST_F(PlayBodies, BodiesMeetWhereTheirObjectsShow) {
+  struct Case {
+    const char* what;
+    double gx, gy, grot;  // group of the first body
+    double ax, ay;        // first object in its group
+    double bx, by;        // second object, straight on a group at the origin
+    bool meet;
+  };
+  const std::vector<Case> cases = {
+      {"both at the origin", 0, 0, 0, 0, 0, 15, 0, true},
+      {"far apart", 0, 0, 0, 0, 0, 200, 0, false},
+      {"scrolled play area brings them together", -300, 40, 0, 300, -40, 15, 0, true},
+      {"same local place, scrolled apart", 500, 0, 0, 0, 0, 0, 0, false},
+      {"a turned group carries its child round", 100, 100, 90, 50, 0, 100, 150, true},
+      {"a turned group, the child's place unturned", 100, 100, 90, 50, 0, 150, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    auto actorParent = group(c.gx, c.gy, c.grot);
+    auto actor = engine::Group::create(actorParent);
+    actor->x = c.ax;
+    actor->y = c.ay;
+    auto pic = engine::Group::create(actor);  // what the body follows, at the actor's origin
+    auto a = bodies().add(pic, {square(10)});
+    listen(a);
+    auto b = body(group(0, 0), c.bx, c.by, {circle(8)});
+    tick();
+    EXPECT_EQ(count("began"), c.meet ? 2 : 0);
+    bodies().clear();
+    actorParent->removeSelf();
+  }
+}
+
+// A turned object turns its pieces: a long thin bar reaches a point below it only when turned.
+TEST_F(PlayBodies, TheObjectsRotationTurnsItsPieces) {
+  auto root = group(0, 0);
+  auto bar = body(root, 0, 0, {BodyPiece{{-60, -4, 60, -4, 60, 4, -60, 4}, std::nullopt, ""}});
+  body(root, 0, 50, {circle(5)});
+  tick();
+  EXPECT_EQ(count("began"), 0);
+  bar->obj.lock()->rotation = 90;
+  tick();
+  EXPECT_EQ(count("began"), 2);
+}
+
+// Which pieces two bodies report: mouth on body both ways with 1-based elements, never two
+// pieces of one kind, a piece without a kind meets all; a shared negative filter group keeps
+// bodies apart, a shared positive one does not let same kinds through.
+TEST_F(PlayBodies, WhichPiecesAreReported) {
+  struct Case {
+    const char* what;
+    std::vector<BodyPiece> a, b;
+    int groupA, groupB;
+    std::vector<std::pair<int, int>> pairs;  // (a's element, b's element) reported to a
+  };
+  const std::vector<Case> cases = {
+      {"mouth on body, body on mouth", {square(10, "1"), square(10, "2")}, {square(10, "1"), square(10, "2")}, 0, 0,
+       {{1, 2}, {2, 1}}},
+      {"a kindless piece meets both", {circle(10)}, {square(10, "1"), square(10, "2")}, 0, 0, {{1, 1}, {1, 2}}},
+      {"same negative group: nothing", {square(10, "1")}, {square(10, "2")}, -3, -3, {}},
+      {"different negative groups meet", {square(10, "1")}, {square(10, "2")}, -3, -2, {{1, 1}}},
+      {"same positive group, same kinds", {square(10, "1"), square(10, "2")}, {square(10, "2"), square(10, "1")}, 4, 4,
+       {{1, 1}, {2, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    auto root = group(0, 0);
+    auto a = body(root, 0, 0, c.a);
+    auto b = body(root, 5, 0, c.b);
+    a->filterGroup = c.groupA;
+    b->filterGroup = c.groupB;
+    tick();
+    std::vector<std::pair<int, int>> toA, toB;
+    for (auto& s : seen) {
+      EXPECT_EQ(s.phase, "began");
+      if (s.self == a.get()) toA.push_back({s.selfElement, s.otherElement});
+      if (s.self == b.get()) toB.push_back({s.otherElement, s.selfElement});
+    }
+    std::sort(toA.begin(), toA.end());
+    std::sort(toB.begin(), toB.end());
+    EXPECT_EQ(toA, c.pairs);
+    EXPECT_EQ(toB, c.pairs);
+    bodies().clear();
+    root->removeSelf();
+  }
+}
+
+// A small fish's outline scaled down has corners closer than Box2D tells apart; its pieces
+// still meet (a two-point rest is a line).
+TEST_F(PlayBodies, OutlinesWithCloseCornersStillMeet) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {BodyPiece{{-3, -3, 3, -3, 3, 3, 3, 3.04, -3, 3}, std::nullopt, "1"},
+                             BodyPiece{{3, -3, 3.05, -3, 3, 3}, std::nullopt, ""}});
+  body(root, 4, 0, {square(2, "2")});
+  tick();
+  std::vector<int> elements;
+  for (auto& s : seen)
+    if (s.self == a.get()) elements.push_back(s.selfElement);
+  std::sort(elements.begin(), elements.end());
+  EXPECT_EQ(elements, (std::vector<int>{1, 2}));
+}
+
+TEST_F(PlayBodies, TwoStaticBodiesNeverMeet) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {BodyPiece{{-50, 0, 50, 0}, std::nullopt, ""}});
+  auto b = body(root, 0, 0, {square(10)});
+  a->isStatic = b->isStatic = true;
+  tick(2);
+  EXPECT_TRUE(seen.empty());
+  b->isStatic = false;  // a line meets a moving body
+  tick();
+  EXPECT_EQ(count("began"), 2);
+}
+
+// Began once when the overlap starts, ended once when it stops, after the tick's moves.
+TEST_F(PlayBodies, BeganAndEndedOnceEach) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10)});
+  auto b = body(root, 105, 0, {square(10)});
+  tick();
+  EXPECT_TRUE(seen.empty());
+  std::weak_ptr<engine::DisplayObject> wo = b->obj;
+  rt().addEnterFrame([wo] {  // moved by the game during the tick
+    if (auto o = wo.lock()) o->x -= 10;
+  });
+  tick(8);  // 105 -> 25: still 5 apart
+  EXPECT_TRUE(seen.empty());
+  tick();  // 15
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(count("began"), 2);
+  tick(2);  // 5, -5: still overlapping, nothing new
+  EXPECT_EQ(seen.size(), 2u);
+  tick(3);  // -15, -25, -35: apart from -25
+  EXPECT_EQ(count("ended"), 2);
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+// Reports of one step go out in the order of the bodies' making and their pieces, each
+// contact to the earlier body first, so a seeded run plays the same every time.
+TEST_F(PlayBodies, ReportsGoOutInTheOrderOfTheBodies) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10, "1"), square(10, "2")});
+  auto b = body(root, 5, 0, {square(10, "2")});
+  auto c = body(root, -5, 0, {square(10, "1")});
+  tick();
+  std::vector<std::tuple<Body*, Body*, int, int>> got;
+  for (auto& s : seen) got.push_back({s.self, s.other, s.selfElement, s.otherElement});
+  const std::vector<std::tuple<Body*, Body*, int, int>> want = {
+      {a.get(), b.get(), 1, 1}, {b.get(), a.get(), 1, 1}, {a.get(), c.get(), 2, 1},
+      {c.get(), a.get(), 1, 2}, {b.get(), c.get(), 1, 1}, {c.get(), b.get(), 1, 1}};
+  EXPECT_EQ(got, want);
+}
+
+// A handler that removes a body: from then on nothing is heard from or about it, not even
+// the rest of that step's reports, nor the end of its contacts.
+TEST_F(PlayBodies, RemovingInsideAHandlerSendsNothingMore) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10)});
+  auto b = body(root, 15, 0, {square(10)});  // touches a and c
+  auto c = body(root, 30, 0, {square(10)});
+  std::weak_ptr<Body> wb = b;
+  size_t removedAt = 0;
+  a->onCollision = [&, wb](game::CollisionEvent& e) {
+    seen.push_back({e.phase, e.self.get(), e.other.get(), e.selfElement, e.otherElement});
+    if (auto bb = wb.lock()) {
+      bodies().remove(bb);
+      removedAt = seen.size();
+    }
+  };
+  tick();
+  ASSERT_GT(removedAt, 0u);
+  for (size_t i = removedAt; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i].self, b.get());
+    EXPECT_NE(seen[i].other, b.get());
+  }
+  EXPECT_FALSE(b->alive);
+  EXPECT_EQ(bodies().count(), 2u);
+  seen.clear();
+  c->obj.lock()->x = 5;  // onto a
+  tick(2);
+  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count("ended"), 0);
+  for (auto& s : seen) {
+    EXPECT_NE(s.self, b.get());
+    EXPECT_NE(s.other, b.get());
+  }
+}
+
+// New pieces start the overlaps afresh: the old ones end unheard, the new ones begin.
+TEST_F(PlayBodies, NewPiecesStartOverlapsAfresh) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10, "1")});
+  auto b = body(root, 5, 0, {square(10, "2")});
+  tick();
+  EXPECT_EQ(count("began"), 2);
+  seen.clear();
+  auto uid = a->uid;
+  bodies().setPieces(a, {square(10, "2"), square(10, "1")});
+  EXPECT_NE(a->uid, uid);
+  tick();
+  ASSERT_EQ(seen.size(), 2u);
+  for (auto& s : seen) {
+    EXPECT_EQ(s.phase, "began");
+    EXPECT_EQ(s.self == a.get() ? s.selfElement : s.otherElement, 2);
+  }
+  seen.clear();
+  bodies().setPieces(a, {square(10, "2")});  // nothing of a kind b can meet
+  tick(2);
+  EXPECT_TRUE(seen.empty());
+}
+
+// Paused, nothing is reported; started again, what changed meanwhile is.
+TEST_F(PlayBodies, PauseFreezesReporting) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10)});
+  auto b = body(root, 5, 0, {square(10)});
+  tick();
+  EXPECT_EQ(count("began"), 2);
+  bodies().pause();
+  EXPECT_FALSE(bodies().isRunning());
+  b->obj.lock()->x = 300;
+  tick(3);
+  EXPECT_EQ(seen.size(), 2u);
+  bodies().start();
+  tick();
+  EXPECT_EQ(count("ended"), 2);
+}
+
+// Off the stage a body takes no part; back on it, it meets afresh.
+TEST_F(PlayBodies, OffStageBodiesSitOut) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10)});
+  auto b = body(root, 5, 0, {square(10)});
+  tick();
+  seen.clear();
+  auto bo = std::static_pointer_cast<engine::DisplayObject>(b->obj.lock());
+  bo->removeSelf();
+  tick(2);
+  EXPECT_TRUE(seen.empty());
+  root->insert(bo);
+  tick();
+  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(bodies().count(), 2u);
+  held_.clear();
+  bo.reset();
+  root->removeAll();
+  tick();
+  EXPECT_EQ(bodies().count(), 0u);  // their objects gone, the bodies go too
+}
+
+TEST_F(PlayBodies, ClearEmptiesEverything) {
+  auto root = group(0, 0);
+  auto a = body(root, 0, 0, {square(10)});
+  auto b = body(root, 5, 0, {square(10)});
+  tick();
+  seen.clear();
+  bodies().clear();
+  EXPECT_EQ(bodies().count(), 0u);
+  EXPECT_FALSE(a->alive);
+  EXPECT_FALSE(b->onCollision);
+  b->obj.lock()->x = 300;
+  tick(2);
+  EXPECT_TRUE(seen.empty());
+  auto c = body(root, 300, 0, {square(10)});  // the world works on after a clear
+  tick();
+  EXPECT_TRUE(seen.empty());  // b is not in it any more
+  auto d = body(root, 305, 0, {square(10)});
+  tick();
+  EXPECT_EQ(count("began"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#pragma once
+// A fresh runtime with the game's resources, the popup scene and its kinds, a host scene
+// beneath that pauses and resumes as the level and the menu do, and stand-ins for the
+// scenes the popups go to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/app/global.h"
+#include "game/app/saveData.h"
+#include "game/app/startup.h"
+#include "game/lib/cursor.h"
+#include "game/lib/keyController.h"
+#include "game/scenes/popup.h"
+#include "game/scenes/register_screens_a.h"
+
+namespace popuptest {
+
+namespace fs = std::filesystem;
+using engine::rt;
+
+// What the scenes beneath a popup do when it begins and ends (the level and the menu).
+class HostScene : public engine::Scene {
+ public:
+  static inline int began = 0, ended = 0, resumed = 0;
+  void overlayBegan(const std::string&, const nlohmann::json&) override {
+    ++began;
+    auto& g = game::global();
+    if (g.isPause) return;
+    g.isPause = true;
+    g.isShowing = true;
+  }
+  void overlayEnded(const std::string&) override {
+    ++ended;
+    auto& g = game::global();
+    if (g.isPause) return;
+    g.isBack = false;
+    g.popupName.reset();
+    g.isShowing = false;
+    ++resumed;
+  }
+};
+
+// A scene the popup moves the game to; remembers the parameters it was entered with.
+class TargetScene : public engine::Scene {
+ public:
+  static inline std::vector<std::pair<std::string, nlohmann::json>> entered;
+  void didShow(const nlohmann::json& params) override { entered.push_back({id(), params}); }
+};
+
+class PopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt().reset();
+    if (!rt().display().isOpen()) rt().display().openHeadless();
+    rt().display().setPixelSize(800, 480);
+    game::resetGlobal();
+    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+           (std::string("popup_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(rt().files().setDocumentsDir(dir_.string()));
+    rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    game::setSaveFiles(nullptr);
+    game::startup::loadFonts();
+    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    HostScene::began = HostScene::ended = HostScene::resumed = 0;
+    TargetScene::entered.clear();
+    game::registerScreensA();
+    auto& sc = rt().scenes();
+    sc.registerScene("test.host", [] { return std::make_shared<HostScene>(); });
+    for (const char* id : {"scripts.menu", "scripts.map", "scripts.reset", "scripts.loadgame"})
+      sc.registerScene(id, [] { return std::make_shared<TargetScene>(); });
+    sc.gotoScene("test.host");
+    game::global().nameFile = "test.host";
+    game::global().isShowScene = true;
+  }
+  void TearDown() override {
+    rt().reset();
+    engine::setLogSink(nullptr);
+    game::resetGlobal();
+    fs::remove_all(dir_);
+  }
+
+  static void ticks(int n) {
+    for (int i = 0; i < n; ++i) rt().tick();
+  }
+  static void advance(double ms) {
+    double target = rt().clock().now() + ms;
+    while (rt().clock().now() + 1e-6 < target) rt().tick();
+  }
+
+  // Opens a popup and waits until it has slid home and takes keys.
+  std::shared_ptr<game::PopupScene> open(const std::string& kind, const std::string& comefrom = "level",
+                                         const std::optional<std::string>& feature = std::nullopt) {
+    game::openPopup(kind, comefrom, feature);
+    advance(600);
+    return game::currentPopup();
+  }
+  static std::string kindOnScreen() {
+    auto p = game::currentPopup();
+    return p ? p->kind : std::string();
+  }
+
+  // A logical key through the "keyController" event.
+  static void key(const std::string& name, const std::string& phase) {
+    nlohmann::json ev = {{"phase", phase}, {"key", game::keyController::recordToJson({name, name, {}, false})}};
+    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
+  }
+  static void press(const std::string& name) {
+    key(name, "began");
+    rt().tick();
+    key(name, "ended");
+    rt().tick();
+  }
+  // A finger down and up on a point.
+  static void tap(double x, double y) {
+    rt().input().touch("began", x, y);
+    rt().tick();
+    rt().input().touch("ended", x, y);
+    rt().tick();
+  }
+  static engine::Point buttonCentre(const std::string& name) {
+    auto p = game::currentPopup();
+    auto b = p->buttons.at(name)->contentBounds();
+    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+  }
+  void tapButton(const std::string& name) {
+    auto pt = buttonCentre(name);
+    tap(pt.x, pt.y);
+  }
+
+  nlohmann::json dataFile() const {
+    std::ifstream in(dir_ / "data.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return nlohmann::json::parse(ss.str(), nullptr, false);
+  }
+  void writeData(const nlohmann::json& j) const { std::ofstream(dir_ / "data.txt") << j.dump(); }
+  int logsContaining(const std::string& s) const {
+    int n = 0;
+    for (auto& l : logs) n += l.find(s) != std::string::npos;
+    return n;
+  }
+
+  fs::path dir_;
+  std::vector<std::string> logs;
+};
+
+}  // namespace popuptest

@@ -1,0 +1,223 @@
+// Start-up: the game's flags, the sequence that builds global and opens the first scene,
+// the back-key hook, the dump's global field, and the interim loading scene's hand-over
+// to a level asked for with --level.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/driver/app.h"
+#include "engine/driver/script.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/app/startup.h"
+#include "game/lib/libBmf.h"
+
+namespace fs = std::filesystem;
+namespace su = game::startup;
+
+namespace {
+
+class BackScene : public engine::Scene {
+ public:
+  explicit BackScene(std::shared_ptr<int> presses, bool handles) : presses_(std::move(presses)), handles_(handles) {}
+  bool backPressed() override {
+    ++*presses_;
+    return handles_;
+  }
+
+ private:
+  std::shared_ptr<int> presses_;
+  bool handles_;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::rt().reset();
+    game::resetGlobal();
+    dir_ = fs::temp_directory_path() / ("reefbite_startup_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir_.string()));
+    engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    engine::registerEngineDumpProviders();
+  }
+  void TearDown() override {
+    engine::rt().display().setPixelSize(800, 480);
+    game::resetGlobal();
+    engine::rt().reset();
+    fs::remove_all(dir_);
+  }
+  static void wait(double ms) {
+    const auto n = static_cast<int>(ms / engine::kTickMs + 0.5);
+    for (int i = 0; i < n; ++i) engine::rt().tick();
+  }
+  // Runs driver lines against the running game; 0 when every expect held.
+  static int script(const std::string& text) {
+    auto parsed = engine::parseScript(text);
+    EXPECT_FALSE(parsed.error) << (parsed.error ? parsed.error->message : "");
+    engine::ScriptRunner runner;
+    return runner.run(parsed.commands);
+  }
+  bool fontsPresent() const { return fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"); }
+  fs::path dir_;
+};
+
+TEST_F(StartupTest, FlagsOfTheGame) {
+  auto cfg = su::appConfig();
+  EXPECT_EQ(cfg.version, "1.0.0");
+  EXPECT_FALSE(cfg.backExitsWhenUnhandled);
+  auto parsed = engine::parseFlags({"--level", "12", "--autoplay", "--score-server", "http://127.0.0.1:9/",
+                                    "--ads-server", "http://127.0.0.1:9/adsmanager", "--ads", "house"},
+                                   cfg);
+  ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+  EXPECT_EQ(parsed.values[su::kLevel], "12");
+  EXPECT_EQ(parsed.values[su::kAutoplay], "true");
+  EXPECT_EQ(parsed.values[su::kScoreServer], "http://127.0.0.1:9/");
+  EXPECT_EQ(parsed.values[su::kAdsServer], "http://127.0.0.1:9/adsmanager");
+  EXPECT_EQ(parsed.values[su::kAds], "house");
+  EXPECT_FALSE(engine::parseFlags({"--level"}, cfg).error.empty());
+  EXPECT_NE(engine::helpText(cfg).find("--score-server"), std::string::npos);
+}
+
+TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
+  if (!fontsPresent()) GTEST_SKIP() << "no generated resources";
+  auto& settings = engine::rt().settings();
+  settings.set(su::kScoreServer, "http://scores.test:8080/");
+  engine::rt().display().setPixelSize(1600, 480);
+  game::global().level = 17;  // start-up begins from the initial values
+  su::start();
+  wait(100);
+  auto& g = game::global();
+  EXPECT_EQ(engine::rt().scenes().currentId(), "scripts.load");
+  auto texts = engine::visibleTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front().rfind("Loading...", 0), 0u) << texts.front();
+  EXPECT_EQ(script("expect scene scripts.load\n"
+                   "expect global.level 1\n"
+                   "expect global.language en\n"
+                   "expect global.bmf.arial true\n"
+                   "expect global.isShowScene false\n"
+                   "expect global.popupName null\n"
+                   "expect global.khoangtrongX 200\n"
+                   "expect global.key_controller.4.keyName center\n"),
+            0);
+  wait(3500);  // past 50 %: the saved progress is read or created
+  EXPECT_EQ(g.url, "http://scores.test:8080/api/brinovo/sendscore.php");
+  EXPECT_TRUE(g.bmf.arial && g.bmf.uvn_dalat && g.bmf.uvn_dalat2);
+  EXPECT_EQ(g.bmf.arial->path, "bitfont/arial");
+  EXPECT_EQ(g.level, 1);
+  EXPECT_DOUBLE_EQ(game::_dxScale, 0.5);
+  EXPECT_DOUBLE_EQ(game::_dyScale, 1);
+  EXPECT_TRUE(fs::exists(dir_ / "data.txt"));  // first start writes the default record
+  EXPECT_FALSE(g.isShowScene);                 // the loading scene never marks itself shown
+
+  // A resized window publishes new factors.
+  engine::rt().display().setPixelSize(800, 960);
+  EXPECT_DOUBLE_EQ(game::_dxScale, 1);
+  EXPECT_DOUBLE_EQ(game::_dyScale, 0.5);
+
+}
+
+TEST_F(StartupTest, MissingFontsLeaveTheGameRunning) {
+  engine::rt().files().setResourceDir((dir_ / "nothing").string());
+  su::start();
+  wait(100);
+  EXPECT_EQ(engine::rt().scenes().currentId(), "scripts.load");
+  EXPECT_EQ(game::global().bmf.arial, nullptr);
+}
+
+TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
+  auto presses = std::make_shared<int>(0);
+  auto& scenes = engine::rt().scenes();
+  scenes.registerScene("test.handles", [presses] { return std::make_shared<BackScene>(presses, true); });
+  scenes.registerScene("test.ignores", [presses] { return std::make_shared<BackScene>(presses, false); });
+  scenes.registerScene("test.overlay", [] { return std::make_shared<engine::Scene>(); });
+  su::installBackKeyHook();
+  auto& input = engine::rt().input();
+  auto& g = game::global();
+
+  scenes.gotoScene("test.handles");
+  wait(100);
+  g.isShowScene = false;  // still entering
+  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_EQ(*presses, 0);
+
+  g.isShowScene = true;
+  EXPECT_TRUE(input.key("down", "back"));
+  EXPECT_EQ(*presses, 1);
+  EXPECT_FALSE(input.key("up", "back"));
+  EXPECT_FALSE(input.key("down", "deleteBack"));
+  EXPECT_FALSE(input.key("down", "center"));
+  EXPECT_EQ(*presses, 1);
+
+  // An overlay is not the current scene: the scene beneath answers.
+  scenes.showOverlay("test.overlay", {.isModal = true, .effect = "", .time = 0, .params = {}});
+  wait(100);
+  EXPECT_TRUE(input.key("down", "back"));
+  EXPECT_EQ(*presses, 2);
+  scenes.hideOverlay();
+  wait(100);
+
+  // A scene that does not handle it: unhandled, and the game goes on.
+  scenes.gotoScene("test.ignores");
+  wait(100);
+  g.isShowScene = true;
+  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_EQ(*presses, 3);
+  EXPECT_FALSE(engine::rt().exitRequested());
+
+  su::installBackKeyHook();  // installing again keeps one hook
+  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_EQ(*presses, 4);
+}
+
+TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
+  struct Case {
+    const char* level;
+    const char* scene;
+    int globalLevel;
+  };
+  // A level the game does not have is ignored: the first start goes on to key setup.
+  for (const auto& c : {Case{"7", "scripts.level", 7}, Case{"99", "scripts.setupkey", 1},
+                        Case{"zero", "scripts.setupkey", 1}}) {
+    SCOPED_TRACE(std::string("--level ") + c.level);
+    engine::rt().reset();
+    game::resetGlobal();
+    fs::remove_all(dir_);
+    ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir_.string()));
+    engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    engine::registerEngineDumpProviders();
+    engine::rt().settings().set(su::kLevel, c.level);
+    su::start();
+    // Loading, the level loading scene's counter, its fade.
+    wait(14000);
+    EXPECT_EQ(engine::rt().scenes().currentId(), c.scene);
+    EXPECT_EQ(game::global().level, c.globalLevel);
+    EXPECT_EQ(game::global().audio.count("touch"), 1u);  // the menu sounds are loaded
+  }
+}
+
+TEST_F(StartupTest, SavedSettingsAreReadBeforeTheLevel) {
+  std::ofstream(dir_ / "data.txt") << R"({"language":"vn","levelOpen":9,"levelCurrent":0,"totalScore":0,)"
+                                      R"("lifeFish":3,"moveSpeed":12,"volumeMusic":0.25,"volumeSound":0.5,"isGamepad":false})";
+  su::start();
+  wait(4000);  // past 50 %
+  auto& g = game::global();
+  EXPECT_EQ(g.language, "vn");
+  EXPECT_EQ(g.level, 9);
+  EXPECT_EQ(g.moveSpeed, 12);
+  EXPECT_FALSE(g.isGamepad);
+  EXPECT_EQ(script("expect audio.1.volume 0\nexpect audio.2.volume 0.5\nexpect audio.20.volume 0.5\n"), 0);
+}
+
+}  // namespace

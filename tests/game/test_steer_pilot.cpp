@@ -1,0 +1,127 @@
+// The autopilot on the frame loop with a real player fish: --autoplay takes the stick when
+// steering starts, the finger goes through the touch area and the floating joystick (so no
+// key map is needed), the fish reaches and eats its prey, and the finger lets go when the
+// level is paused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/runtime.h"
+#include "engine/display/group.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/files.h"
+#include "game/app/global.h"
+#include "game/autopilot/autopilot.h"
+#include "game/lib/keyController.h"
+#include "game/play/classBootFish.h"
+#include "game/play/classMyFish.h"
+#include "game/play/playKit.h"
+
+namespace {
+
+class PondScene : public engine::Scene {
+ public:
+  std::shared_ptr<game::PlayArea> area;
+  std::shared_ptr<game::MyFish> fish;
+  std::shared_ptr<game::BootFish> prey;
+
+  void create(const nlohmann::json&) override {
+    auto root = engine::Group::create(view());
+    area = game::PlayArea::create(root);
+    area->bgW = 1280;
+    area->bgH = 768;
+    area->groupFish = engine::Group::create(area);
+    fish = game::MyFish::create({{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}}, area);
+    if (!fish) return;
+    area->MyFish_ = fish;
+    area->groupFish->insert(fish);
+    prey = game::BootFish::create({{"typeFish", 6}, {"levelFish", 1}, {"score", 1}, {"percent", 1},
+                                   {"distanceRun", 0}, {"distanceChase", 0}},
+                                  area, false);
+    if (prey) {
+      area->BootFish_.push_back(prey);
+      area->groupFish->insert(prey);
+    }
+    fish->insertBgTouchOnGroup(root);
+    root->insert(area);
+    fish->insertJoystickOnGroup(root);
+  }
+};
+
+class AutopilotPlays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images"))
+      GTEST_SKIP() << "no generated images";
+    engine::rt().reset();
+    game::resetGlobal();
+    game::keyController::reset();  // a first start: no key map at all
+    engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
+    engine::rt().settings().set("autoplay", "true");
+    engine::rt().scenes().registerScene("scripts.pond", [] { return std::make_shared<PondScene>(); });
+    engine::rt().scenes().gotoScene("scripts.pond");
+    engine::rt().tick();
+    scene = std::dynamic_pointer_cast<PondScene>(engine::rt().scenes().current());
+    ASSERT_TRUE(scene && scene->fish && scene->prey);
+    game::bodies().start();
+  }
+  void TearDown() override {
+    game::autopilot::uninstall();
+    game::bodies().clear();
+    engine::rt().reset();
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) engine::rt().tick();
+  }
+  bool fingerDown() {
+    auto f = engine::rt().input().focus(game::autopilot::kTouchId);
+    return f && f == scene->fish->steering->joystick->joystickTouch;
+  }
+
+  std::shared_ptr<PondScene> scene;
+};
+
+TEST_F(AutopilotPlays, TakesTheStickAndEatsThePrey) {
+  // The prey waits off to the right, a little low.
+  scene->prey->x = 700;
+  scene->prey->y = 320;
+  EXPECT_FALSE(game::autopilot::isInstalled());
+  scene->fish->run();
+  ticks(40);  // the entry glide ends: steering starts, and the bot with it
+  ASSERT_TRUE(game::autopilot::isInstalled());
+  EXPECT_FALSE(game::keyController::getStageSetup());
+
+  const double x0 = scene->fish->obj->x;
+  bool held = false;
+  for (int i = 0; i < 300 && game::global().muctieu == 0; ++i) {
+    engine::rt().tick();
+    held = held || fingerDown();
+  }
+  EXPECT_TRUE(held);
+  EXPECT_GT(scene->fish->obj->x, x0);
+  EXPECT_FALSE(scene->fish->isLeft);  // it turned towards the prey
+  EXPECT_DOUBLE_EQ(game::global().muctieu, 1);
+}
+
+TEST_F(AutopilotPlays, LetsGoWhileTheLevelIsPaused) {
+  scene->prey->x = 700;
+  scene->prey->y = 240;
+  scene->fish->run();
+  ticks(45);
+  ASSERT_TRUE(fingerDown());
+  scene->fish->pause();  // an overlay opened: the stick stops
+  game::global().isPause = true;
+  ticks(2);
+  EXPECT_FALSE(engine::rt().input().focus(game::autopilot::kTouchId));
+  const double x = scene->fish->obj->x;
+  ticks(10);
+  EXPECT_EQ(scene->fish->obj->x, x);
+
+  game::global().isPause = false;
+  scene->fish->resume();
+  ticks(3);
+  EXPECT_TRUE(fingerDown());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The command line, the config file and the reefbite-server executable itself.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "server/lib/config.h"
+
+using namespace reefbite::server;
+namespace fs = std::filesystem;
+
+TEST(CommandLine, DefaultsAndEveryFlag) {
+  std::string error;
+  const auto defaults = parseCommandLine({}, &error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->bind, "127.0.0.1");
+  EXPECT_EQ(defaults->port, 8080);
+  EXPECT_EQ(defaults->db, "reefbite-scores.db");
+  EXPECT_EQ(defaults->config, "");
+
+  const auto all = parseCommandLine(
+      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet"}, &error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_EQ(all->db, "s.db");
+  EXPECT_EQ(all->port, 0);
+  EXPECT_EQ(all->bind, "0.0.0.0");
+  EXPECT_EQ(all->config, "c.json");
+  EXPECT_EQ(all->threads, 16);
+  EXPECT_TRUE(all->quiet);
+  EXPECT_TRUE(parseCommandLine({"--help"}, &error)->help);
+}
+
+TEST(CommandLine, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--port"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "80x"}, {"--port", ""},
+      {"--db", ""}, {"--threads", "0"}, {"--bind"}, {"--verbose"}, {"8080"},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(parseCommandLine(args, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ConfigFile, ReadsEverySetting) {
+  std::string error;
+  const auto config = configFromJson(nlohmann::json::parse(R"({
+    "server_key": "K", "ads": {"data": {}, "app": {"start_ads": 3}}, "max_score": 500,
+    "max_query_length": 300, "upload_burst": 2, "upload_per_minute": 1, "max_device_name_bytes": 10,
+    "trusted_proxies": ["127.0.0.1"]})"),
+                                     &error);
+  ASSERT_TRUE(config) << error;
+  EXPECT_EQ(config->serverKey, "K");
+  EXPECT_EQ(config->ads["app"]["start_ads"], 3);
+  EXPECT_EQ(config->maxScore, 500);
+  EXPECT_EQ(config->maxQueryLength, 300u);
+  EXPECT_EQ(config->uploadBurst, 2);
+  EXPECT_EQ(config->uploadPerMinute, 1);
+  EXPECT_EQ(config->maxDeviceNameBytes, 10u);
+  EXPECT_EQ(config->trustedProxies, std::vector<std::string>{"127.0.0.1"});
+
+  ServerConfig fromEnv = *config;
+  applyEnvironment(fromEnv, "ENVKEY");
+  EXPECT_EQ(fromEnv.serverKey, "ENVKEY");
+  applyEnvironment(fromEnv, "");
+  EXPECT_EQ(fromEnv.serverKey, "ENVKEY") << "an empty variable leaves the key alone";
+}
+
+TEST(ConfigFile, RefusesMistakes) {
+  for (const char* text : {R"([])", R"({"server_kye": "K"})", R"({"server_key": 5})", R"({"ads": []})",
+                           R"({"ads": {"app": 1}})", R"({"max_score": -1})", R"({"max_score": 1.5})",
+                           R"({"max_query_length": 10})", R"({"upload_burst": 0})", R"({"max_score": "9"})",
+                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})"}) {
+    std::string error;
+    EXPECT_FALSE(configFromJson(nlohmann::json::parse(text), &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  std::string error;
+  EXPECT_FALSE(loadConfig("/nonexistent/reefbite.json", &error));
+  EXPECT_TRUE(loadConfig("", &error)) << "no file: the defaults";
+}
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child spawnServer(const std::vector<std::string>& args, const std::string& key, const std::string& errFile) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    if (FILE* err = std::fopen(errFile.c_str(), "w")) dup2(fileno(err), STDERR_FILENO);
+    close(pipeFds[0]);
+    setenv("REEFBITE_SERVER_KEY", key.c_str(), 1);
+    std::vector<char*> argv;
+    std::string exe = REEFBITE_SERVER_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  return {pid, pipeFds[0]};
+}
+
+std::string readLine(int fd) {
+  std::string line;
+  char c;
+  while (line.size() < 200 && read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
+}  // namespace
+
+TEST(Executable, ServesWithTheKeyFromTheEnvironmentAndNeverLogsIt) {
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-cli-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string key = "ENVSECRET0123456789ENVSECRET0123";
+  {
+    std::ofstream config(dir / "server.json");
+    config << R"({"server_key": "FILEKEY", "ads": {"app": {"dis_show_interstitial": 3}}})";
+  }
+  const std::string errFile = (dir / "stderr.txt").string();
+  Child child = spawnServer({"--db", (dir / "s.db").string(), "--port", "0", "--config", (dir / "server.json").string()},
+                            key, errFile);
+  ASSERT_GT(child.pid, 0);
+  const std::string line = readLine(child.out);
+  ASSERT_EQ(line.rfind("reefbite-server listening on 127.0.0.1 port ", 0), 0u) << line;
+  const int port = std::stoi(line.substr(line.rfind(' ') + 1));
+
+  httplib::Client client("127.0.0.1", port);
+  client.set_url_encode(false);
+  const auto good = client.Get(("/adsmanager/getdata?secret_key=" + key + "&appid=8").c_str());
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->status, 200);
+  EXPECT_EQ(good->body, R"({"app":{"dis_show_interstitial":3}})");
+  const auto fileKey = client.Get("/adsmanager/getdata?secret_key=FILEKEY");
+  ASSERT_TRUE(fileKey);
+  EXPECT_EQ(fileKey->status, 403) << "the environment overrides the file";
+  const auto upload = client.Get("/api/brinovo/sendscore.php?username=Blue+Fish+7&score=5&devicename=x&resolution=1x1");
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->status, 200);
+
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(child.pid, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the server stops on SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(child.out);
+
+  std::stringstream log;
+  log << std::ifstream(errFile).rdbuf();
+  EXPECT_NE(log.str().find("Blue Fish 7"), std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find(key), std::string::npos) << "the key must never reach the log";
+  EXPECT_EQ(log.str().find("FILEKEY"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(Executable, BadFlagsExitWithUsage) {
+  const std::string cmd = std::string(REEFBITE_SERVER_EXE) + " --port nope 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(out.find("usage:"), std::string::npos);
+}
