@@ -88,6 +88,16 @@ const engine::Image* Anim::shownFrame() const {
   return frames_[static_cast<size_t>(std::clamp(current_ - 1, 0, numFrames() - 1))].get();
 }
 
+double Anim::shownWidth(double scale) const {
+  auto f = shownFrame();
+  return f ? f->width() * std::fabs(scale) : 0;
+}
+
+double Anim::shownHeight(double scale) const {
+  auto f = shownFrame();
+  return f ? f->height() * std::fabs(scale) : 0;
+}
+
 void Anim::step() {
   if (isRemoved() || parent().expired()) {
     // Taken off the display by its owner: an animation nobody sees stops ticking.

@@ -50,6 +50,9 @@ class Anim : public engine::Group {
   const std::vector<std::shared_ptr<engine::Image>>& frames() const { return frames_; }
   // The frame on show (the first before any was shown); null when there are no frames.
   const engine::Image* shownFrame() const;
+  // The shown frame's size at a scale, mirroring ignored; 0 when there are no frames.
+  double shownWidth(double scale) const;
+  double shownHeight(double scale) const;
 
   // One display tick; the enter-frame listener calls it while playing.
   void step();

@@ -227,14 +227,8 @@ double Angel::passVelocity() const {
                                                                         : row->velocity;
 }
 
-double Angel::angelW() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->width() * std::fabs(size.x) : 0;
-}
-double Angel::angelH() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->height() * std::fabs(size.y) : 0;
-}
+double Angel::angelW() const { return obj ? obj->shownWidth(size.x) : 0; }
+double Angel::angelH() const { return obj ? obj->shownHeight(size.y) : 0; }
 
 double Angel::leftBound() const {
   auto a = area_.lock();

@@ -80,14 +80,8 @@ BootFish::~BootFish() {
   if (body) bodies().remove(body);
 }
 
-double BootFish::fishW() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->width() * std::fabs(obj->xScale) : 0;
-}
-double BootFish::fishH() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->height() * std::fabs(obj->yScale) : 0;
-}
+double BootFish::fishW() const { return obj ? obj->shownWidth(obj->xScale) : 0; }
+double BootFish::fishH() const { return obj ? obj->shownHeight(obj->yScale) : 0; }
 
 void BootFish::playSwim() {
   if (!obj) return;

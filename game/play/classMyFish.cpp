@@ -140,14 +140,8 @@ MyFish::~MyFish() {
   if (body) bodies().remove(body);
 }
 
-double MyFish::fishW() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->width() * std::fabs(obj->xScale) : 0;
-}
-double MyFish::fishH() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->height() * std::fabs(obj->yScale) : 0;
-}
+double MyFish::fishW() const { return obj ? obj->shownWidth(obj->xScale) : 0; }
+double MyFish::fishH() const { return obj ? obj->shownHeight(obj->yScale) : 0; }
 
 std::optional<engine::Point> MyFish::getLocation() const {
   if (!obj) return std::nullopt;

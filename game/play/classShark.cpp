@@ -87,14 +87,8 @@ Shark::~Shark() {
   if (body) bodies().remove(body);
 }
 
-double Shark::sharkW() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->width() * std::fabs(size.x) : 0;
-}
-double Shark::sharkH() const {
-  auto f = obj ? obj->shownFrame() : nullptr;
-  return f ? f->height() * std::fabs(size.y) : 0;
-}
+double Shark::sharkW() const { return obj ? obj->shownWidth(size.x) : 0; }
+double Shark::sharkH() const { return obj ? obj->shownHeight(size.y) : 0; }
 
 // Twice the shared margin beyond the swim width, so the shark rests well out of sight.
 double Shark::leftBound() const {
