@@ -80,16 +80,6 @@ BootFish::~BootFish() {
   if (body) bodies().remove(body);
 }
 
-double BootFish::fishW() const { return obj ? obj->shownWidth(obj->xScale) : 0; }
-double BootFish::fishH() const { return obj ? obj->shownHeight(obj->yScale) : 0; }
-
-void BootFish::playSwim() {
-  if (!obj) return;
-  obj->stop();
-  obj->setSpeed(row->speedFrameSwim);
-  obj->play({.frame = row->frameSwim, .loop = -1});
-}
-
 void BootFish::listen(bool on) {
   if (!body) return;
   if (!on) {
@@ -170,20 +160,7 @@ void BootFish::face(std::optional<double> h) {
   } else {
     return;
   }
-  isLeft = faceLeft;
-  isSlew = true;
-  obj->stop();
-  const auto& slew = row->frameSlew ? *row->frameSlew : row->frameSwim;
-  obj->setSpeed(static_cast<double>(slew.size()) / 10.0);
-  if (body) bodies().setPieces(body, fishPieces(physicName, isLeft ? size.x : -size.x, size.y));
-  std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  obj->play({.frame = slew, .loop = 1, .onComplete = [weak] {
-               auto f = weak.lock();
-               if (!f || !f->obj) return;
-               f->obj->xScale = f->isLeft ? f->size.x : -f->size.x;
-               f->isSlew = false;
-               f->playSwim();
-             }});
+  turn(faceLeft);
 }
 
 void BootFish::moveTo(double tx, double ty, double spd, std::function<void()> then) {

@@ -11,29 +11,19 @@
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
 #include "engine/display/group.h"
-#include "game/lib/libMovie.h"
-#include "game/play/classFish.h"
-#include "game/play/playKit.h"
+#include "game/play/swimFish.h"
 
 namespace game {
 
-class BootFish : public engine::Group {
+class BootFish : public SwimFish {
  public:
   // Null (with the two log lines) when a required key is missing or the type is unknown.
   static std::shared_ptr<BootFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
                                           bool enterFromOutside = true, bool startProtected = false,
                                           bool canEat = true);
 
-  std::shared_ptr<libMovie::Anim> obj;
-  std::shared_ptr<Body> body;
-  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
-  const classFish::Row* row = nullptr;
-  std::string physicName;
-  classFish::Scale size;
-  bool isLeft = true, isSlew = false, isInArea = false;
+  bool isInArea = false;
   std::shared_ptr<engine::Tween> tween;     // the running move
-  std::shared_ptr<engine::Tween> tweenEat;  // a predator's shrink
   std::shared_ptr<engine::Timer> timer;     // the facing fix of a move
   std::shared_ptr<engine::Timer> tmr;       // the wander timer
 
@@ -45,10 +35,6 @@ class BootFish : public engine::Group {
   double speed = 5;
   // The roaming box in screen coordinates.
   double left = 0, right = 0, top = 0, bottom = 0;
-
-  int levelFish() const { return tags->levelFish; }
-  bool hasEat() const { return tags->hasEat; }
-  bool isProtected() const { return tags->isProtected; }
 
   void run();
   void stop();
@@ -63,14 +49,11 @@ class BootFish : public engine::Group {
   void step();  // the per-tick step
   void onCollision(CollisionEvent& e);
   bool isStepping() const { return subscribed_; }
-  double fishW() const;
-  double fishH() const;
   ~BootFish() override;
 
  private:
   void subscribe();
   void unsubscribe();
-  void playSwim();
   void listen(bool on);
   std::weak_ptr<PlayArea> area_;
   bool startProtected_ = false, canEat_ = true;

@@ -140,9 +140,6 @@ MyFish::~MyFish() {
   if (body) bodies().remove(body);
 }
 
-double MyFish::fishW() const { return obj ? obj->shownWidth(obj->xScale) : 0; }
-double MyFish::fishH() const { return obj ? obj->shownHeight(obj->yScale) : 0; }
-
 std::optional<engine::Point> MyFish::getLocation() const {
   if (!obj) return std::nullopt;
   return engine::Point{obj->x, obj->y};
@@ -188,13 +185,6 @@ void MyFish::rebuildBody() {
   obj->xScale = isLeft ? size.x : -size.x;
 }
 
-void MyFish::playSwim() {
-  if (!obj) return;
-  obj->stop();
-  obj->setSpeed(row->speedFrameSwim);
-  obj->play({.frame = row->frameSwim, .loop = -1});
-}
-
 void MyFish::listen(bool on) {
   listening_ = on;
   if (!body) return;
@@ -206,24 +196,6 @@ void MyFish::listen(bool on) {
   body->onCollision = [w](CollisionEvent& e) {
     if (auto s = w.lock()) s->onCollision(e);
   };
-}
-
-void MyFish::turn(bool faceLeft) {
-  if (!obj) return;
-  isLeft = faceLeft;
-  isSlew = true;
-  obj->stop();
-  const auto& slew = row->frameSlew ? *row->frameSlew : row->frameSwim;
-  obj->setSpeed(static_cast<double>(slew.size()) / 10.0);
-  if (body) bodies().setPieces(body, fishPieces(physicName, isLeft ? size.x : -size.x, size.y));
-  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  obj->play({.frame = slew, .loop = 1, .onComplete = [w] {
-               auto s = w.lock();
-               if (!s || !s->obj) return;
-               s->obj->xScale = s->isLeft ? s->size.x : -s->size.x;
-               s->isSlew = false;
-               s->playSwim();
-             }});
 }
 
 void MyFish::run() {

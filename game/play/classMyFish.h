@@ -14,32 +14,20 @@
 #include "engine/display/group.h"
 #include "engine/display/image.h"
 #include "game/app/global.h"
-#include "game/lib/libMovie.h"
-#include "game/play/classFish.h"
-#include "game/play/playKit.h"
 #include "game/play/playRules.h"
 #include "game/play/steering.h"
+#include "game/play/swimFish.h"
 
 namespace game {
 
-class MyFish : public engine::Group {
+class MyFish : public SwimFish {
  public:
   // Null (with the two log lines) when typeFish, levelFish or muctieu is missing, or the type
   // has no player sizes.
   static std::shared_ptr<MyFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
 
-  // The body: frames, tags and collision body.
-  std::shared_ptr<libMovie::Anim> obj;
-  std::shared_ptr<Body> body;
-  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
-  const classFish::Row* row = nullptr;
-  std::string physicName;
-  classFish::Scale size;
-  bool isLeft = true, isSlew = false;
   int channel = 2;
   std::shared_ptr<engine::Timer> tmr;       // protection blink
-  std::shared_ptr<engine::Tween> tweenEat;  // a predator's shrink
   std::shared_ptr<engine::Tween> objTween;  // the entry glide
   rules::Bands bands;
 
@@ -60,10 +48,6 @@ class MyFish : public engine::Group {
   double moveSpeed = 9;
   std::shared_ptr<Steering> steering;
 
-  int levelFish() const { return tags->levelFish; }
-  bool isProtected() const { return tags->isProtected; }
-  bool hasEat() const { return tags->hasEat; }
-
   void run();
   void stop();
   void pause();
@@ -83,10 +67,6 @@ class MyFish : public engine::Group {
   std::optional<engine::Point> getLocation() const;
   void insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& g);
   void insertJoystickOnGroup(const std::shared_ptr<engine::Group>& g);
-  // The displayed size of the body.
-  double fishW() const;
-  double fishH() const;
-  void playSwim();
   // Eating: one "began" overlap of the body (public for tests that drive contacts).
   void onCollision(CollisionEvent& e);
 
@@ -96,7 +76,6 @@ class MyFish : public engine::Group {
   void swallow(const std::shared_ptr<engine::DisplayObject>& food, int foodLevel, const std::string& foodName,
                std::function<void()> done);
   void listen(bool on);
-  void turn(bool faceLeft);
   std::weak_ptr<PlayArea> area_;
   bool listening_ = false;
   bool stopped_ = true;  // until the entry glide ends, and again after stop
