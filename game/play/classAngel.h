@@ -74,14 +74,7 @@ class Angel : public LargeFish {
   enum class State { Built, Waiting, Passing, Finished, Leaving, Stopped };
 
   // The group stays at the play area's origin; the body and the drops move in its units.
-  std::shared_ptr<libMovie::Anim> obj;
-  std::shared_ptr<Body> body;
-  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
-  const classFish::Row* row = nullptr;
-  std::string physicName;
-  classFish::Scale size;
-  bool isLeft = true;  // resting at the left bound, or heading left during a pass
+  // isLeft: resting at the left bound, or heading left during a pass.
   int loop = 0;        // passes so far
   std::shared_ptr<engine::Timer> tmr;
   std::shared_ptr<engine::Tween> tween;

@@ -26,15 +26,8 @@ class Shark : public LargeFish {
   enum class State { Built, Waiting, Warning, Crossing, Finished, Leaving, Stopped };
 
   // The group stays at the play area's origin; the body and the sign move in its units.
-  std::shared_ptr<libMovie::Anim> obj;
+  // isLeft: resting at the left bound, or heading left during a crossing.
   std::shared_ptr<engine::Image> warning;
-  std::shared_ptr<Body> body;
-  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
-  const classFish::Row* row = nullptr;
-  std::string physicName;
-  classFish::Scale size;
-  bool isLeft = true;  // resting at the left bound, or heading left during a crossing
   int loop = 0;        // crossings so far
   std::shared_ptr<engine::Timer> tmr;         // the wait before a crossing, then the warning
   std::shared_ptr<engine::Timer> warningTmr;  // the sign's blink

@@ -12,6 +12,8 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
+#include "game/lib/libMovie.h"
+#include "game/play/classFish.h"
 #include "engine/display/image.h"
 
 namespace engine {
@@ -133,7 +135,22 @@ std::vector<BodyPiece> fishPieces(const std::string& physicName, double xScale, 
 
 class PlayArea;
 
-class LargeFish : public engine::Group {
+// A fish of the catalogue on the display: its row, its frames, its body and the tags that
+// body carries.
+class CatalogueFish : public engine::Group {
+ public:
+  std::shared_ptr<libMovie::Anim> obj;
+  std::shared_ptr<Body> body;
+  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
+  nlohmann::json dataFish;
+  const classFish::Row* row = nullptr;
+  std::string physicName;
+  classFish::Scale size;
+  bool isLeft = true;
+};
+
+// Sharks and angel fish, as the level's large-fish list runs them.
+class LargeFish : public CatalogueFish {
  public:
   virtual void run() {}
   virtual void stop() {}

@@ -2,28 +2,15 @@
 // What the player's fish and the school fish share: a catalogue row shown as a frame
 // animation, with a sensor body, that swims and turns the same way.
 #include <memory>
-#include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/tween.h"
-#include "engine/display/group.h"
-#include "game/lib/libMovie.h"
-#include "game/play/classFish.h"
 #include "game/play/playKit.h"
 
 namespace game {
 
-class SwimFish : public engine::Group {
+class SwimFish : public CatalogueFish {
  public:
-  std::shared_ptr<libMovie::Anim> obj;
-  std::shared_ptr<Body> body;
-  std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
-  const classFish::Row* row = nullptr;
-  std::string physicName;
-  classFish::Scale size;
-  bool isLeft = true, isSlew = false;
+  bool isSlew = false;
   std::shared_ptr<engine::Tween> tweenEat;  // a predator's shrink
 
   int levelFish() const { return tags->levelFish; }
