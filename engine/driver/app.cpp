@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -60,7 +62,19 @@ void shutdown() {
 }
 }  // namespace
 
-void WindowLoop::key(const std::string& phase, const std::string& name, int code, const char* device) {
+void WindowLoop::key(const std::string& phase, const std::string& name, int code, const char* device, Holder who) {
+  if (phase == "down") {
+    auto& holders = held_[name];
+    const bool first = holders.empty();
+    if (!holders.insert(who).second || !first) return;
+  } else {
+    // A release the game never heard go down (a key pressed before the window opened) is
+    // nobody's business; one that others still hold is not a release yet.
+    auto it = held_.find(name);
+    if (it == held_.end() || it->second.erase(who) == 0) return;
+    if (!it->second.empty()) return;
+    held_.erase(it);
+  }
   KeyEvent e{name, code, phase, device};
   bool handled = rt().input().key(e);
   if (!handled && phase == "down" && name == "back" && cfg_.backExitsWhenUnhandled) rt().requestExit();
@@ -74,9 +88,20 @@ void WindowLoop::axis(int who, int ax, int value) {
   int& old = axisDir_[{who, ax}];
   if (dir == old) return;
   int base = kGamepadCodeBase + 100 + row * 2;
-  if (old != 0) key("up", names[row][old > 0], base + (old > 0), "gamepad");
-  if (dir != 0) key("down", names[row][dir > 0], base + (dir > 0), "gamepad");
+  if (old != 0) key("up", names[row][old > 0], base + (old > 0), "gamepad", {who, base + (old > 0)});
+  if (dir != 0) key("down", names[row][dir > 0], base + (dir > 0), "gamepad", {who, base + (dir > 0)});
   old = dir;
+}
+
+void WindowLoop::releasePad(int who) {
+  // SDL centres a pad's stick and lets its buttons go before it reports the pad gone; what
+  // it still holds all the same is let go here, so no key stays down for a pad that left.
+  std::vector<std::pair<std::string, int>> ups;
+  for (auto& [name, holders] : held_)
+    for (const Holder& h : holders)
+      if (h.first == who) ups.emplace_back(name, h.second);
+  for (auto& [name, code] : ups) key("up", name, code, "gamepad", {who, code});
+  for (auto it = axisDir_.begin(); it != axisDir_.end();) it = it->first.first == who ? axisDir_.erase(it) : std::next(it);
 }
 
 void WindowLoop::handle(const SDL_Event& ev) {
@@ -108,7 +133,7 @@ void WindowLoop::handle(const SDL_Event& ev) {
         if (down) disp.toggleFullscreen();
         break;
       }
-      key(down ? "down" : "up", keyNameForKeycode(k), k, "keyboard");
+      key(down ? "down" : "up", keyNameForKeycode(k), k, "keyboard", {-1, k});
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -160,13 +185,14 @@ void WindowLoop::handle(const SDL_Event& ev) {
         SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
         pads_.erase(it);
         log("gamepad disconnected");
+        releasePad(ev.cdevice.which);
       }
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       key(ev.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up", keyNameForGamepadButton(ev.cbutton.button),
-          kGamepadCodeBase + ev.cbutton.button, "gamepad");
+          kGamepadCodeBase + ev.cbutton.button, "gamepad", {ev.cbutton.which, kGamepadCodeBase + ev.cbutton.button});
       break;
     case SDL_CONTROLLERAXISMOTION: axis(ev.caxis.which, ev.caxis.axis, ev.caxis.value); break;
     default: break;

@@ -2,6 +2,7 @@
 // The app entry: flags, settings, the window or the headless canvas, the loop or the script.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,20 @@ class WindowLoop {
   void run();  // until the app asks to end
 
  private:
-  void key(const std::string& phase, const std::string& name, int code, const char* device);
+  // Who holds a key: the keyboard (device -1) or a pad (its joystick instance), and which of
+  // its keys, buttons or stick directions.
+  using Holder = std::pair<int, int>;
+  void key(const std::string& phase, const std::string& name, int code, const char* device, Holder who);
   void axis(int who, int ax, int value);
+  void releasePad(int who);
   void closePads();
   const AppConfig& cfg_;
   std::map<int, void*> pads_;                  // SDL_GameController by joystick instance
   std::map<std::pair<int, int>, int> axisDir_;  // stick position as a d-pad: -1, 0, 1
+  // Several holders can hold one key name at once (the d-pad and the stick, two pads, an
+  // arrow key and the d-pad): the game hears one key, down when the first takes it and up
+  // when the last lets go.
+  std::map<std::string, std::set<Holder>> held_;
   bool mouseDown_ = false;
   bool redraw_ = true;  // the window needs drawing though no tick ran (exposed, resized)
 };

@@ -88,6 +88,7 @@ TEST_F(WindowTest, UnhandledBackEndsTheAppOnlyWhenAsked) {
   WindowLoop loop(cfg);
   ListenerId id = rt().input().addKeyListener([](const KeyEvent&) { return true; });
   loop.handle(keyEv(SDL_KEYDOWN, SDLK_ESCAPE));
+  loop.handle(keyEv(SDL_KEYUP, SDLK_ESCAPE));
   EXPECT_FALSE(rt().exitRequested());
   rt().input().removeKeyListener(id);
   loop.handle(keyEv(SDL_KEYDOWN, SDLK_ESCAPE));

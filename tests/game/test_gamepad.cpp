@@ -149,12 +149,13 @@ class GamepadTest : public ::testing::Test {
   }
 
   // One frame of the window loop on the virtual clock: SDL's queue (where the pad's changes
-  // turn into events), one tick, the picture.
+  // turn into events), then one tick. The window is drawn twice a second of game time only:
+  // the software renderer costs more than everything else here and no assertion looks at it.
   void step() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) loop_->handle(ev);
     rt().tick();
-    rt().display().render();
+    if (++frames_ % 15 == 0) rt().display().render();
   }
   void wait(double ms) {
     const double end = rt().clock().now() + ms;
@@ -221,6 +222,7 @@ class GamepadTest : public ::testing::Test {
   std::unique_ptr<engine::WindowLoop> loop_;
   Pad pad;
   std::vector<std::string> logs;
+  long frames_ = 0;
 };
 
 // First start: no key map, so key setup. The pad is plugged in while the screen is up; any
@@ -276,6 +278,92 @@ TEST_F(GamepadTest, KeySetupWithThePad) {
   EXPECT_EQ(keyFile(), want);
   EXPECT_EQ(dataFile().value("isGamepad", false), true);
   EXPECT_EQ(field("global.isGamepad"), true);
+}
+
+// A stored pad map and the pad plugged in at start: the menu is walked with the stick and
+// the d-pad, B opens the quit popup and A answers it, A on "play" starts level 1. In play
+// the stick steers; the pad is pulled out while the stick is held (the fish must not swim
+// on by itself), the game goes on, and the pad plugged in again steers and pauses.
+TEST_F(GamepadTest, MenuAndPlayAcrossAnUnplug) {
+  writePadKeyMap();
+  ASSERT_TRUE(pad.plug()) << SDL_GetError();
+  ASSERT_TRUE(untilScene("scripts.menu"));
+  wait(1200);
+  EXPECT_EQ(logsContaining(std::string("gamepad connected: ") + kPadName), 1);
+
+  flick(32767, 0);
+  EXPECT_EQ(field("cursor.item"), "play");
+  dpad(SDL_HAT_RIGHT);
+  EXPECT_EQ(field("cursor.item"), "leaderboard");
+  EXPECT_EQ(field("cursor.shown"), true);
+
+  press(kB);
+  wait(700);
+  EXPECT_EQ(field("popup.kind"), "quit");
+  dpad(SDL_HAT_RIGHT);
+  dpad(SDL_HAT_RIGHT);
+  press(kA);  // "no"
+  wait(700);
+  EXPECT_EQ(field("overlay"), nullptr);
+  EXPECT_EQ(field("global.isExit"), false);
+
+  // Back on "play", however the cursor came back after the popup.
+  for (int i = 0; i < 5 && !(field("cursor.item") == "play" && field("cursor.shown") == true); ++i)
+    dpad(SDL_HAT_RIGHT);
+  ASSERT_EQ(field("cursor.item"), "play");
+  press(kA);
+  ASSERT_TRUE(untilScene("scripts.level", 15000));
+  ASSERT_TRUE(until([] { return field("global.isPlaygame") == true; }));
+  wait(1500);  // the entry glide
+
+  const double x0 = field("player.x").get<double>();
+  pad.stick(32767, 0);
+  wait(1000);
+  const double x1 = field("player.x").get<double>();
+  EXPECT_GT(x1, x0 + 50) << "the stick steers";
+
+  pad.unplug();  // the stick still pushed right
+  wait(300);
+  EXPECT_EQ(logsContaining("gamepad disconnected"), 1);
+  const double x2 = field("player.x").get<double>();
+  wait(1000);
+  EXPECT_EQ(field("player.x").get<double>(), x2) << "a pulled-out pad holds no key";
+  EXPECT_EQ(field("scene"), "scripts.level");
+  EXPECT_EQ(field("global.isPause"), false);
+
+  ASSERT_TRUE(pad.plug()) << SDL_GetError();
+  wait(100);
+  EXPECT_EQ(logsContaining(std::string("gamepad connected: ") + kPadName), 2);
+  pad.hat(SDL_HAT_LEFT);
+  wait(1000);
+  pad.hat(SDL_HAT_CENTERED);
+  wait(300);
+  const double x3 = field("player.x").get<double>();
+  EXPECT_LT(x3, x2 - 50) << "the pad plugged in again steers";
+
+  // The stick held right while the thumb also taps the d-pad's right: one direction held
+  // all along, so the fish swims on after the tap.
+  pad.stick(32767, 0);
+  wait(500);
+  dpad(SDL_HAT_RIGHT);
+  const double x4 = field("player.x").get<double>();
+  wait(500);
+  EXPECT_GT(field("player.x").get<double>(), x4 + 20) << "the stick still holds right";
+  pad.stick(0, 0);
+  wait(300);
+  const double x5 = field("player.x").get<double>();
+  wait(500);
+  EXPECT_EQ(field("player.x").get<double>(), x5) << "nothing holds right";
+  EXPECT_GT(x5, x3);
+
+  press(kB);
+  wait(700);
+  EXPECT_EQ(field("popup.kind"), "pause");
+  EXPECT_EQ(field("global.isPause"), true);
+  press(kB);
+  wait(700);
+  EXPECT_EQ(field("overlay"), nullptr);
+  EXPECT_EQ(field("global.isPause"), false);
 }
 
 }  // namespace
