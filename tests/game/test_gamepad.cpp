@@ -366,4 +366,31 @@ TEST_F(GamepadTest, MenuAndPlayAcrossAnUnplug) {
   EXPECT_EQ(field("global.isPause"), false);
 }
 
+// Two pads on one box, both steering the one fish: the first is pulled out while both hold
+// right, and the second one's right still holds.
+TEST_F(GamepadTest, SecondPadHoldsOnWhenTheFirstIsPulled) {
+  rt().settings().set(game::startup::kLevel, "1");
+  Pad second;
+  ASSERT_TRUE(pad.plug()) << SDL_GetError();
+  ASSERT_TRUE(second.plug()) << SDL_GetError();
+  ASSERT_TRUE(untilScene("scripts.level"));
+  ASSERT_TRUE(until([] { return field("global.isPlaygame") == true; }));
+  wait(1500);
+  EXPECT_EQ(logsContaining(std::string("gamepad connected: ") + kPadName), 2);
+
+  pad.stick(32767, 0);
+  second.hat(SDL_HAT_RIGHT);
+  wait(500);
+  pad.unplug();
+  wait(100);
+  const double x0 = field("player.x").get<double>();
+  wait(500);
+  EXPECT_GT(field("player.x").get<double>(), x0 + 20) << "the second pad still holds right";
+  second.hat(SDL_HAT_CENTERED);
+  wait(300);
+  const double x1 = field("player.x").get<double>();
+  wait(500);
+  EXPECT_EQ(field("player.x").get<double>(), x1);
+}
+
 }  // namespace
