@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -62,7 +63,7 @@ bool Settings::loadFile(const std::string& path) {
   if (!in) return true;  // no settings file is the usual case
   std::stringstream ss;
   ss << in.rdbuf();
-  auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+  auto j = parseJson(ss.str());
   if (j.is_discarded() || !j.is_object()) {
     log("settings: " + path + " is not a JSON object, ignored");
     return false;

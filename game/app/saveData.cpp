@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
@@ -106,7 +107,7 @@ FileRead readFile() {
     return r;
   }
   r.raw = *text;
-  auto doc = nlohmann::json::parse(*text, nullptr, false);
+  auto doc = engine::parseJson(*text);
   if (doc.is_discarded() || !doc.is_object()) {
     r.state = ReadState::Bad;
     engine::log(name + " does not decode; the settings keep their defaults");

@@ -7,7 +7,8 @@
 // that decodes, each value that cannot be used is replaced field by field: a level outside
 // 1..44 is clamped, volumes are clamped to 0..1, and a value of the wrong type, an unknown
 // speed or language, a negative score or life count, or a level in progress that is not a
-// level to continue from is replaced by its default.
+// level to continue from is replaced by its default. A file nesting arrays or objects deeper
+// than engine::kMaxJsonDepth does not decode either.
 #include <optional>
 #include <string>
 

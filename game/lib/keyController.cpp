@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -85,7 +86,7 @@ std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member) {
 
 std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text,
                                                   const std::vector<KeyRecord>& buttons) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json j = engine::parseJson(text);
   if (j.is_discarded() || !j.is_array() || j.empty()) return std::nullopt;
 
   std::set<std::string> known;

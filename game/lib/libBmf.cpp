@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
@@ -95,7 +96,7 @@ std::shared_ptr<Font> loadFont(const std::string& path) {
     engine::log("libBmf: cannot read the glyph table " + path + ".json");
     return nullptr;
   }
-  auto table = nlohmann::json::parse(*text, nullptr, false);
+  auto table = engine::parseJson(*text);
   if (table.is_discarded()) {
     engine::log("libBmf: the glyph table " + path + ".json is not JSON");
     return nullptr;

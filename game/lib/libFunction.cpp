@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
@@ -147,7 +148,7 @@ std::optional<nlohmann::json> getTableFromFile(const std::string& fileName) {
     engine::log(fileName + " file not found");
     return std::nullopt;
   }
-  auto j = nlohmann::json::parse(*text, nullptr, false);
+  auto j = engine::parseJson(*text);
   if (j.is_discarded()) return std::nullopt;
   return j;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
@@ -161,7 +162,7 @@ void ensureLoaded() {
   const std::string dir = resourceDir();
   const std::string path = dir + "/data/shapes.json";
   if (auto text = readFile(path)) {
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    auto doc = engine::parseJson(*text);
     if (doc.is_discarded()) {
       engine::log("shape: " + path + " is not JSON; fish use box outlines");
     } else {

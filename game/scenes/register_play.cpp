@@ -1,5 +1,6 @@
 #include "game/scenes/register_play.h"
 
+#include "engine/core/json.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
@@ -72,7 +73,7 @@ void registerPlayScenes() {
   d.add("saved", [] {
     auto text = rt().files().read(global().filename);
     if (!text) return nlohmann::json(nullptr);
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = engine::parseJson(*text);
     return j.is_discarded() ? nlohmann::json(nullptr) : j;
   });
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
@@ -236,7 +237,7 @@ void AdsManager::readCounters() {
   countStartShow_ = 0;
   auto text = rt().files().read(kFile);
   if (!text) return;
-  json j = json::parse(*text, nullptr, false);
+  json j = engine::parseJson(*text);
   if (!j.is_object()) {
     engine::log(std::string("ads: ") + kFile + " is unreadable; the counters start again");
     return;
@@ -433,7 +434,7 @@ void AdsManager::getData(std::function<void()> done) {
     if (me) {
       me->request_ = 0;
       if (r && !r->isError && r->status == 200) {
-        json j = json::parse(r->body, nullptr, false);
+        json j = engine::parseJson(r->body);
         if (j.is_object()) {
           if (j.contains("data")) me->setDataAds(j["data"]);
           if (j.contains("app") && j["app"].is_object()) {

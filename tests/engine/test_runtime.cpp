@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/core/json.h"
 #include "engine_fixture.h"
 
 using namespace engine;
@@ -129,10 +130,44 @@ TEST_F(RuntimeTest, SettingsLayers) {
 
 TEST_F(RuntimeTest, BadSettingsFileIsLoggedAndIgnored) {
   auto dir = tempDir("settings-bad");
-  { std::ofstream(dir + "/settings.json") << "{ not json"; }
   rt().settings().setDefault("k", "v");
-  EXPECT_FALSE(rt().settings().loadFile(dir + "/settings.json"));
+  // the deep one is the same object nested past the limit, with k at the top
+  const std::string deep = "{\"k\":\"deep\",\"x\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+  for (const std::string& bad : {std::string("{ not json"), deep}) {
+    { std::ofstream(dir + "/settings.json") << bad; }
+    EXPECT_FALSE(rt().settings().loadFile(dir + "/settings.json"));
+  }
   EXPECT_TRUE(rt().settings().loadFile(dir + "/missing.json"));
   EXPECT_EQ(rt().settings().getOr("k", ""), "v");
-  EXPECT_EQ(logsContaining("not a JSON object"), 1);
+  EXPECT_EQ(logsContaining("not a JSON object"), 2);
+}
+
+// Outside JSON is refused past a fixed nesting depth before any value is built; brackets in
+// strings (escaped quotes included) are text, not nesting.
+TEST(JsonDepth, RefusesOnlyWhatNestsTooDeep) {
+  auto nest = [](int n, const std::string& inner = "") {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += i % 2 ? "{\"a\":" : "[";
+    s += inner.empty() ? "0" : inner;
+    for (int i = n - 1; i >= 0; --i) s += i % 2 ? "}" : "]";
+    return s;
+  };
+  struct Case {
+    std::string text;
+    bool within, parses;
+  } cases[] = {
+      {nest(kMaxJsonDepth), true, true},
+      {nest(kMaxJsonDepth + 1), false, false},
+      {nest(kMaxJsonDepth, "\"[[[[{{{{\\\"[[[[\""), true, true},
+      {"{\"a\":\"" + std::string(100, '[') + "\"}", true, true},
+      {std::string(kMaxJsonDepth + 1, '['), false, false},
+      // closers buy no depth back; the parser refuses the text anyway
+      {std::string(200000, ']') + std::string(kMaxJsonDepth + 1, '['), false, false},
+      {"[" + std::string(200000, ']'), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    EXPECT_EQ(jsonDepthWithin(c.text), c.within);
+    EXPECT_EQ(!parseJson(c.text).is_discarded(), c.parses);
+  }
 }

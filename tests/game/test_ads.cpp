@@ -179,8 +179,11 @@ TEST_F(AdsTest, EveryFailedFetchKeepsTheSettingsAndStillCallsBack) {
     int status;
     std::string body;
   };
+  // nested past the limit: refused before it is built, as a reply that is not JSON
+  const std::string deep = "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
   for (const Case& c : std::vector<Case>{{"500", 500, "{\"app\":{\"start_ads\":9}}"},
                                          {"garbage", 200, "<html>oops"},
+                                         {"too deep", 200, deep},
                                          {"not an object", 200, "[1,2]"},
                                          {"no server", 0, ""}}) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -217,6 +218,75 @@ TEST_F(SaveFaults, GamePlaysOnAReadOnlyFolder) {
   EXPECT_EQ(r.dump["popup"]["kind"], "complete");
   EXPECT_NE(r.log.find("not writable"), std::string::npos);
   EXPECT_EQ(snapshot(dir_ / "disk"), before);
+}
+
+// Documents a player could be handed, through the whole game. Each run ends in the menu with
+// "dump final.json".
+class HostileDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
+    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+            (std::string("faults_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(work_);
+    fs::create_directories(docs());
+  }
+  fs::path docs() const { return work_ / "docs"; }
+  void put(const std::string& name, const std::string& text) const {
+    std::ofstream(docs() / name, std::ios::binary) << text;
+  }
+  // Loading, then key setup left by touching play (gamepad play is the default), or the
+  // menu straight away.
+  faults::RunResult run(bool throughKeySetup) {
+    const std::string script = throughKeySetup ? "until scene scripts.setupkey 30000\n"
+                                                 "wait 600\n"
+                                                 "tap 100 300\n"
+                                                 "until scene scripts.menu 3000\n"
+                                                 "wait 300\n"
+                                                 "dump final.json\n"
+                                                 "quit\n"
+                                               : "until scene scripts.menu 30000\n"
+                                                 "wait 300\n"
+                                                 "dump final.json\n"
+                                                 "quit\n";
+    // Nobody listens on port 9: no server is waited for.
+    return faults::runGame(work_ / "run", docs(), script,
+                           {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"}, 120);
+  }
+  static std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+  static json saved(const faults::RunResult& r) { return r.dump.is_object() ? r.dump["saved"] : json(); }
+
+  fs::path work_;
+};
+
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+
+// 100 000 brackets in every JSON file the game reads at start: each is refused before it is
+// built, data.txt is set aside at the first save, and the next start is an ordinary one.
+TEST_F(HostileDocuments, DeeplyNestedFilesAreSetAsideAndTheGameStartsAgain) {
+  const std::string data = R"({"isGamepad":false,"levelOpen":5,"x":)" + kDeep + "}";
+  put("data.txt", data);
+  put("key_setup.sys", kDeep);
+  put("ads.sys", R"({"countStartAds":3,"x":)" + kDeep + "}");
+  fs::create_directories(work_ / "run" / "config" / "reefbite");
+  std::ofstream(work_ / "run" / "config" / "reefbite" / "settings.json") << R"({"x":)" + kDeep + "}";
+
+  auto r = run(true);
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  EXPECT_EQ(r.dump["scene"], "scripts.menu");
+  EXPECT_EQ(r.dump["adsManager"]["countStartAds"], 1) << "unreadable counters start again";
+  EXPECT_EQ(slurp(docs() / "data.txt.bad"), data);
+  const json rec = json::parse(slurp(docs() / "data.txt"), nullptr, false);
+  ASSERT_TRUE(rec.is_object());
+  EXPECT_EQ(rec["isGamepad"], false);
+  EXPECT_FALSE(rec.contains("x"));
+  for (const char* line : {"settings.json is not a JSON object", "ads.sys is unreadable", "data.txt does not decode",
+                           "key_setup.sys is not a key map"})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line;
+
+  auto again = run(false);
+  ASSERT_EQ(again.exitCode, 0) << tail(again.log);
+  EXPECT_EQ(saved(again), rec);
 }
 
 }  // namespace

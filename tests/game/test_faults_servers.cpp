@@ -22,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-enum class Fault { Refuse, Stall, Status500, NotHttp, BadBody, Endless };
+enum class Fault { Refuse, Stall, Status500, NotHttp, BadBody, Endless, Deep };
 
 const char* faultName(Fault f) {
   switch (f) {
@@ -32,6 +32,7 @@ const char* faultName(Fault f) {
     case Fault::NotHttp: return "nothttp";
     case Fault::BadBody: return "badbody";
     case Fault::Endless: return "endless";
+    case Fault::Deep: return "deep";
   }
   return "?";
 }
@@ -120,6 +121,14 @@ class FaultServer {
                        "\r\nConnection: close\r\n\r\n" + body);
       }
         break;
+      case Fault::Deep: {
+        // JSON nested 100 000 deep, well under the reply cap
+        const std::string body =
+            "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+        break;
+      }
       case Fault::Endless: {
         // No length, no end: the client has to give up. Bounded at 256 MiB all the same.
         if (!sendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
@@ -192,6 +201,8 @@ TEST_P(ServerFaults, AdsServerLoadingReachesTheMenu) {
     EXPECT_LT(r.dump["time"].get<double>(), 20000);
   }
   EXPECT_EQ(r.dump["global"]["level"], 3);
+  // a reply that is refused leaves the start-up settings: nothing of it is taken
+  EXPECT_EQ(r.dump["adsManager"]["app"], json::object());
 }
 
 // The leaderboard: every page asks, none crashes the game; the player leaves to the menu.
@@ -230,6 +241,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
         EXPECT_EQ(p["rows"], i == 0 ? 2 : 0) << "page " << i + 1;
         break;
       case Fault::BadBody:
+      case Fault::Deep:
         // any 200 body is a list as far as the page knows; it is shown, nothing breaks
         EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
         break;
@@ -243,7 +255,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
     EXPECT_EQ(score.requests(), 3);
   }
   // a transport failure writes no cache; an error status leaves the old one alone
-  if (f != Fault::BadBody) {
+  if (f != Fault::BadBody && f != Fault::Deep) {
     EXPECT_EQ(faults::slurp(work_ / "docs" / "score1.sys"), "ann#900#2026-01-01#Hanoi~bob#800#2026-01-02#Hue");
     EXPECT_FALSE(fs::exists(work_ / "docs" / "score2.sys"));
   }
@@ -278,7 +290,7 @@ TEST(ServerFaultsStall, LeavingTheLeaderboardMidRequest) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, ServerFaults,
                          ::testing::Values(Fault::Refuse, Fault::Stall, Fault::Status500, Fault::NotHttp,
-                                           Fault::BadBody, Fault::Endless),
+                                           Fault::BadBody, Fault::Endless, Fault::Deep),
                          [](const auto& info) { return std::string(faultName(info.param)); });
 
 }  // namespace

@@ -93,9 +93,12 @@ TEST_F(SaveDataTest, PartialSaveNeverAddsKeys) {
 }
 
 TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
-  const std::string cases[] = {"not json", "[1, 2, 3]", "\"text\"", "42", "{\"levelOpen\": 7, \"langu"};
+  // nesting past the limit is refused before it is built: a value that deep would exhaust
+  // the stack of every recursive copy and dump
+  const std::string deep = "{\"levelOpen\":7,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string cases[] = {"not json", "[1, 2, 3]", "\"text\"", "42", "{\"levelOpen\": 7, \"langu", deep};
   for (const auto& bad : cases) {
-    SCOPED_TRACE(bad);
+    SCOPED_TRACE(bad.substr(0, 40));
     game::resetGlobal();
     fs::remove(dir_ / "data.txt.bad");
     put(bad);
