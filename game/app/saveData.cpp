@@ -113,8 +113,10 @@ FileRead readFile() {
     engine::log(name + " does not decode; the settings keep their defaults");
     return r;
   }
+  // A key the file lacks comes from the default record, so the next save writes it: an
+  // older or hand-made file must not make a setting or the progress impossible to keep.
   const nlohmann::json defaults = defaultRecord();
-  r.data = nlohmann::json::object();
+  r.data = defaults;
   for (auto& [key, value] : doc.items()) {
     auto d = defaults.find(key);
     r.data[key] = usable(key, value, d == defaults.end() ? value : *d);

@@ -7,8 +7,9 @@
 // that decodes, each value that cannot be used is replaced field by field: a level outside
 // 1..44 is clamped, volumes are clamped to 0..1, and a value of the wrong type, an unknown
 // speed or language, a negative score or life count, or a level in progress that is not a
-// level to continue from is replaced by its default. A file nesting arrays or objects deeper
-// than engine::kMaxJsonDepth does not decode either.
+// level to continue from is replaced by its default; a key that is missing reads as its
+// default. A file nesting arrays or objects deeper than engine::kMaxJsonDepth does not
+// decode either.
 #include <optional>
 #include <string>
 
@@ -38,8 +39,10 @@ struct SavedData {
 nlohmann::json defaultRecord();
 
 // Merges a partial record into data.txt: every key the file holds keeps its value unless
-// the partial record gives one; keys the file lacks are dropped, so a save never adds keys.
-// When the file cannot be read the default record is written instead. True when written.
+// the partial record gives one. A known key the file lacks is read as its default, so the
+// save writes every field; keys the game does not know are kept as they are, and the
+// partial record adds none. When the file cannot be read the default record is written
+// instead. True when written.
 bool saveData(const nlohmann::json& partial = nlohmann::json::object());
 
 // The file decoded and made usable, or nullopt when it is missing or does not decode.

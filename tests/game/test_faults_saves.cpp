@@ -289,4 +289,28 @@ TEST_F(HostileDocuments, DeeplyNestedFilesAreSetAsideAndTheGameStartsAgain) {
   EXPECT_EQ(saved(again), rec);
 }
 
+// A record that lacks keys, or has none, takes every later change: key setup left once is
+// left for good, and every field is written from then on.
+TEST_F(HostileDocuments, ARecordMissingKeysKeepsEveryLaterChange) {
+  for (const std::string& stored : {std::string(R"({"levelOpen":10,"language":"vn","note":[1]})"), std::string("{}")}) {
+    SCOPED_TRACE(stored);
+    fs::remove_all(docs());
+    fs::create_directories(docs());
+    put("data.txt", stored);
+    auto r = run(true);
+    ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+    const json rec = saved(r);
+    ASSERT_TRUE(rec.is_object()) << tail(r.log);
+    for (const char* key : {"language", "levelOpen", "levelCurrent", "totalScore", "lifeFish", "moveSpeed",
+                            "volumeMusic", "volumeSound", "isGamepad"})
+      EXPECT_TRUE(rec.contains(key)) << key << " in " << rec.dump();
+    EXPECT_EQ(rec["isGamepad"], false);
+    const json original = json::parse(stored);
+    for (auto& [key, value] : original.items()) EXPECT_EQ(rec[key], value) << key;
+
+    auto again = run(false);
+    ASSERT_EQ(again.exitCode, 0) << "key setup came back: " << tail(again.log);
+  }
+}
+
 }  // namespace

@@ -83,13 +83,24 @@ TEST_F(SaveDataTest, SettingsRoundTrip) {
   EXPECT_EQ(g.totalscore, 0);  // the game in progress is not loaded here
 }
 
-TEST_F(SaveDataTest, PartialSaveNeverAddsKeys) {
-  put(R"({"language": "en", "levelOpen": 4, "note": "kept"})");
+TEST_F(SaveDataTest, MissingKeysAreFilledAndUnknownOnesKeptButNeverAdded) {
+  put(R"({"language": "vn", "levelOpen": 4, "note": {"kept": [1]}})");
   EXPECT_TRUE(game::saveData({{"levelOpen", 6}, {"moveSpeed", 12}, {"other", 1}}));
-  EXPECT_EQ(file(), (json{{"language", "en"}, {"levelOpen", 6}, {"note", "kept"}}));
+  json expect = kFull;
+  expect["language"] = "vn";
+  expect["levelOpen"] = 6;
+  expect["moveSpeed"] = 12;
+  expect["note"] = {{"kept", {1}}};
+  EXPECT_EQ(file(), expect);
+  // an empty record takes every change
+  put("{}");
+  EXPECT_TRUE(game::saveData({{"isGamepad", false}}));
+  expect = kFull;
+  expect["isGamepad"] = false;
+  EXPECT_EQ(file(), expect);
   // a non-object partial changes nothing
   EXPECT_TRUE(game::saveData(json::array({1, 2})));
-  EXPECT_EQ(file()["levelOpen"], 6);
+  EXPECT_EQ(file(), expect);
 }
 
 TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
