@@ -1,7 +1,9 @@
 #include "game/services/AdsManager.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include "engine/core/json.h"
@@ -20,6 +22,8 @@ namespace {
 
 // A whole number from a number or a numeric text ("3", " 4 "); nullopt otherwise.
 std::optional<long long> wholeNumber(const json& v) {
+  if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
+    return LLONG_MAX;  // not -1
   if (v.is_number_integer()) return v.get<long long>();
   if (v.is_number_float()) {
     // The same bound as a numeric text: anything larger is garbage, not a counter.
@@ -46,6 +50,27 @@ std::optional<long long> wholeNumber(const json& v) {
     return neg ? -n : n;
   }
   return std::nullopt;
+}
+
+// A stored counter: a whole number, negative ones as 0, anything past the int range as its
+// end (so 2^63-1, 2^64-1 or 1e300 do not come back as -1 or 0).
+int counterOr0(const json& record, const char* key) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  if (!record.is_object() || !record.contains(key)) return 0;
+  const json& v = record[key];
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!(d > 0)) return 0;
+    return d >= kMax ? kMax : static_cast<int>(d);
+  }
+  const auto n = wholeNumber(v);
+  if (!n || *n <= 0) return 0;
+  return *n >= kMax ? kMax : static_cast<int>(*n);
+}
+
+// One more start or show, stopping at the top of the range instead of wrapping.
+void countUp(int& counter) {
+  if (counter < std::numeric_limits<int>::max()) ++counter;
 }
 
 long long numberOr(const json& record, const char* key, long long fallback) {
@@ -215,7 +240,7 @@ void AdsManager::init(const json& settings) {
     setDataAds(settings);
   }
   readCounters();
-  ++countStartAds_;
+  countUp(countStartAds_);
   writeCounters();
   loading_.clear();
 }
@@ -243,8 +268,8 @@ void AdsManager::readCounters() {
     return;
   }
   // A counter the file lacks starts from 0; the next write puts it back.
-  countStartAds_ = static_cast<int>(std::max(0LL, numberOr(j, "countStartAds", 0)));
-  countStartShow_ = static_cast<int>(std::max(0LL, numberOr(j, "countStartShow", 0)));
+  countStartAds_ = counterOr0(j, "countStartAds");
+  countStartShow_ = counterOr0(j, "countStartShow");
 }
 
 void AdsManager::writeCounters() const {
@@ -472,7 +497,7 @@ bool AdsManager::checkShow() const {
 void AdsManager::show(const std::string& kind) {
   const char* choice = choiceName(priorityOf(kind));
   if (!choice) return;
-  ++countStartShow_;
+  countUp(countStartShow_);
   writeCounters();
   if (!checkShow()) return;
   std::string c = choice;

@@ -253,6 +253,34 @@ TEST_F(AdsTest, NothingShowsBeforeTheThirdStartWithStartAdsThree) {
   EXPECT_EQ(file["countStartShow"], 4);
 }
 
+// Counters stored at or past the end of the int range stay at its end: a start or a show
+// never wraps them to a negative number.
+TEST_F(AdsTest, StoredCountersSaturateInsteadOfWrapping) {
+  StubServer stub;
+  serve(stub, {{"app", {{"priority_interstitial", 1}}}});
+  constexpr int kMax = 2147483647;
+  struct Case {
+    const char* stored;
+    int starts, shows;
+  } cases[] = {
+      {R"({"countStartAds":2147483647,"countStartShow":2147483646})", kMax, kMax},
+      {R"({"countStartAds":9223372036854775807,"countStartShow":18446744073709551615})", kMax, kMax},
+      {R"({"countStartAds":1e300,"countStartShow":-9223372036854775808})", kMax, 1},
+      {R"({"countStartAds":"2147483647","countStartShow":2147483646.5})", kMax, kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    writeDoc("ads.sys", c.stored);
+    auto& m = start(stub.base());
+    admob->finishLoad("interstitial");
+    m.showInterstitial();
+    EXPECT_EQ(m.countStartAds(), c.starts);
+    EXPECT_EQ(m.countStartShow(), c.shows);
+    auto file = json::parse(docFile("ads.sys").value_or(""), nullptr, false);
+    EXPECT_EQ(file, (json{{"countStartAds", c.starts}, {"countStartShow", c.shows}}));
+  }
+}
+
 TEST_F(AdsTest, WithTheGamesPrioritiesTheBannerIsNeverLoadedOrShown) {
   auto& m = start("http://127.0.0.1:9");
   m.showBanner();

@@ -313,4 +313,15 @@ TEST_F(HostileDocuments, ARecordMissingKeysKeepsEveryLaterChange) {
   }
 }
 
+// Counters at the end of the int range, and past it, stay at its end after a start.
+TEST_F(HostileDocuments, AdCountersAtTheEndOfTheRangeDoNotWrap) {
+  put("data.txt", R"({"isGamepad":false})");
+  put("ads.sys", R"({"countStartAds":2147483647,"countStartShow":9223372036854775807})");
+  auto r = run(false);
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  EXPECT_EQ(r.dump["adsManager"]["countStartAds"], 2147483647);
+  EXPECT_EQ(json::parse(slurp(docs() / "ads.sys")),
+            (json{{"countStartAds", 2147483647}, {"countStartShow", 2147483647}}));
+}
+
 }  // namespace
