@@ -166,6 +166,8 @@ void mergeRecord(json& dst, const json& src) {
     }
     if (v.is_null() || (v.is_boolean() && !v.get<bool>()) || (v.is_string() && v.get_ref<const std::string&>().empty()))
       continue;
+    // A plain value or a list never replaces a whole record (the unit-id table by "x").
+    if (auto d = dst.find(it.key()); d != dst.end() && d->is_object()) continue;
     dst[it.key()] = v;
   }
 }

@@ -130,7 +130,8 @@ std::shared_ptr<AdsManager> adsManagerPtr();
 void resetAdsManager();
 
 // Merges src into dst member by member: records into records of the same name (a record
-// the target lacks is not made), "", false and null skipped. Numeric text stays text.
+// the target lacks is not made, and a record of the target is never replaced by a value
+// that is not one), "", false and null skipped. Numeric text stays text.
 void mergeRecord(nlohmann::json& dst, const nlohmann::json& src);
 
 }  // namespace game

@@ -281,6 +281,19 @@ TEST_F(AdsTest, StoredCountersSaturateInsteadOfWrapping) {
   }
 }
 
+// A reply whose member is of another kind than the game's record leaves the record whole.
+TEST_F(AdsTest, AReplyValueOfAnotherKindKeepsTheRecord) {
+  StubServer stub;
+  serve(stub, {{"data", {{"admob", {{"UnitId", "x"}, {"AppId", {1, 2}}, {"adType", 2}}}}},
+               {"app", {{"priority_interstitial", 1}}}});
+  auto& m = start(stub.base());
+  const auto& s = m.networkSettings("admob");
+  EXPECT_EQ(s["UnitId"]["android"]["interstitial"], "ca-app-pub-0000000000000000/0000000001");
+  EXPECT_EQ(s["adType"], 2) << "a plain value over a plain value is taken";
+  EXPECT_EQ(admob->appId, "ca-app-pub-0000000000000000~0000000000");
+  EXPECT_EQ(admob->units["interstitial"], "ca-app-pub-0000000000000000/0000000001");
+}
+
 TEST_F(AdsTest, WithTheGamesPrioritiesTheBannerIsNeverLoadedOrShown) {
   auto& m = start("http://127.0.0.1:9");
   m.showBanner();
@@ -347,6 +360,13 @@ TEST(AdsMerge, MergesMemberByMember) {
                           {"new", {{"q", 1}}},
                           {"s", nullptr}});
   EXPECT_EQ(dst, (json{{"a", "x"}, {"n", "2"}, {"r", {{"k", "w"}, {"deep", {{"z", 0}}}}}, {"flag", true}}));
+  // a record is never replaced by a value that is not one
+  for (const json& other : {json("x"), json(7), json(true), json::array({1})}) {
+    SCOPED_TRACE(other.dump());
+    json d = {{"r", {{"k", "v"}}}};
+    game::mergeRecord(d, {{"r", other}});
+    EXPECT_EQ(d, (json{{"r", {{"k", "v"}}}}));
+  }
 }
 
 class AdsMissingTest : public OnlineTest {};
