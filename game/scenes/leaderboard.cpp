@@ -145,16 +145,20 @@ void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
     engine::log("leaderboard: list " + std::to_string(page) + " not fetched (" + r.errorMessage + ")");
     return;
   }
-  if (r.status == 200) {
-    if (r.body.empty()) {
-      finishPage(page, std::nullopt);
-      return;
-    }
-    if (!rt().files().write(file, r.body)) engine::log("leaderboard: could not keep " + file);
-    finishPage(page, r.body);
+  if (r.status == 200 && r.body.empty()) {
+    finishPage(page, std::nullopt);
     return;
   }
-  engine::log("leaderboard: list " + std::to_string(page) + " answered " + std::to_string(r.status) +
+  if (r.status == 200 && scoreClient::isListReply(r.body)) {
+    // The cache keeps the list as it is shown, every field already cut to its cap.
+    const std::string list = scoreClient::formatList(scoreClient::parseList(r.body));
+    if (!rt().files().write(file, list)) engine::log("leaderboard: could not keep " + file);
+    finishPage(page, list);
+    return;
+  }
+  engine::log("leaderboard: list " + std::to_string(page) +
+              (r.status == 200 ? std::string(" answered something that is not a list")
+                               : " answered " + std::to_string(r.status)) +
               "; showing the last good one");
   auto cached = rt().files().read(file);
   finishPage(page, cached && !cached->empty() ? cached : std::nullopt);

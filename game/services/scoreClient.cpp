@@ -4,7 +4,6 @@
 
 #include "engine/core/runtime.h"
 #include "game/app/startup.h"
-#include "game/lib/libString.h"
 #include "game/text/language.h"
 
 namespace game::scoreClient {
@@ -95,11 +94,71 @@ std::string listPath(int page) {
 
 std::string cacheFile(int page) { return "score" + std::to_string(page) + ".sys"; }
 
+namespace {
+
+// The longest start of a field within its cap, ending on a character boundary (a lead byte
+// and the continuation bytes after it are never parted).
+std::string_view clipField(std::string_view f, FieldCap cap) {
+  std::size_t n = 0, chars = 0;
+  while (n < f.size() && chars < cap.chars) {
+    std::size_t len = 1;
+    while (len < 4 && n + len < f.size() && (static_cast<unsigned char>(f[n + len]) & 0xC0) == 0x80) ++len;
+    if (n + len > cap.bytes) break;
+    n += len;
+    ++chars;
+  }
+  return f.substr(0, n);
+}
+
+bool isWholeNumber(std::string_view s) {
+  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
 std::vector<Record> parseList(std::string_view body, std::size_t maxRecords) {
+  // One pass over the bytes, each field copied only as far as its cap: a 1 MiB name costs a
+  // scan, not a 1 MiB string.
   std::vector<Record> out;
-  for (const auto& record : libString::splitBySub(body, "~")) {
-    if (out.size() >= maxRecords) break;
-    out.push_back(libString::splitBySub(std::string_view(record), "#"));
+  Record rec;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= body.size() && out.size() < maxRecords; ++i) {
+    const char c = i < body.size() ? body[i] : '~';
+    if (c != '~' && c != '#' && c != '|') continue;
+    if (i > start && rec.size() < kFieldsPerRecord)
+      rec.emplace_back(clipField(body.substr(start, i - start), kFieldCaps[rec.size()]));
+    start = i + 1;
+    // "|" ends a record as "~" does.
+    if (c != '#') {
+      if (!rec.empty()) out.push_back(std::move(rec));
+      rec.clear();
+    }
+  }
+  return out;
+}
+
+bool isListReply(std::string_view body) {
+  std::size_t b = 0;
+  while (b < body.size() && isSpace(body[b])) ++b;
+  if (b == body.size()) return false;
+  if (body[b] == '<' || body[b] == '{' || body[b] == '[') return false;
+  for (const auto& rec : parseList(body))
+    if (rec.size() >= 2 && isWholeNumber(rec[1])) return true;
+  return false;
+}
+
+std::string formatList(const std::vector<Record>& records) {
+  std::string out;
+  for (const auto& rec : records) {
+    if (!out.empty()) out += '~';
+    for (std::size_t f = 0; f < rec.size(); ++f) {
+      if (f) out += '#';
+      out += rec[f];
+    }
   }
   return out;
 }

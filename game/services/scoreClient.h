@@ -42,8 +42,29 @@ std::string cacheFile(int page);
 
 // One record of a list reply: name, score, date, location (fewer when the reply had fewer).
 using Record = std::vector<std::string>;
+
+// How much of each field a row can show, in characters (UTF-8 code points) and in bytes:
+// the longest name the server takes, a score, a date (with room for a time), a device name.
+// Anything longer is cut while the reply is read, at a character boundary.
+struct FieldCap {
+  std::size_t chars, bytes;
+};
+inline constexpr FieldCap kFieldCaps[4] = {{30, 120}, {12, 12}, {19, 19}, {48, 192}};
+inline constexpr std::size_t kFieldsPerRecord = 4;
+
 // Records split at "~" and fields at "#", "|" separating at both levels, empty pieces dropped.
-// At most maxRecords are kept, so a hostile reply cannot fill memory with rows.
+// At most maxRecords are kept, each with at most its four fields, each cut to its cap, so a
+// hostile reply cannot fill memory with rows or with one long field.
 std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 200);
+
+// Whether a 200 reply reads as a list at all: something else at that address (a captive
+// portal's page, an error document) must not replace the last good list. A list's first
+// byte (past white space) is none of "<", "{", "[", and some record carries a whole-number
+// score as its second field.
+bool isListReply(std::string_view body);
+
+// Records written back in the reply's own form ("~" between records, "#" between fields),
+// as the cache keeps them.
+std::string formatList(const std::vector<Record>& records);
 
 }  // namespace game::scoreClient

@@ -1,6 +1,6 @@
 // The leaderboard scene meeting a list reply: page 1 takes it fresh from the server (and
-// keeps it as score1.sys), pages 2 and 3 get an error status and fall back to their caches
-// score2.sys and score3.sys, which hold the same bytes. The rows are drawn, scrolled and
+// keeps it as score1.sys when it reads as a list), pages 2 and 3 get an error status and
+// fall back to their caches score2.sys and score3.sys, which hold the same bytes. The rows are drawn, scrolled and
 // paged through, then the scene is left.
 #include <chrono>
 #include <filesystem>
@@ -70,17 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loopback->set(sc::listPath(3), {404, ""});
   for (int page = 2; page <= 3; ++page)
     fuzz::putFile(fuzz::scratchDir("leaderboard") / sc::cacheFile(page), body);
+  rt().files().remove(sc::cacheFile(1));
 
   rt().scenes().gotoScene(game::kLeaderboardScene, {});
   auto l = game::currentLeaderboard();
   FUZZ_CHECK(l != nullptr);
   FUZZ_CHECK(fuzz::pumpUntil([&l] { return allFinished(*l); }));
-  if (!body.empty()) {
-    const auto cached = rt().files().read(sc::cacheFile(1));
-    FUZZ_CHECK(cached && *cached == body);
-  }
+  const bool isList = !body.empty() && sc::isListReply(body);
   const auto expected = sc::parseList(body);
-  for (const auto& p : l->Board) FUZZ_CHECK(p.records.size() == (body.empty() ? 0 : expected.size()));
+  const auto cached = rt().files().read(sc::cacheFile(1));
+  // only a list is kept, and kept as it is shown; anything else leaves no cache behind
+  FUZZ_CHECK(isList ? cached && *cached == sc::formatList(expected) : !cached);
+  FUZZ_CHECK(l->Board[0].records == (isList ? expected : std::vector<sc::Record>{}));
+  for (int page = 2; page <= 3; ++page)
+    FUZZ_CHECK(l->Board[static_cast<size_t>(page - 1)].records == (body.empty() ? std::vector<sc::Record>{} : expected));
 
   ticksFor(450);  // the lists' fade
   for (int i = 0; i < 4; ++i) l->keyScroll(+1);

@@ -27,14 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(url.find('#') == std::string::npos && url.find(' ') == std::string::npos);
 
   std::size_t rows = 0;
-  for (const auto& rec : sc::parseList(text)) {
+  const auto records = sc::parseList(text);
+  for (const auto& rec : records) {
     ++rows;
-    for (const auto& f : rec) {
+    FUZZ_CHECK(!rec.empty() && rec.size() <= sc::kFieldsPerRecord);
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+      const std::string& f = rec[i];
       FUZZ_CHECK(!f.empty());
       FUZZ_CHECK(f.find_first_of("~#|") == std::string::npos);
+      FUZZ_CHECK(f.size() <= sc::kFieldCaps[i].bytes);
     }
   }
   FUZZ_CHECK(rows <= 200);
+  // the cache form reads back as the same list
+  FUZZ_CHECK(sc::parseList(sc::formatList(records)) == records);
   FUZZ_CHECK(sc::parseList(text, 3).size() <= 3);
   return 0;
 }

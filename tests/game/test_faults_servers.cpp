@@ -1,8 +1,10 @@
 // The whole game, headless, against score and ads servers that misbehave: nobody listening,
 // a server that never answers, one that answers 500, one that answers bytes that are not
-// HTTP, one that answers a body that never ends. The game goes on: loading reaches the menu
+// HTTP, one that answers a body that never ends, one that nests JSON 100 000 deep, a
+// captive portal's page, a list of endless fields. The game goes on: loading reaches the menu
 // with the start-up ad settings, the leaderboard keeps saying it is loading (or shows the
-// last good list on an error status) and the player can always leave it.
+// last good list on an error status or a reply that is not a list, or the list cut to what
+// its columns show) and the player can always leave it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,7 +24,7 @@ using nlohmann::json;
 
 namespace {
 
-enum class Fault { Refuse, Stall, Status500, NotHttp, BadBody, Endless, Deep };
+enum class Fault { Refuse, Stall, Status500, NotHttp, BadBody, Endless, Deep, Portal, LongFields };
 
 const char* faultName(Fault f) {
   switch (f) {
@@ -33,6 +35,8 @@ const char* faultName(Fault f) {
     case Fault::BadBody: return "badbody";
     case Fault::Endless: return "endless";
     case Fault::Deep: return "deep";
+    case Fault::Portal: return "portal";
+    case Fault::LongFields: return "longfields";
   }
   return "?";
 }
@@ -125,6 +129,27 @@ class FaultServer {
         // JSON nested 100 000 deep, well under the reply cap
         const std::string body =
             "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+        break;
+      }
+      case Fault::Portal: {
+        // what a captive portal answers in place of the list
+        const std::string body =
+            "<!DOCTYPE html><html><head><style>a{color:#336699}</style></head>"
+            "<body><a href=\"#login\">Sign in</a> to use the Wi-Fi ~ 1#2</body></html>";
+        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+        break;
+      }
+      case Fault::LongFields: {
+        // 120 rows of four 1250-character fields, multi-byte characters among them (under 1 MiB)
+        std::string name, location;
+        for (int i = 0; i < 625; ++i) name += "C\xc3\xa1";  // "Cá"
+        for (int i = 0; i < 1250; ++i) location += "\xe1\xbb\x87";  // "ệ"
+        const std::string row = name + "#" + std::string(1250, '9') + "#" + std::string(1250, '2') + "#" + location;
+        std::string body = row;
+        for (int i = 1; i < 120; ++i) body += "~" + row;
         sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
         break;
@@ -236,15 +261,30 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
     EXPECT_EQ(p["pending"], false) << "page " << i + 1;
     switch (f) {
       case Fault::Status500:
-        // finished: page 1 from its cache, the others empty with no message
+      case Fault::BadBody:
+      case Fault::Deep:
+      case Fault::Portal:
+        // finished: page 1 from its cache, the others empty with no message; a 200 reply
+        // that is not a list counts as an error
         EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
         EXPECT_EQ(p["rows"], i == 0 ? 2 : 0) << "page " << i + 1;
         break;
-      case Fault::BadBody:
-      case Fault::Deep:
-        // any 200 body is a list as far as the page knows; it is shown, nothing breaks
-        EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
+      case Fault::LongFields: {
+        // every field cut to what its column shows, at a character boundary
+        EXPECT_EQ(p["rows"], 120) << "page " << i + 1;
+        std::string name, location;
+        for (int k = 0; k < 15; ++k) name += "C\xc3\xa1";
+        for (int k = 0; k < 48; ++k) location += "\xe1\xbb\x87";
+        const json clipped = {name, std::string(12, '9'), std::string(19, '2'), location};
+        ASSERT_EQ(p["records"].size(), 120u);
+        EXPECT_EQ(p["records"][0], clipped);
+        EXPECT_EQ(p["records"][119], clipped);
+        // and kept so in the cache
+        const std::string cache = faults::slurp(work_ / "docs" / ("score" + std::to_string(i + 1) + ".sys"));
+        EXPECT_EQ(cache.substr(0, cache.find('~')), name + "#999999999999#2222222222222222222#" + location);
+        EXPECT_LT(cache.size(), 30000u);
         break;
+      }
       default:
         // a transport failure: the page keeps its loading text
         EXPECT_EQ(p["loading"], "Loading...") << "page " << i + 1;
@@ -255,7 +295,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
     EXPECT_EQ(score.requests(), 3);
   }
   // a transport failure writes no cache; an error status leaves the old one alone
-  if (f != Fault::BadBody && f != Fault::Deep) {
+  if (f != Fault::LongFields) {
     EXPECT_EQ(faults::slurp(work_ / "docs" / "score1.sys"), "ann#900#2026-01-01#Hanoi~bob#800#2026-01-02#Hue");
     EXPECT_FALSE(fs::exists(work_ / "docs" / "score2.sys"));
   }
@@ -290,7 +330,8 @@ TEST(ServerFaultsStall, LeavingTheLeaderboardMidRequest) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, ServerFaults,
                          ::testing::Values(Fault::Refuse, Fault::Stall, Fault::Status500, Fault::NotHttp,
-                                           Fault::BadBody, Fault::Endless, Fault::Deep),
+                                           Fault::BadBody, Fault::Endless, Fault::Deep, Fault::Portal,
+                                           Fault::LongFields),
                          [](const auto& info) { return std::string(faultName(info.param)); });
 
 }  // namespace

@@ -319,4 +319,47 @@ TEST_F(LeaderboardTest, ScreenshotsInBothLanguages) {
   }
 }
 
+
+// A reply is cut while it is read: each field to its column, at a character boundary, a
+// record to its four fields, the list to its rows. A 1 MiB name costs a scan, not a copy.
+TEST(ScoreList, FieldsAreCutToWhatTheirColumnsShow) {
+  namespace sc = game::scoreClient;
+  const std::string hugeName(1 << 20, 'n');
+  std::string vn;  // 40 two-byte characters
+  for (int i = 0; i < 40; ++i) vn += "\xc4\x91";
+  struct Case {
+    std::string body;
+    sc::Record first;
+  } cases[] = {
+      {hugeName + "#900#2026-01-01#Hanoi", {std::string(30, 'n'), "900", "2026-01-01", "Hanoi"}},
+      {vn + "#1", {vn.substr(0, 60), "1"}},
+      {"a#1#d#l#extra#more", {"a", "1", "d", "l"}},
+      {"a#12345678901234567890#2026-01-01 10:00:00.123", {"a", "123456789012", "2026-01-01 10:00:00"}},
+      // a character cut by the end of the reply is kept as it came
+      {"x\xe1\xbb", {"x\xe1\xbb"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    const auto list = sc::parseList(c.body);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], c.first);
+  }
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "p#" + std::to_string(i) + "~";
+  EXPECT_EQ(sc::parseList(many).size(), 200u);
+  EXPECT_EQ(sc::formatList(sc::parseList("A#1#d#l~B|C#2")), "A#1#d#l~B~C#2");
+}
+
+// A 200 reply is a list only when it reads as one; a page from somewhere else is not.
+TEST(ScoreList, OnlyAListReadsAsAList) {
+  for (const std::string& body : {std::string("ann#900#2026-01-01#Hanoi"), std::string("A~B#1#d1#l1"),
+                                  std::string("  bob#-3#d#l\n")})
+    EXPECT_TRUE(game::scoreClient::isListReply(body)) << body;
+  for (const std::string& body :
+       {std::string("<html><body>Sign in</body></html>"), std::string(" <!DOCTYPE html>x#1"),
+        std::string("{\"data\": [1, 2]}"), std::string("[1#2]"), std::string("Service Unavailable"),
+        std::string("a#b#c#d~e#f"), std::string("")})
+    EXPECT_FALSE(game::scoreClient::isListReply(body)) << body;
+}
+
 }  // namespace
