@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
@@ -319,6 +320,9 @@ std::vector<std::string> visibleTexts() {
 }
 
 void registerEngineDumpProviders() {
+  // The sound service comes up with the first sound; bring it up now, so "audio" is in the
+  // dump from the first tick.
+  audio();
   auto& d = rt().dumpProviders();
   d.add("scene", [] {
     auto id = rt().scenes().currentId();
