@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -283,16 +286,28 @@ ParsedFlags parseFlags(const std::vector<std::string>& args, const AppConfig& cf
       value = "true";
     }
     if (name == "seed") {
-      char* end = nullptr;
-      std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0') {
-        out.error = "--seed needs a whole number";
+      // digits only: strtoull would take "-1" as the largest seed and wrap a 30-digit one
+      errno = 0;
+      const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      if (digits) std::strtoull(value.c_str(), nullptr, 10);
+      if (!digits || errno == ERANGE) {
+        out.error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
+        return out;
+      }
+    }
+    if (name == "assets" && !std::filesystem::is_directory(value)) {
+      out.error = "--assets needs a folder that exists, not \"" + value + "\"";
+      return out;
+    }
+    if (flag->check) {
+      if (std::string why = flag->check(value); !why.empty()) {
+        out.error = "--" + name + " " + why;
         return out;
       }
     }
     int w, h;
     if (name == "window" && !parseSize(value, w, h)) {
-      out.error = "--window needs WIDTHxHEIGHT, for example 1280x768";
+      out.error = "--window needs WIDTHxHEIGHT from 64 to 16384, for example 1280x768, not \"" + value + "\"";
       return out;
     }
     out.values[key] = value;

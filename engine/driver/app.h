@@ -16,6 +16,9 @@ struct AppFlag {
   std::string settingsKey;  // where the value lands in rt().settings(); empty: same as name
   bool takesValue = false;  // --level N; false: a switch, stored as "true"
   std::string valueName = "VALUE";  // shown in --help
+  // Says what is wrong with a value ("" when it can be used); a flag with a bad value stops
+  // the start with that message and exit code 2.
+  std::function<std::string(const std::string&)> check;
 };
 
 struct AppConfig {

@@ -28,6 +28,30 @@ engine::ListenerId backHook = 0;
 engine::ListenerId resizeHook = 0;
 }  // namespace
 
+namespace {
+
+std::string checkLevel(const std::string& v) {
+  const std::string range = "1 to " + std::to_string(levelData::count());
+  const bool digits = !v.empty() && v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(v) < 1 || std::stoi(v) > levelData::count())
+    return "needs a level number from " + range + ", not \"" + v + "\"";
+  return "";
+}
+
+std::string checkServer(const std::string& v) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string s = scheme;
+    if (v.rfind(s, 0) == 0 && v.size() > s.size() && v[s.size()] != '/') return "";
+  }
+  return "needs an http:// or https:// address, not \"" + v + "\"";
+}
+
+std::string checkAds(const std::string& v) {
+  return v == "missing" || v == "house" ? "" : "needs missing or house, not \"" + v + "\"";
+}
+
+}  // namespace
+
 engine::AppConfig appConfig(const std::string& resourceDir) {
   engine::AppConfig cfg;
   cfg.name = "reefbite";
@@ -36,15 +60,15 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
   cfg.resourceDir = resourceDir;
   cfg.flags = {
       {.name = "level", .help = "after loading, go straight into level N", .settingsKey = kLevel,
-       .takesValue = true, .valueName = "N"},
+       .takesValue = true, .valueName = "N", .check = checkLevel},
       {.name = "autoplay", .help = "the autopilot steers", .settingsKey = kAutoplay, .takesValue = false,
        .valueName = ""},
       {.name = "score-server", .help = "base address of the score server", .settingsKey = kScoreServer,
-       .takesValue = true, .valueName = "URL"},
+       .takesValue = true, .valueName = "URL", .check = checkServer},
       {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = kAdsServer,
-       .takesValue = true, .valueName = "URL"},
+       .takesValue = true, .valueName = "URL", .check = checkServer},
       {.name = "ads", .help = "ad networks: missing or house", .settingsKey = kAds, .takesValue = true,
-       .valueName = "missing|house"},
+       .valueName = "missing|house", .check = checkAds},
   };
   cfg.defaults = {
       {kScoreServer, kDefaultScoreServer},

@@ -46,4 +46,31 @@ TEST_F(DriverFaults, TheAudioFieldIsThereFromTheFirstTick) {
   }
 }
 
+// A flag value the game cannot use stops the start: a message naming the flag and the value,
+// exit code 2, nothing run.
+TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--level", "abc"},        {"--level", "2.5"},         {"--level", "99"},
+      {"--level", "0"},          {"--level", "-3"},          {"--level="},
+      {"--seed", "-1"},          {"--seed", "123456789012345678901234567890"},
+      {"--ads", "maybe"},        {"--score-server", "ftp://x"}, {"--ads-server", "nowhere"},
+      {"--window", "10x10"},     {"--assets", "/no/such/folder"}};
+  for (const auto& flags : cases) {
+    const std::string shown = flags[0] + (flags.size() > 1 ? " " + flags[1] : "");
+    SCOPED_TRACE(shown);
+    auto r = faults::runGame(work_ / "run", docs(), "dump final.json\nquit\n", flags, 30);
+    EXPECT_EQ(r.exitCode, 2) << r.log;
+    const std::string name = flags[0].substr(0, flags[0].find('='));
+    EXPECT_NE(r.log.find(name), std::string::npos) << r.log;
+    if (flags.size() > 1) {
+      EXPECT_NE(r.log.find(flags[1]), std::string::npos) << r.log;
+    }
+    EXPECT_TRUE(r.dump.is_null()) << "the game ran";
+  }
+  // the last level is one
+  auto r = run("until scene scripts.level 30000\ndump final.json\nquit\n", {"--level", "44"});
+  EXPECT_EQ(r.exitCode, 0) << tail(r.log);
+  EXPECT_EQ(r.dump["global"]["level"], 44);
+}
+
 }  // namespace
