@@ -1,6 +1,8 @@
 // The options popup: music and effects volumes, the fish's speed, the language and the way
-// to reset the saved progress. Every change is applied and saved at once. Opened from the
-// pause popup the speed and the reset are locked.
+// to reset the saved progress. Every change is applied at once and saved when it is made;
+// a volume slider held on a key or a finger is saved when the knob stops (a short pause, or
+// letting go), when the popup closes and when the game ends, not on every tick it moves.
+// Opened from the pause popup the speed and the reset are locked.
 #include <algorithm>
 #include <array>
 
@@ -45,6 +47,45 @@ struct Box {
   std::shared_ptr<engine::Image> box;
   engine::ListenerId listener = 0;
 };
+
+// The volumes not yet written, and the timer that writes them once the knob rests.
+constexpr double kVolumeSaveMs = 250;
+
+struct PendingVolumes : engine::System {
+  nlohmann::json values = nlohmann::json::object();
+  std::shared_ptr<engine::Timer> timer;
+
+  void flush() {
+    if (timer) timer->cancel();
+    timer.reset();
+    if (values.empty()) return;
+    saveData(values);
+    values = nlohmann::json::object();
+  }
+  void shutdown() override { flush(); }
+};
+
+PendingVolumes& pendingVolumes() {
+  static std::weak_ptr<PendingVolumes> live;
+  auto p = live.lock();
+  if (!p) {
+    // A system, so the last change is written when the game ends with the popup open.
+    p = std::make_shared<PendingVolumes>();
+    rt().addSystem(p);
+    live = p;
+  }
+  return *p;
+}
+
+// A volume changed: written once it has rested for kVolumeSaveMs.
+void saveVolumeSoon(const char* key, double value) {
+  PendingVolumes& p = pendingVolumes();
+  p.values[key] = value;
+  if (p.timer) p.timer->cancel();
+  p.timer = rt().timers().performWithDelay(kVolumeSaveMs, [](int) { pendingVolumes().flush(); });
+}
+
+void saveVolumesNow() { pendingVolumes().flush(); }
 
 int speedIndex(int moveSpeed) {
   const auto& s = global().arrSpeed;
@@ -195,6 +236,7 @@ class OptionKind : public PopupKind {
     } else if (button == "resetdata") {
       if (!resetActive_) return;
       stopSlideChange();
+      saveVolumesNow();
       p.chain("resetdata", "option");
     }
   }
@@ -245,6 +287,7 @@ class OptionKind : public PopupKind {
 
   void willHide(PopupScene& /*p*/) override {
     stopSlideChange();
+    saveVolumesNow();
     detach();
   }
 
@@ -258,6 +301,7 @@ class OptionKind : public PopupKind {
     j["resetActive"] = resetActive_;
     j["check"] = checked_;
     j["slideChange"] = global().timer.has(kSlideChange);
+    j["volumesUnsaved"] = !pendingVolumes().values.empty();
     return j;
   }
 
@@ -314,19 +358,21 @@ class OptionKind : public PopupKind {
       }
       auto& g = global();
       const double value = (s.knob->x - s.left()) / kBarW;
-      if (s.name == "music") {
+      // A knob held against an end moves nowhere: nothing to apply or save.
+      if (s.name == "music" && value != g.volumeMusic) {
         g.volumeMusic = value;
-        saveData({{"volumeMusic", value}});
+        saveVolumeSoon("volumeMusic", value);
         classControl::applyMusicVolume();
-      } else if (s.name == "sound") {
+      } else if (s.name == "sound" && value != g.volumeSound) {
         g.volumeSound = value;
-        saveData({{"volumeSound", value}});
+        saveVolumeSoon("volumeSound", value);
         classControl::applySoundVolume();
       }
       return;
     }
     if (phase == "ended" || phase == "cancelled") {
       s.held = false;
+      saveVolumesNow();
       if (s.name != "speed" || !s.active) return;
       auto& g = global();
       int k = speedIndex(g.moveSpeed);

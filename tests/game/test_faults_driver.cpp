@@ -73,4 +73,61 @@ TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
   EXPECT_EQ(r.dump["global"]["level"], 44);
 }
 
+// A volume held on a key is saved when the knob rests (against its end, key still down),
+// when the key is let go and when the popup closes; not on every tick it moves. The last
+// change is on disk even when the game is killed the moment after.
+TEST_F(DriverFaults, AHeldSliderIsSavedWhenItRestsNotEveryTick) {
+  const std::string open = "until scene scripts.menu 30000\n"
+                           "wait 1500\n"
+                           "key press right\nkey press right\nkey press right\nkey press center\n"
+                           "wait 1000\n"
+                           "expect popup.kind option\n"
+                           "key press down\nkey press down\n"
+                           "expect popup.focus 2\n";
+  auto r = run(open +
+               "key down right\n"
+               "wait 1000\n"
+               "dump moving.json\n"
+               "wait 4000\n"
+               "dump resting.json\n"
+               "key up right\n"
+               "key press down\n"
+               "expect popup.focus 3\n"
+               "key down left\n"
+               "wait 1000\n"
+               "back\n"
+               "wait 300\n"
+               "dump final.json\n"
+               "quit\n");
+  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  const json moving = readDump("moving.json"), resting = readDump("resting.json");
+  ASSERT_TRUE(moving.is_object() && resting.is_object());
+  EXPECT_GT(moving["global"]["volumeMusic"].get<double>(), 0.55);
+  EXPECT_FALSE(moving["saved"].contains("volumeMusic")) << "saved while it moved: " << moving["saved"].dump();
+  EXPECT_EQ(resting["global"]["volumeMusic"], 1.0);
+  EXPECT_EQ(resting["saved"]["volumeMusic"], 1.0) << "not saved once it rested";
+  ASSERT_TRUE(r.dump.is_object());
+  EXPECT_EQ(r.dump["overlay"], nullptr);
+  const double sound = r.dump["global"]["volumeSound"].get<double>();
+  EXPECT_LT(sound, 0.95);
+  EXPECT_EQ(savedFile()["volumeSound"], sound) << "not saved when the popup closed";
+
+  // let go and killed at once
+  fs::remove(docs() / "data.txt");
+  std::ofstream(docs() / "data.txt") << R"({"isGamepad":false})";
+  auto killed = run(open +
+                        "key down right\n"
+                        "wait 1000\n"
+                        "key up right\n"
+                        "dump final.json\n"
+                        "dump written.json\n"
+                        "wait 3600000\n",
+                    {}, 120, "written.json");
+  EXPECT_NE(killed.exitCode, 0) << "the run should have been killed";
+  ASSERT_TRUE(killed.dump.is_object()) << tail(killed.log);
+  const double music = killed.dump["global"]["volumeMusic"].get<double>();
+  EXPECT_GT(music, 0.55);
+  EXPECT_EQ(savedFile()["volumeMusic"], music);
+}
+
 }  // namespace

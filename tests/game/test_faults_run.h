@@ -42,12 +42,15 @@ struct RunResult {
 };
 
 // Runs the game headless on `script` in `work` (the documents folder given by `docs`),
-// killing it after limitSec of real time. Every script should end with "dump final.json".
+// killing it after limitSec of real time, or as soon as the file killWhen appears in work
+// (a dump the script writes). Every script should end with "dump final.json".
 inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::string& script,
-                         const std::vector<std::string>& flags, int limitSec = 120) {
+                         const std::vector<std::string>& flags, int limitSec = 120,
+                         const std::string& killWhen = "") {
   RunResult res;
   fs::create_directories(work);
   fs::remove(work / "final.json");
+  if (!killWhen.empty()) fs::remove(work / killWhen);
   std::ofstream(work / "run.script") << script;
   const fs::path logFile = work / "run.log";
   std::vector<std::string> args = {gameBinary().string(), "--headless", "--seed", "1", "--docs", docs.string(),
@@ -79,7 +82,7 @@ inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::
       res.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
-    if (std::chrono::steady_clock::now() > end) {
+    if (std::chrono::steady_clock::now() > end || (!killWhen.empty() && fs::exists(work / killWhen))) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       break;
