@@ -71,8 +71,11 @@ TEST_F(OptionsTest, TheMusicKnobStopsAtTheEndAndMovesBackAsSoonAsTheFingerDoes) 
   }
   EXPECT_DOUBLE_EQ(k->x, R);
   EXPECT_DOUBLE_EQ(global().volumeMusic, 1);
-  EXPECT_DOUBLE_EQ(dataFile()["volumeMusic"], 1);
   EXPECT_DOUBLE_EQ(detail()["music"]["mask"], W);
+  // written once the knob has rested a moment, the finger still down
+  EXPECT_TRUE(detail()["volumesUnsaved"].get<bool>());
+  for (int i = 0; i < 8; ++i) rt().tick();
+  EXPECT_DOUBLE_EQ(dataFile()["volumeMusic"], 1);
   // the finger comes back: the knob stays at the end until the finger moves left of where
   // it last moved the knob, then follows its movement from there
   rt().input().touch("moved", start + 100, y);
@@ -138,22 +141,25 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
   }
 }
 
-TEST_F(OptionsTest, HoldingRightMovesTheSoundKnobAPointATickSavingEachStep) {
+TEST_F(OptionsTest, HoldingRightMovesTheSoundKnobAPointATickSavingWhenItRests) {
   global().volumeSound = 0.9;
   openOptions();
   focusOn(3);
   auto k = knob("sound");
   const double x0 = k->x;
+  const auto before = dataFile().value("volumeSound", nlohmann::json());
   key("right", "began");
   for (int i = 0; i < 10; ++i) rt().tick();
   EXPECT_NEAR(k->x, x0 + 10, 1.0);
-  EXPECT_NEAR(dataFile()["volumeSound"].get<double>(), (k->x - L) / W, 1e-9);
+  EXPECT_NEAR(global().volumeSound, (k->x - L) / W, 1e-9);
+  EXPECT_EQ(dataFile().value("volumeSound", nlohmann::json()), before) << "saved while it moves";
   // the cursor rides on the knob and does not hide while the key is held
   EXPECT_DOUBLE_EQ(game::cursorObject()->cursor->x, k->x);
   for (int i = 0; i < 200; ++i) rt().tick();
   EXPECT_TRUE(game::cursorShown());
   EXPECT_DOUBLE_EQ(k->x, R);
   EXPECT_DOUBLE_EQ(global().volumeSound, 1);
+  EXPECT_DOUBLE_EQ(dataFile()["volumeSound"], 1) << "not saved once it rested against the end";
   key("right", "ended");
   rt().tick();
   EXPECT_FALSE(detail()["slideChange"].get<bool>());
