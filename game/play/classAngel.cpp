@@ -198,6 +198,8 @@ std::shared_ptr<Angel> Angel::create(const nlohmann::json& record, const std::sh
   a->body = bodies().add(a->obj, fishPieces(a->physicName, a->size.x, a->size.y));
   a->body->owner = a;
   a->body->tags = a->tags;
+  // A hazard kills by touching the player's body, body piece on body piece.
+  if (a->isHoly() != true) a->body->touch = Body::Touch::Killer;
   return a;
 }
 

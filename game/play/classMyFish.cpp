@@ -179,6 +179,7 @@ void MyFish::rebuildBody() {
     bodies().setPieces(body, std::move(pieces));
   } else {
     body = bodies().add(obj, std::move(pieces));
+    body->touch = Body::Touch::Player;
     body->owner = std::static_pointer_cast<engine::DisplayObject>(shared_from_this());
     body->tags = tags;
   }

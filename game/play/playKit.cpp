@@ -61,19 +61,44 @@ struct BodyProxy : engine::DisplayObject {
   std::weak_ptr<Body> body;
 };
 
-// Mouth on mouth and body on body mean nothing to any actor, so Box2D is told never to pair
-// them; a piece without a kind (pickups, bombs, lines) meets everything.
-engine::CollisionFilter filterFor(const std::string& id, int group) {
+// Mouth on mouth and body on body mean nothing to most actors, so Box2D is told never to pair
+// them; a piece without a kind (pickups, bombs, lines) meets everything. The one body-on-body
+// rule: a killer by touch meets the player's body. Each has its own category, and both leave
+// out plain bodies and their own kind.
+constexpr std::uint16_t kMouth = 0x2, kBody = 0x4, kPlayerBody = 0x8, kKillerBody = 0x10;
+
+engine::CollisionFilter filterFor(const std::string& id, int group, Body::Touch touch) {
   engine::CollisionFilter f;
   f.groupIndex = static_cast<std::int16_t>(std::clamp(group, -32768, 32767));
   if (id == "1") {
-    f.categoryBits = 0x2;
-    f.maskBits = 0xFFFF & ~0x2;
+    f.categoryBits = kMouth;
+    f.maskBits = 0xFFFF & ~kMouth;
   } else if (id == "2") {
-    f.categoryBits = 0x4;
-    f.maskBits = 0xFFFF & ~0x4;
+    switch (touch) {
+      case Body::Touch::None:
+        f.categoryBits = kBody;
+        f.maskBits = 0xFFFF & ~(kBody | kPlayerBody | kKillerBody);
+        break;
+      case Body::Touch::Player:
+        f.categoryBits = kPlayerBody;
+        f.maskBits = 0xFFFF & ~(kBody | kPlayerBody);
+        break;
+      case Body::Touch::Killer:
+        f.categoryBits = kKillerBody;
+        f.maskBits = 0xFFFF & ~(kBody | kKillerBody);
+        break;
+    }
   }
   return f;
+}
+
+// Whether two pieces may be reported (a shared positive filter group overrides the masks).
+bool piecesMeet(const Body& a, int ea, const Body& b, int eb) {
+  const std::string ka = a.pieceId(ea);
+  if (ka.empty() || ka != b.pieceId(eb)) return true;
+  if (ka != "2") return false;
+  return (a.touch == Body::Touch::Player && b.touch == Body::Touch::Killer) ||
+         (a.touch == Body::Touch::Killer && b.touch == Body::Touch::Player);
 }
 
 // A piece's outline at a scale, with points that Box2D could not tell apart merged (a small
@@ -191,7 +216,7 @@ void BodyWorld::build(Body& b, double scale) {
   for (const auto& pc : b.pieces) {
     engine::FixtureDef f;
     f.isSensor = true;
-    f.filter = filterFor(pc.id, b.filterGroup);
+    f.filter = filterFor(pc.id, b.filterGroup, b.touch);
     if (pc.radius) {
       f.shape = engine::CircleShape{.radius = *pc.radius * scale};
     } else if (auto pts = welded(pc.shape, scale); pts.size() == 4) {  // two points: a line
@@ -220,8 +245,7 @@ void BodyWorld::hear(const std::shared_ptr<Body>& self, const engine::CollisionE
   auto other = carried(ev.other);
   if (!other) return;
   // Positive filter groups that match override Box2D's masks; the kinds are checked again.
-  std::string kind = self->pieceId(ev.selfElement);
-  if (!kind.empty() && kind == other->pieceId(ev.otherElement)) return;
+  if (!piecesMeet(*self, ev.selfElement, *other, ev.otherElement)) return;
   heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase == "began"});
 }
 

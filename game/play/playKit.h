@@ -65,6 +65,10 @@ struct Body : std::enable_shared_from_this<Body> {
   // As a physics filter group: two bodies of the same negative group never meet (school
   // fish of one size cannot eat each other, so they need not be compared).
   int filterGroup = 0;
+  // Body pieces never meet body pieces, save the player's fish and a fish that kills by a
+  // mere touch (a hazard angel fish). Set before the body's first step.
+  enum class Touch { None, Player, Killer };
+  Touch touch = Touch::None;
   std::vector<BodyPiece> pieces;
   std::function<void(CollisionEvent&)> onCollision;  // empty: not listening
   bool alive = true;
@@ -95,7 +99,8 @@ class BodyWorld {
   void pause() { running_ = false; }
   bool isRunning() const { return running_; }
   // One step of the engine's world: new overlaps are reported "began", lost ones "ended",
-  // after the step. Two pieces of the same kind ("1" and "1", "2" and "2") are never reported.
+  // after the step. Two pieces of the same kind ("1" and "1", "2" and "2") are never reported,
+  // but for the body pieces of the player's fish and of a killer by touch.
   void step();
   std::size_t count() const;
   void clear();

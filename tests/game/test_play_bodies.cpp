@@ -128,14 +128,17 @@ TEST_F(PlayBodies, TheObjectsRotationTurnsItsPieces) {
 
 // Which pieces two bodies report: mouth on body both ways with 1-based elements, never two
 // pieces of one kind, a piece without a kind meets all; a shared negative filter group keeps
-// bodies apart, a shared positive one does not let same kinds through.
+// bodies apart, a shared positive one does not let same kinds through. Body on body only
+// for the player's fish and a killer by touch, whichever filter groups they have.
 TEST_F(PlayBodies, WhichPiecesAreReported) {
   struct Case {
     const char* what;
     std::vector<BodyPiece> a, b;
     int groupA, groupB;
     std::vector<std::pair<int, int>> pairs;  // (a's element, b's element) reported to a
+    Body::Touch touchA = Body::Touch::None, touchB = Body::Touch::None;
   };
+  using T = Body::Touch;
   const std::vector<Case> cases = {
       {"mouth on body, body on mouth", {square(10, "1"), square(10, "2")}, {square(10, "1"), square(10, "2")}, 0, 0,
        {{1, 2}, {2, 1}}},
@@ -144,6 +147,17 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
       {"different negative groups meet", {square(10, "1")}, {square(10, "2")}, -3, -2, {{1, 1}}},
       {"same positive group, same kinds", {square(10, "1"), square(10, "2")}, {square(10, "2"), square(10, "1")}, 4, 4,
        {{1, 1}, {2, 2}}},
+      {"player's body on a killer's body", {square(10, "1"), square(10, "2")}, {square(10, "2")}, 0, 0,
+       {{1, 1}, {2, 1}}, T::Player, T::Killer},
+      {"player and killer in one positive group", {square(10, "2")}, {square(10, "2")}, 4, 4, {{1, 1}}, T::Killer,
+       T::Player},
+      {"a killer's body on a plain body", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Killer, T::None},
+      {"a killer and a plain body in one positive group", {square(10, "2")}, {square(10, "2")}, 4, 4, {}, T::None,
+       T::Killer},
+      {"the player's body on a plain body", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Player, T::None},
+      {"two killers", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Killer, T::Killer},
+      {"a killer's body still ignores a mouth on mouth", {square(10, "1")}, {square(10, "1")}, 0, 0, {}, T::Player,
+       T::Killer},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,6 +167,8 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
     auto b = body(root, 5, 0, c.b);
     a->filterGroup = c.groupA;
     b->filterGroup = c.groupB;
+    a->touch = c.touchA;
+    b->touch = c.touchB;
     tick();
     std::vector<std::pair<int, int>> toA, toB;
     for (auto& s : seen) {

@@ -1,0 +1,67 @@
+// The whole game, headless, played as a player finds its faults: a hazard angel fish that
+// swims over the fish, a pause during the entry glide, music after a scene change, the
+// menu's cursor after an overlay closes and the notice board near the top of the screen.
+#include <gtest/gtest.h>
+
+#include "test_faults_run.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+
+class PlayFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
+    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
+            (std::string("faults_play_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "docs");
+  }
+  // Runs the script (which should end with "dump final.json") and keeps every dump it wrote.
+  faults::RunResult play(const std::string& script, const std::vector<std::string>& flags, int limitSec = 120) {
+    auto r = faults::runGame(work_ / "run", work_ / "docs", script, flags, limitSec);
+    EXPECT_EQ(r.exitCode, 0) << tail(r.log);
+    EXPECT_TRUE(r.dump.is_object()) << "no final dump\n" << tail(r.log);
+    return r;
+  }
+  json dump(const std::string& name) {
+    json j = json::parse(faults::slurp(work_ / "run" / name), nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << name;
+    return j.is_discarded() ? json::object() : j;
+  }
+  fs::path work_;
+};
+
+// Level 19 with seed 2: the hazard angel fish crosses right over the resting, unprotected
+// fish. Its body alone costs the life, before any of its bombs comes near.
+TEST_F(PlayFaults, AHazardAngelsBodyCostsALife) {
+  auto r = play(
+      "until scene scripts.level 20000\n"
+      "until time 50000 60000\n"
+      "key down up\n"
+      "wait 500\n"
+      "key up up\n"
+      "until time 51000 60000\n"
+      "dump before.json\n"
+      "until time 51500 60000\n"
+      "dump final.json\n"
+      "quit\n",
+      {"--level", "19", "--seed", "2"});
+  json before = dump("before.json");
+  EXPECT_EQ(before["player"]["protected"], false);
+  EXPECT_EQ(before["global"]["lifeFish"], 2);
+  const json& angel = before["large"]["list"][0];
+  ASSERT_EQ(angel["kind"], "angel") << before["large"].dump();
+  EXPECT_EQ(angel["isHoly"], false);
+
+  const json& d = r.dump;
+  EXPECT_EQ(d["global"]["lifeFish"], 1) << d["player"].dump();
+  EXPECT_EQ(d["player"]["hasBody"], false);
+  for (const auto& drop : d["large"]["list"][0]["drops"]) EXPECT_EQ(drop["hasHit"], false) << drop.dump();
+}
+
+}  // namespace
