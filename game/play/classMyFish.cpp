@@ -421,7 +421,11 @@ void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foo
   global().timer.add(rt().timers().performWithDelay(80, [w](int) {
     if (auto s = w.lock(); s && s->body && s->obj && !s->stopped_ && !s->listening_) s->listen(true);
   }));
-  if (auto b = std::dynamic_pointer_cast<BootFish>(food)) b->tweenEat = tw;
+  if (auto b = std::dynamic_pointer_cast<BootFish>(food)) {
+    b->tweenEat = tw;
+  } else {
+    global().tween.add(tw);  // a pickup's shrink holds with the pause like the rest
+  }
 }
 
 void MyFish::checkGrowth() {
@@ -582,6 +586,8 @@ void MyFish::stop() {
 
 void MyFish::pause() {
   if (!body) return;
+  // The entry glide holds too: ending under the popup would hand the fish its keys there.
+  if (objTween) objTween->pause();
   if (steering) steering->pause();
   if (tmr) tmr->pause();
   if (noticeTmr) noticeTmr->pause();
@@ -590,7 +596,10 @@ void MyFish::pause() {
 
 void MyFish::resume() {
   if (!body) return;
-  if (steering) steering->resume();
+  if (objTween) objTween->resume();
+  // Only a fish that was being steered gets its keys back: one still gliding in gets them
+  // when the glide ends, one that was stopped (eaten, hit) never.
+  if (steering && !stopped_) steering->resume();
   if (tmr) tmr->resume();
   if (noticeTmr) noticeTmr->resume();
   if (tweenEat) tweenEat->resume();

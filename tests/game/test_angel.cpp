@@ -159,6 +159,29 @@ TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
   EXPECT_EQ(game::global().muctieu, 2);
 }
 
+// The star's 80 ms shrink into the mouth holds with the level's pause lists.
+TEST_F(AngelTest, AStarBeingSwallowedHoldsWhileThePauseIsOn) {
+  auto me = player(1, false);
+  auto a = angel(angelRecord("star", true));
+  a->drop();
+  auto s = a->stars.at(0).lock();
+  auto e = contact(me->body, "1", s->body, "");
+  me->onCollision(e);
+  wait(40);
+  game::global().tween.pauseAll();
+  game::global().timer.pauseAll();
+  const double scale = s->xScale;
+  wait(500);
+  EXPECT_FALSE(s->isRemoved());
+  EXPECT_EQ(s->xScale, scale);
+  EXPECT_EQ(game::global().totalscore, 0);
+  game::global().tween.resumeAll();
+  game::global().timer.resumeAll();
+  wait(200);
+  EXPECT_TRUE(s->isRemoved());
+  EXPECT_EQ(game::global().totalscore, 15);
+}
+
 TEST_F(AngelTest, ABombOnTheMouthOnlyDoesNothingOnTheBodyItExplodesAndCostsALife) {
   struct Case {
     std::string playerPiece;

@@ -64,4 +64,65 @@ TEST_F(PlayFaults, AHazardAngelsBodyCostsALife) {
   for (const auto& drop : d["large"]["list"][0]["drops"]) EXPECT_EQ(drop["hasHit"], false) << drop.dump();
 }
 
+// A pause during the entry glide (at the start of play and after a respawn) holds the glide
+// and the protection; arrow keys under the popup move only its cursor. After the resume the
+// glide ends where it always does and the protection still has its three seconds.
+TEST_F(PlayFaults, APauseDuringTheEntryGlideHoldsTheFish) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> flags;
+    std::string reachGlide;
+  };
+  const std::vector<Case> cases = {
+      {"start of play", {"--level", "1"}, "until global.isPlaygame true 30000\n"},
+      // level 19, seed 2: the angel fish takes the first life at 51.4 s
+      {"after a respawn",
+       {"--level", "19", "--seed", "2"},
+       "until scene scripts.level 20000\n"
+       "until time 50000 60000\n"
+       "key down up\nwait 500\nkey up up\n"
+       "until player.hasBody false 5000\n"
+       "until player.hasBody true 10000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    play(c.reachGlide +
+             "wait 100\n"
+             "dump gliding.json\n"
+             "back\n"
+             "wait 1500\n"
+             "dump paused.json\n"
+             "key down right\n"
+             "wait 1500\n"
+             "key up right\n"
+             "dump steered.json\n"
+             "back\n"
+             "wait 2500\n"
+             "dump resumed.json\n"
+             "wait 1500\n"
+             "dump final.json\n"
+             "quit\n",
+         c.flags);
+    json gliding = dump("gliding.json"), paused = dump("paused.json"), steered = dump("steered.json");
+    json resumed = dump("resumed.json");
+    EXPECT_EQ(steered["overlay"], "scripts.popup");
+    EXPECT_EQ(steered["global"]["isPause"], true);
+    EXPECT_EQ(steered["cursor"]["shown"], true);  // the popup heard the keys
+    for (const char* k : {"x", "y"}) {
+      EXPECT_EQ(steered["player"][k], paused["player"][k]) << k;
+      EXPECT_EQ(steered["camera"][k], paused["camera"][k]) << k;
+    }
+    // still on its way in: the glide is one second long and only a tenth of it had gone
+    EXPECT_NE(paused["player"]["y"], 240.0);
+    EXPECT_EQ(paused["player"]["protected"], true);
+    // 2.5 s after the resume: in place, still protected; 4 s after: no longer
+    EXPECT_EQ(resumed["overlay"], nullptr);
+    EXPECT_EQ(resumed["player"]["x"], 400.0);
+    EXPECT_EQ(resumed["player"]["y"], 240.0);
+    EXPECT_EQ(resumed["player"]["protected"], true);
+    EXPECT_EQ(dump("final.json")["player"]["protected"], false);
+    EXPECT_EQ(gliding["player"]["hasBody"], true);
+  }
+}
+
 }  // namespace
