@@ -30,6 +30,8 @@ void playAudio(const std::shared_ptr<engine::Sound>& sound, std::optional<int> c
   if (!validChannel(channel)) return;
   auto& a = engine::audio();
   if (a.isChannelActive(*channel)) a.stop(*channel);
+  // Music starts silent whatever stopped the last one: increaseVolume brings it in.
+  if (*channel == kChannelMusic) a.setVolume(0.0, kChannelMusic);
   if (!sound) return;
   a.play(sound, {.channel = *channel, .loops = loops < -1 ? -1 : loops, .onComplete = {}});
 }
@@ -50,6 +52,8 @@ void playAudio(const std::string& name, std::optional<int> channel, int loops) {
 void stopAudio(std::optional<int> channel) {
   if (!validChannel(channel)) return;
   if (engine::audio().isChannelActive(*channel)) engine::audio().stop(*channel);
+  // A stopped music channel is left silent, as a fade-out leaves it.
+  if (*channel == kChannelMusic) engine::audio().setVolume(0.0, kChannelMusic);
 }
 
 void pauseAudio(std::optional<int> channel) {

@@ -484,6 +484,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
 void stopLevel() {
   auto& s = state();
   engine::audio().stop(0);
+  engine::audio().setVolume(0.0, 1);  // the music channel: the next music starts silent
   global().timer.cancelAll();
   global().tween.cancelAll();
   setPauseEnabled(false);

@@ -125,4 +125,60 @@ TEST_F(PlayFaults, APauseDuringTheEntryGlideHoldsTheFish) {
   }
 }
 
+// Music starts silent and fades in, however the last music ended: left in a pause through
+// home and yes, replayed from the pause, or the menu's own music started again on coming
+// back from the leaderboard. Dumped every tick from just before the music starts.
+TEST_F(PlayFaults, MusicAlwaysStartsSilent) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> flags;
+    std::string reach;  // to just before channel 1 starts its music
+  };
+  const std::string openPause = "until scene scripts.level 20000\nwait 6000\nback\nwait 700\nkey press right\n";
+  const std::vector<Case> cases = {
+      {"pause, home, yes", {"--level", "1"},
+       openPause + "expect cursor.item home\nkey press center\nwait 1600\nexpect popup.kind exit\n"
+                   "key press left\nkey press center\nuntil scene scripts.menu 5000\n"},
+      {"pause, replay", {"--level", "1"},
+       openPause + "key press right\nkey press right\nexpect popup.focus 3\nkey press center\n"
+                   "until scene scripts.loadgame 5000\nuntil scene scripts.level 15000\n"
+                   "until hud.ready true 10000\nuntil hud.ready false 10000\n"},
+      {"menu, leaderboard, back", {},
+       "until scene scripts.menu 30000\nwait 1500\ntap 630 420\nuntil scene scripts.leaderboard 5000\n"
+       "wait 1000\nback\nuntil scene scripts.menu 5000\n"},
+  };
+  constexpr int kTicks = 70;
+  constexpr double kMusic = 0.8, kStep = kMusic / 30 + 1e-3;  // one tick of the one-second fade
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(work_ / "docs" / "data.txt")
+        << R"({"language":"en","levelOpen":3,"levelCurrent":0,"totalScore":0,"lifeFish":3,)"
+        << R"("moveSpeed":9,"volumeMusic":0.8,"volumeSound":1,"isGamepad":false})";
+    std::string script = c.reach;
+    for (int i = 0; i < kTicks; ++i) script += "wait 33\ndump tick" + std::to_string(i) + ".json\n";
+    std::vector<std::string> flags = c.flags;
+    for (std::string f : {"--score-server", "http://127.0.0.1:9", "--ads-server", "http://127.0.0.1:9"})
+      flags.push_back(f);
+    play(script + "dump final.json\nquit\n", flags);
+    std::vector<json> music;
+    for (int i = 0; i < kTicks; ++i) music.push_back(dump("tick" + std::to_string(i) + ".json")["audio"]["1"]);
+    // The tick the music starts: the channel plays where it did not, or its volume drops (a
+    // sound started again over itself).
+    int start = -1;
+    for (int i = 1; i < kTicks && start < 0; ++i) {
+      const json &prev = music[i - 1], &cur = music[i];
+      if (cur["playing"] == true &&
+          (prev["playing"] != true || cur["volume"].get<double>() < prev["volume"].get<double>() - 1e-9))
+        start = i;
+    }
+    ASSERT_GE(start, 0) << "the music never started again: " << music.back().dump();
+    EXPECT_LE(music[start]["volume"].get<double>(), kStep) << music[start].dump();
+    // and rises one step a tick to the music volume
+    for (int i = start + 1; i < kTicks; ++i)
+      EXPECT_LE(music[i]["volume"].get<double>(), music[i - 1]["volume"].get<double>() + kStep) << i;
+    EXPECT_NEAR(music.back()["volume"].get<double>(), kMusic, 1e-6);
+    EXPECT_EQ(music.back()["playing"], true);
+  }
+}
+
 }  // namespace
