@@ -326,6 +326,8 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
   startTakesTouches = !starting;
   for (auto& b : buttons) b->setEnabled(true);
   bgmodal->isVisible = false;
+  // The pointer was on the overlay's controls; the next key brings it back on the menu's.
+  hideCursor();
 }
 
 bool MenuScene::backPressed() {

@@ -181,4 +181,45 @@ TEST_F(PlayFaults, MusicAlwaysStartsSilent) {
   }
 }
 
+// The options, the credits and the quit popup closed with the back key: the pointer that
+// was on their controls goes, and select first brings it back on the menu's focused item,
+// then acts on that item.
+TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
+  struct Case {
+    const char* what;
+    std::string open;    // from the menu to the overlay, its cursor shown
+    std::string item;    // the menu's focus meanwhile
+    std::string x, y;    // that item's point
+    std::string opened;  // a line that holds once select has acted on the item
+  };
+  const std::vector<Case> cases = {
+      {"options", "key press right\nkey press right\nkey press right\nkey press center\nwait 1500\n"
+                  "expect popup.kind option\n",
+       "option", "730.0", "420.0", "expect popup.kind option"},
+      {"credits", "key press left\nkey press left\nkey press center\nwait 1500\nexpect overlay scripts.credit\n",
+       "info", "170.0", "420.0", "expect overlay scripts.credit"},
+      {"quit", "key press right\nkey press right\nwait 200\nback\nwait 700\nexpect popup.kind quit\n", "leaderboard",
+       "630.0", "420.0", "until scene scripts.leaderboard 3000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(work_ / "docs" / "data.txt") << R"({"language":"en","levelOpen":3,"levelCurrent":0,"isGamepad":false})";
+    auto r = play("until scene scripts.menu 30000\nwait 1500\n" + c.open +
+                      "key press down\nwait 200\n"
+                      "expect cursor.shown true\n"
+                      "back\nwait 1000\n"
+                      "expect overlay null\n"
+                      "expect cursor.shown false\n"
+                      "expect menu.item " + c.item + "\n"
+                      "key press center\nwait 600\n"
+                      "expect overlay null\n"
+                      "expect cursor.shown true\n"
+                      "expect cursor.x " + c.x + "\nexpect cursor.y " + c.y + "\n"
+                      "wait 500\nkey press center\nwait 1500\n" + c.opened + "\n"
+                      "dump final.json\nquit\n",
+                  {"--score-server", "http://127.0.0.1:9", "--ads-server", "http://127.0.0.1:9"});
+    EXPECT_EQ(r.log.find("expected"), std::string::npos) << tail(r.log);
+  }
+}
+
 }  // namespace
