@@ -1,5 +1,6 @@
 #include "game/play/classMyFish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -127,6 +128,9 @@ std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::
         auto s = w.lock();
         return s && s->noticeBoard ? s->noticeBoard->height() : 0.0;
       },
+      .placeNotice = [w] {
+        if (auto s = w.lock()) s->placeNotice();
+      },
   });
   f->steering->stop();
   return f;
@@ -236,13 +240,31 @@ void MyFish::run() {
              },
              15);
          if (!s->noticeIsShow) {
-           double bh = s->noticeBoard ? s->noticeBoard->height() : 0;
-           s->groupNotice->x = s->obj->x + 50;
-           s->groupNotice->y = s->obj->y - (bh / 2 + s->fishH() / 2);
+           s->placeNotice();
            s->showNotice(s->levelFish());
          }
        }});
   playSwim();
+}
+
+void MyFish::placeNotice() {
+  if (!groupNotice || !obj) return;
+  const double bw = noticeBoard ? noticeBoard->width() : 0, bh = noticeBoard ? noticeBoard->height() : 0;
+  const double gap = bh / 2 + fishH() / 2;
+  const double top = steering::kTopStrip;
+  // groupNotice and the fish's frames share this group's coordinates.
+  auto c = localToContent(obj->x + 50, obj->y - gap);
+  const bool under = c.y - bh / 2 < top;
+  if (under) c = localToContent(obj->x + 50, obj->y + gap);
+  // Under the fish the board is turned over, so that its tip still points at the fish.
+  if (noticeBoard) noticeBoard->yScale = under ? -1 : 1;
+  for (auto& [l, pics] : fishInNotice)
+    for (auto& p : pics) p.img->y = under ? 8 : -8;
+  c.x = std::clamp(c.x, bw / 2, std::max(bw / 2, _W - bw / 2));
+  c.y = std::clamp(c.y, top + bh / 2, std::max(top + bh / 2, _H - bh / 2));
+  auto l = contentToLocal(c.x, c.y);
+  groupNotice->x = l.x;
+  groupNotice->y = l.y;
 }
 
 void MyFish::showNotice(std::optional<int> levelOpt) {
@@ -265,6 +287,7 @@ void MyFish::showNotice(std::optional<int> levelOpt) {
       auto& prev = fishInNotice[fishShow->first];
       if (static_cast<size_t>(fishShow->second) < prev.size()) prev[static_cast<size_t>(fishShow->second)].img->alpha = 0;
     }
+    placeNotice();  // the fish may have grown or moved near an edge since the last picture
     pics[idx].img->alpha = 1;
     pics[idx].revealed = true;
     fishShow = std::pair{L, static_cast<int>(idx)};

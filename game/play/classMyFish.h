@@ -64,6 +64,9 @@ class MyFish : public SwimFish {
   void rebuildBody();
   void checkGrowth();
   void showNotice(std::optional<int> level = std::nullopt);
+  // The board over the fish, or under it where over would leave the screen (or go under the
+  // HUD bar); never past an edge.
+  void placeNotice();
   std::optional<engine::Point> getLocation() const;
   void insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& g);
   void insertJoystickOnGroup(const std::shared_ptr<engine::Group>& g);

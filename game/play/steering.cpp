@@ -301,7 +301,9 @@ void Steering::fishControl(const steering::Input& in) {
     fish->y = f.y;
     cam->x = f.camX;
     cam->y = f.camY;
-    if (auto notice = hooks_.notice.lock()) {
+    if (hooks_.placeNotice) {
+      if (r.movedX || r.movedY) hooks_.placeNotice();
+    } else if (auto notice = hooks_.notice.lock()) {
       if (r.movedX) notice->x = f.x + 50;
       if (r.movedY) {
         const double nh = hooks_.noticeHeight ? hooks_.noticeHeight() : notice->height();

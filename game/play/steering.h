@@ -101,6 +101,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
     std::function<void(bool faceLeft)> turn = {};
     std::function<void()> viaScene = {};
     std::function<double()> noticeHeight = {};  // absent: the notice object's height
+    std::function<void()> placeNotice = {};     // absent: at fish x + 50, over the fish
   };
 
   static std::shared_ptr<Steering> create(Hooks hooks);

@@ -28,7 +28,15 @@ void registerPlayScenes() {
     auto a = currentPlayArea();
     if (!a || !a->MyFish_ || !a->MyFish_->obj) return nlohmann::json(nullptr);
     auto& f = *a->MyFish_;
+    // The notice board's box on the canvas, while it shows.
+    nlohmann::json notice = nullptr;
+    if (f.noticeIsShow && f.groupNotice && f.noticeBoard && f.groupNotice->alpha > 0) {
+      auto c = f.groupNotice->localToContent(0, 0);
+      const double w = f.noticeBoard->width(), h = f.noticeBoard->height();
+      notice = {{"left", c.x - w / 2}, {"top", c.y - h / 2}, {"right", c.x + w / 2}, {"bottom", c.y + h / 2}};
+    }
     return nlohmann::json{{"x", f.obj->x},
+                          {"notice", notice},
                           {"y", f.obj->y},
                           {"levelFish", f.levelFish()},
                           {"isLeft", f.isLeft},

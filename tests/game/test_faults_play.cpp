@@ -222,4 +222,33 @@ TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
   }
 }
 
+// The notice board shows over the fish; with the fish swum up to the top of the screen it
+// moves under the fish instead of leaving the screen.
+TEST_F(PlayFaults, TheNoticeBoardStaysOnTheScreen) {
+  play("until global.isPlaygame true 30000\n"
+       "wait 1100\n"
+       "dump middle.json\n"
+       "key down up\nwait 1500\nkey up up\n"
+       "dump final.json\n"
+       "quit\n",
+       {"--level", "1"});
+  for (const char* name : {"middle.json", "final.json"}) {
+    SCOPED_TRACE(name);
+    json d = dump(name);
+    const json& n = d["player"]["notice"];
+    ASSERT_TRUE(n.is_object()) << d["player"].dump();
+    const double fishY = d["player"]["y"].get<double>() + d["camera"]["y"].get<double>();
+    EXPECT_GE(n["left"].get<double>(), 0);
+    EXPECT_LE(n["right"].get<double>(), 800);
+    EXPECT_GE(n["top"].get<double>(), 0);
+    EXPECT_LE(n["bottom"].get<double>(), 480);
+    if (std::string(name) == "middle.json") {
+      EXPECT_LT(n["bottom"].get<double>(), fishY);  // over the fish, as always
+    } else {
+      EXPECT_LT(fishY, 100) << "the fish did not reach the top";
+      EXPECT_GT(n["top"].get<double>(), fishY);
+    }
+  }
+}
+
 }  // namespace
