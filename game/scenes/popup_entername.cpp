@@ -1,5 +1,7 @@
 #include "game/scenes/popup_entername.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
@@ -35,10 +37,10 @@ void EnterNameKind::build(PopupScene& p) {
   errorLine = libBmf::newText(nameGroup, "", g.bmf.uvn_dalat2,
                               {.size = 50, .align = "center", .width = 580, .base = 1, .space = 10});
   errorLine->x = _W / 2.0;
-  errorLine->y = 90;
   errorLine->setFillColor(1, 0, 0);
+  showError("");
 
-  auto label = libBmf::newText(nameGroup, language::get("uploadscore.txt_enter_name"), g.bmf.uvn_dalat2,
+  label = libBmf::newText(nameGroup, language::get("uploadscore.txt_enter_name"), g.bmf.uvn_dalat2,
                                {.size = 65, .align = "left", .base = 1, .space = 10});
   label->x = 0;
   label->x = 200 - label->localBox().xMin;
@@ -74,7 +76,7 @@ void EnterNameKind::build(PopupScene& p) {
       if (!k) return;
       const std::string status = e.data.value("status", "");
       if (status == "show") {
-        k->errorLine->setText("");
+        k->showError("");
         double up = kYUp;
         if (e.target && e.target->fields.contains("yUp") && e.target->fields["yUp"].is_number())
           up = e.target->fields["yUp"].get<double>();
@@ -88,6 +90,19 @@ void EnterNameKind::build(PopupScene& p) {
     engine::log("entername: no keyboard, so no text box");
   }
   p.addItem("cancel", cancel);
+}
+
+void EnterNameKind::showError(const std::string& text) {
+  if (!errorLine) return;
+  errorLine->setText(text);
+  errorLine->xScale = errorLine->yScale = 1;
+  const auto b = errorLine->localBox();
+  double s = 1;
+  if (b.width() > kErrorWidth) s = kErrorWidth / b.width();
+  if (b.height() > kErrorBottom - kErrorTop) s = std::min(s, (kErrorBottom - kErrorTop) / b.height());
+  errorLine->xScale = errorLine->yScale = s;
+  // Hung from the top of its room, so one line sits where it always did.
+  errorLine->y = text.empty() ? kErrorTop : kErrorTop - b.yMin * s;
 }
 
 void EnterNameKind::lift(double y) {
@@ -118,7 +133,7 @@ void EnterNameKind::action(PopupScene& p, const std::string& button) {
     const std::string name = scoreClient::trim(textbox ? textbox->getText() : std::string());
     const auto check = scoreClient::checkName(name);
     if (check != scoreClient::NameCheck::ok) {
-      errorLine->setText(scoreClient::checkMessage(check));
+      showError(scoreClient::checkMessage(check));
       setControls(p, true);
       return;
     }
@@ -142,7 +157,7 @@ void EnterNameKind::send(PopupScene& p, const std::string& name) {
   });
   if (request_ == 0) {
     engine::log("entername: the upload could not start");
-    errorLine->setText(language::get("network_error"));
+    showError(language::get("network_error"));
     setControls(p, true);
   }
 }
@@ -152,7 +167,7 @@ void EnterNameKind::onReply(PopupScene& p, const std::string& name, const engine
   if (r.isError || r.status != 200) {
     engine::log("entername: upload failed (" + (r.isError ? r.errorMessage : "status " + std::to_string(r.status)) +
                 ")");
-    errorLine->setText(language::get("network_error"));
+    showError(language::get("network_error"));
     setControls(p, true);
     return;
   }
@@ -172,7 +187,15 @@ void EnterNameKind::willHide(PopupScene& /*p*/) {
 }
 
 nlohmann::json EnterNameKind::dump(const PopupScene& /*p*/) const {
+  // Boxes on the canvas: the message has to stay inside the panel, over the label.
+  auto box = [](const std::shared_ptr<libBmf::BmfText>& t) -> nlohmann::json {
+    if (!t || t->text().empty()) return nullptr;
+    auto b = t->contentBounds();
+    return {{"left", b.xMin}, {"top", b.yMin}, {"right", b.xMax}, {"bottom", b.yMax}};
+  };
   return {{"error", errorLine ? errorLine->text() : std::string()},
+          {"errorBox", box(errorLine)},
+          {"labelBox", box(label)},
           {"text", textbox ? textbox->getText() : std::string()},
           {"textboxEnabled", textbox && textbox->isEnabled},
           {"sending", request_ != 0},

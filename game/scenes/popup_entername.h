@@ -18,6 +18,8 @@ class EnterNameKind : public PopupKind {
  public:
   static constexpr double kLiftMs = 150;
   static constexpr double kYUp = -50;
+  // The room for the message: between the panel's top frame and the "enter your name" label.
+  static constexpr double kErrorTop = 80, kErrorBottom = 150, kErrorWidth = 560;
 
   PopupSide side() const override { return PopupSide::Left; }
   void build(PopupScene& p) override;
@@ -28,6 +30,7 @@ class EnterNameKind : public PopupKind {
 
   std::shared_ptr<engine::Group> nameGroup;  // rises while the keyboard is up
   std::shared_ptr<libBmf::BmfText> errorLine;
+  std::shared_ptr<libBmf::BmfText> label;  // "enter your name"
   std::shared_ptr<TextBox> textbox;
 
  private:
@@ -35,6 +38,8 @@ class EnterNameKind : public PopupKind {
   void send(PopupScene& p, const std::string& name);
   void onReply(PopupScene& p, const std::string& name, const engine::HttpResponse& r);
   void lift(double y);
+  // The message over the name, shrunk where it needs to so it stays inside the panel's frame.
+  void showError(const std::string& text);
 
   engine::ListenerId inputListener_ = 0;
   std::shared_ptr<engine::Tween> lift_;
