@@ -33,8 +33,42 @@ std::weak_ptr<LeaderboardScene>& live() {
 void placeByEdge(libBmf::BmfText& t, double edge, double y, bool right) {
   t.x = 0;
   auto b = t.localBox();
-  t.x = right ? edge - b.xMax : edge - b.xMin;
+  t.x = right ? edge - b.xMax * t.xScale : edge - b.xMin * t.xScale;
   t.y = y;
+}
+
+// Where a UTF-8 character starting at i ends.
+size_t nextChar(const std::string& s, size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+// Makes a field fit its part of the row: first shrunk (down to kMinScale, where thin letters still show), then cut with an
+// ellipsis. A row's fields must never run into each other.
+constexpr double kMinScale = 0.75;
+void fitWidth(libBmf::BmfText& t, double room) {
+  t.xScale = t.yScale = 1;
+  double w = t.localBox().width();
+  if (w <= room) return;
+  if (w * kMinScale <= room) {
+    t.xScale = t.yScale = room / w;
+    return;
+  }
+  t.xScale = t.yScale = kMinScale;
+  const std::string full = t.text();
+  std::vector<size_t> ends;  // character boundaries
+  for (size_t i = 0; i < full.size(); i = nextChar(full, i)) ends.push_back(i);
+  auto prefix = [&](size_t n) { return full.substr(0, n < ends.size() ? ends[n] : full.size()); };
+  // The most characters that fit with the ellipsis.
+  size_t lo = 0, hi = ends.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    t.setText(prefix(mid) + "...");
+    if (t.localBox().width() * kMinScale <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  t.setText(prefix(lo) + "...");
 }
 
 }  // namespace
@@ -132,7 +166,38 @@ void LeaderboardScene::fetch(int page) {
   p.request = engine::http().get(url, [weak, page](const engine::HttpResponse& r) {
     if (auto me = weak.lock()) me->onReply(page, r);
   });
-  if (p.request == 0) engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
+  if (p.request == 0) {
+    engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
+    showFailed(page);
+  }
+}
+
+void LeaderboardScene::setPageText(Page& p, const std::string& text) {
+  p.loading->setText(text);
+  p.loading->xScale = p.loading->yScale = 1;
+  // The network message runs over three lines: it is shrunk to the list's room.
+  const auto b = p.loading->localBox();
+  double s = 1;
+  if (b.width() > kListW) s = kListW / b.width();
+  if (b.height() > kListH) s = std::min(s, kListH / b.height());
+  p.loading->xScale = p.loading->yScale = s;
+  p.loading->isVisible = true;
+}
+
+void LeaderboardScene::showFailed(int page) {
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  p.failed = true;
+  setPageText(p, language::get("network_error"));
+}
+
+bool LeaderboardScene::retry(int page) {
+  if (page < 1 || page > numBoard || leaving_) return false;
+  Page& p = Board[static_cast<size_t>(page - 1)];
+  if (!p.failed || p.request != 0) return false;
+  p.failed = false;
+  setPageText(p, language::get("txtloading") + "...");
+  fetch(page);
+  return true;
 }
 
 void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
@@ -141,8 +206,8 @@ void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
   if (leaving_) return;
   const std::string file = scoreClient::cacheFile(page);
   if (r.isError) {
-    // No connection: the page keeps saying it is loading.
     engine::log("leaderboard: list " + std::to_string(page) + " not fetched (" + r.errorMessage + ")");
+    showFailed(page);
     return;
   }
   if (r.status == 200 && r.body.empty()) {
@@ -210,16 +275,25 @@ void LeaderboardScene::renderRow(int page, engine::Group& row, int index) {
   auto line = engine::Rect::create(self, kListW / 2, kRowH / 2, kListW, kRowH);
   line->setFillColor(1, 1, 1, 0.01);
   auto field = [&](size_t i) { return i < rec.size() ? rec[i] : std::string(); };
-  auto text = [&](const std::string& s, double size, double edge, double yFrac, bool right) {
+  auto text = [&](const std::string& s, double size) {
     auto t = libBmf::newText(self, s, global().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
     t->setFillColor(kGold[0], kGold[1], kGold[2]);
-    placeByEdge(*t, edge, kRowH * yFrac, right);
+    return t;
   };
-  // Fields in reply order: name, score, date, location.
-  text(field(0), 60, 5, 0.3, false);
-  text(field(2), 45, 5, 0.7, false);
-  text(field(1), 60, kListW - 5, 0.3, true);
-  text(field(3), 45, kListW - 5, 0.7, true);
+  // Fields in reply order: name, score, date, location. On each line the right-hand field
+  // (score, location) takes what it needs up to its share; the left one has the rest.
+  auto name = text(field(0), 60), date = text(field(2), 45), score = text(field(1), 60),
+       location = text(field(3), 45);
+  constexpr double kEdge = 5, kGap = 20;
+  auto fitLine = [&](libBmf::BmfText& left, libBmf::BmfText& right, double yFrac, double rightShare) {
+    const double inner = kListW - 2 * kEdge;
+    fitWidth(right, inner * rightShare);
+    fitWidth(left, std::max(0.0, inner - right.localBox().width() * right.xScale - kGap));
+    placeByEdge(left, kEdge, kRowH * yFrac, false);
+    placeByEdge(right, kListW - kEdge, kRowH * yFrac, true);
+  };
+  fitLine(*name, *score, 0.3, 0.4);
+  fitLine(*date, *location, 0.7, 0.5);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -266,6 +340,7 @@ void LeaderboardScene::dragEnd(double x) {
   if (dx > kSwipe) next = pos - 1;  // finger to the right: the page before
   else if (dx < -kSwipe) next = pos + 1;
   gotoPage(next, true);
+  if (next == pos && std::fabs(dx) <= kSwipe) retry(pos);  // a tap
 }
 
 bool LeaderboardScene::onContainerTouch(engine::TouchEvent& e) {
@@ -382,7 +457,7 @@ bool LeaderboardScene::onKey(const engine::Event& e) {
         keyPress_ = true;
         back->press("ended");
         keyPress_ = false;
-      } else {
+      } else if (!retry(pos)) {
         showCursorOnBack();
       }
     }
@@ -473,12 +548,26 @@ nlohmann::json LeaderboardScene::dump() const {
   for (const auto& p : Board) {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& r : p.records) rows.push_back(r);
+    // What the first rows show, and where on the canvas (a few rows are enough to look at).
+    nlohmann::json cells = nlohmann::json::array();
+    for (int i = 0; p.listView && i < std::min(p.listView->rowCount(), 8); ++i) {
+      nlohmann::json row = nlohmann::json::array();
+      if (auto g = p.listView->row(i))
+        for (const auto& c : g->children())
+          if (auto t = std::dynamic_pointer_cast<libBmf::BmfText>(c)) {
+            auto b = t->contentBounds();
+            row.push_back({{"text", t->text()}, {"left", b.xMin}, {"right", b.xMax}, {"top", b.yMin}, {"bottom", b.yMax}});
+          }
+      cells.push_back(std::move(row));
+    }
     pages.push_back({{"loading", p.loading && p.loading->isVisible ? nlohmann::json(p.loading->text()) : nullptr},
                      {"list", p.listView != nullptr},
                      {"rows", p.listView ? p.listView->rowCount() : 0},
                      {"scrollY", p.listView ? p.listView->scrollY() : 0.0},
                      {"records", rows},
-                     {"pending", p.request != 0}});
+                     {"cells", cells},
+                     {"pending", p.request != 0},
+                     {"failed", p.failed}});
   }
   return {{"pos", pos},
           {"x", groupScroll ? groupScroll->x : 0.0},

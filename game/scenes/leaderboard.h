@@ -47,6 +47,7 @@ class LeaderboardScene : public engine::Scene, public std::enable_shared_from_th
     std::vector<scoreClient::Record> records;
     engine::RequestId request = 0;
     bool finished = false;
+    bool failed = false;  // no connection: the page says so until it is tried again
   };
 
   void create(const nlohmann::json& params) override;
@@ -75,6 +76,11 @@ class LeaderboardScene : public engine::Scene, public std::enable_shared_from_th
 
  private:
   void fetch(int page);
+  // A page whose request failed: its message, and asking again (a tap on it, or select while
+  // the cursor is hidden).
+  void showFailed(int page);
+  bool retry(int page);
+  void setPageText(Page& p, const std::string& text);
   void onReply(int page, const engine::HttpResponse& r);
   void finishPage(int page, const std::optional<std::string>& body);
   void buildRows(Page& p);

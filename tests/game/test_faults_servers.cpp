@@ -2,7 +2,7 @@
 // a server that never answers, one that answers 500, one that answers bytes that are not
 // HTTP, one that answers a body that never ends, one that nests JSON 100 000 deep, a
 // captive portal's page, a list of endless fields. The game goes on: loading reaches the menu
-// with the start-up ad settings, the leaderboard keeps saying it is loading (or shows the
+// with the start-up ad settings, the leaderboard says it could not connect (or shows the
 // last good list on an error status or a reply that is not a list, or the list cut to what
 // its columns show) and the player can always leave it.
 #include <gtest/gtest.h>
@@ -286,8 +286,11 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
         break;
       }
       default:
-        // a transport failure: the page keeps its loading text
-        EXPECT_EQ(p["loading"], "Loading...") << "page " << i + 1;
+        // a transport failure: the page says so, and can be asked again
+        EXPECT_EQ(p["loading"], "Error connecting to server.\nMay be the system is maintenance or\n"
+                                "connection problems on your network.")
+            << "page " << i + 1;
+        EXPECT_EQ(p["failed"], true) << "page " << i + 1;
         EXPECT_EQ(p["list"], false) << "page " << i + 1;
     }
   }

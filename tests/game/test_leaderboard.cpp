@@ -3,6 +3,7 @@
 
 #include "game/lib/libBmf.h"
 #include "game/services/scoreClient.h"
+#include "game/text/language.h"
 
 using namespace onlinetest;
 using game::LeaderboardScene;
@@ -101,7 +102,7 @@ TEST_F(LeaderboardTest, ErrorStatusFallsBackToTheCacheAndOnlyAGoodReplyWritesIt)
   for (const auto& p : l->Board) EXPECT_FALSE(p.loading->isVisible);
 }
 
-TEST_F(LeaderboardTest, WithoutAServerEveryPageKeepsItsLoadingText) {
+TEST_F(LeaderboardTest, WithoutAServerEveryPageSaysItCouldNotConnect) {
   std::string base;
   {
     StubServer gone;  // a port that was just closed
@@ -116,7 +117,8 @@ TEST_F(LeaderboardTest, WithoutAServerEveryPageKeepsItsLoadingText) {
   }));
   for (const auto& p : l->Board) {
     EXPECT_TRUE(p.loading->isVisible);
-    EXPECT_EQ(p.loading->text(), "Loading...");
+    EXPECT_EQ(p.loading->text(), game::language::get("network_error"));
+    EXPECT_TRUE(p.failed);
     EXPECT_FALSE(p.listView);
   }
   EXPECT_FALSE(docFile("score1.sys"));
