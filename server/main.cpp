@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   options.dbPath = line->db;
   options.config = std::move(*config);
   options.threads = line->threads;
+  options.webRoot = line->webRoot;
   ScoreServer server(std::move(options));
   if (!server.start(&error)) {
     std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <fstream>
 
+#include "server/lib/cors.h"
 #include "server/lib/log.h"
 
 namespace reefbite::server {
@@ -50,7 +51,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
     return std::nullopt;
   }
   static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
-                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies"};
+                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -85,6 +86,16 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       return std::nullopt;
     }
     config.trustedProxies = proxies.get<std::vector<std::string>>();
+  }
+  if (json.contains("allowed_origins")) {
+    const auto& origins = json["allowed_origins"];
+    bool ok = origins.is_array();
+    for (const auto& o : ok ? origins : nlohmann::json::array()) ok = ok && o.is_string() && isValidOrigin(o.get<std::string>());
+    if (!ok) {
+      if (error) *error = "\"allowed_origins\" must be a list of origins such as \"https://play.example.com\"";
+      return std::nullopt;
+    }
+    config.allowedOrigins = origins.get<std::vector<std::string>>();
   }
   if (!readCount(json, "max_score", 0, 9e15, config.maxScore, error) ||
       !readCount(json, "max_query_length", 64, 8000, config.maxQueryLength, error) ||
@@ -127,12 +138,13 @@ void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
 }
 
 const char* usageText() {
-  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--quiet]\n"
+  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR] [--quiet]\n"
          "  --db FILE       SQLite database of the scores (default reefbite-scores.db; created when missing)\n"
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
          "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
          "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
          "  --threads N     worker threads (default 64)\n"
+         "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
 }
@@ -149,7 +161,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       line.quiet = true;
       continue;
     }
-    if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads") {
+    if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads" &&
+        flag != "--web-root") {
       if (error) *error = "unknown flag " + flag;
       return std::nullopt;
     }
@@ -158,12 +171,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (flag == "--db" || flag == "--bind" || flag == "--config") {
+    if (flag == "--db" || flag == "--bind" || flag == "--config" || flag == "--web-root") {
       if (value.empty()) {
         if (error) *error = flag + " needs a value";
         return std::nullopt;
       }
-      (flag == "--db" ? line.db : flag == "--bind" ? line.bind : line.config) = value;
+      (flag == "--db" ? line.db : flag == "--bind" ? line.bind : flag == "--config" ? line.config : line.webRoot) = value;
     } else {
       const bool isPort = flag == "--port";
       const auto number = parseInt(value, isPort ? 0 : 1, isPort ? 65535 : 1024);

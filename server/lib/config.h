@@ -32,6 +32,9 @@ struct ServerConfig {
   // Reverse proxies whose X-Forwarded-For is believed. Empty: the TCP peer is the player, and
   // the header (which anyone can send) is ignored.
   std::vector<std::string> trustedProxies;
+  // Origins ("https://play.example.com") whose pages may call the API from another origin:
+  // their requests get CORS headers, preflights included. Empty: none.
+  std::vector<std::string> allowedOrigins;
 };
 
 // Reads a config file; an empty path gives the defaults. Unknown members are refused so a
@@ -47,6 +50,7 @@ struct CommandLine {
   int port = 8080;
   std::string bind = "127.0.0.1";
   std::string config;
+  std::string webRoot;  // empty: no static files
   int threads = 64;
   bool quiet = false;
   bool help = false;

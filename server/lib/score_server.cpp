@@ -1,6 +1,5 @@
 #include "server/lib/score_server.h"
 
-#include <httplib.h>
 
 #include <algorithm>
 #include <array>
@@ -8,23 +7,23 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "server/lib/checks.h"
+#include "server/lib/cors.h"
+#include "server/lib/http_front.h"
 #include "server/lib/log.h"
 #include "server/lib/periods.h"
 #include "server/lib/query.h"
 #include "server/lib/rate_limiter.h"
 #include "server/lib/score_store.h"
+#include "server/lib/static_files.h"
 
 namespace reefbite::server {
 
 namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-void reply(httplib::Response& res, int status, const std::string& body, const char* type = kTextType) {
-  res.status = status;
-  res.set_content(body, type);
-}
 
 // Compares without stopping at the first difference, so the time taken says nothing about
 // how much of a guessed key was right.
@@ -78,12 +77,12 @@ struct ScoreServer::Impl {
   }
 
   ServerOptions options;
-  httplib::Server http;
-  std::thread listener;
-  bool started = false;  // one start per object: httplib's server does not restart
-  int boundPort = -1;
+  std::unique_ptr<HttpFront> http;
+  bool started = false;
   RateLimiter limiter;
   std::string adsBody;
+  CorsPolicy cors;
+  std::unique_ptr<StaticFiles> files;
 
   // A cached list is good until its period rolls over. An upload is always the newest row,
   // so it is merged into each cached list (after every equal score, as the query orders ties
@@ -122,31 +121,64 @@ struct ScoreServer::Impl {
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
   }
 
-  void routes();
-  void handleList(Board board, httplib::Response& res);
-  void handleUpload(const httplib::Request& req, httplib::Response& res);
-  std::string clientAddress(const httplib::Request& req) const;
-  void handleAds(const httplib::Request& req, httplib::Response& res);
+  void route(const HttpRequest& req, HttpResponse& res);
+  void handleList(Board board, HttpResponse& res);
+  void handleUpload(const HttpRequest& req, HttpResponse& res);
+  std::string clientAddress(const HttpRequest& req) const;
+  void handleAds(const HttpRequest& req, HttpResponse& res);
+  void handleFile(const HttpRequest& req, HttpResponse& res);
 };
 
-void ScoreServer::Impl::routes() {
+void ScoreServer::Impl::handleFile(const HttpRequest& req, HttpResponse& res) {
+  if (!files) {
+    res.set(404, "not found\n");
+    return;
+  }
+  auto file = files->serve(req.path, req.header("Accept-Encoding"));
+  if (file.status != 200) {
+    res.set(file.status, file.status == 404 ? "not found\n" : "bad path\n");
+    return;
+  }
+  res.status = 200;
+  res.type = file.type;
+  if (!file.encoding.empty()) res.headers.emplace_back("Content-Encoding", file.encoding);
+  res.headers.emplace_back("Vary", "Accept-Encoding");
+  res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  res.headers.emplace_back("Cache-Control", "no-cache");
+  if (file.bytes) {
+    res.shared = std::move(file.bytes);
+  } else {
+    res.fd = file.fd;
+    res.fdSize = file.size;
+  }
+}
+
+void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
+  for (auto& header : cors.replyHeaders(req.header("Origin"))) res.headers.push_back(std::move(header));
+  if (req.method == "OPTIONS") {
+    const auto answer = cors.preflight(req.header("Origin"), req.header("Access-Control-Request-Method"),
+                                       req.header("Access-Control-Request-Headers"));
+    res.headers = answer.headers;
+    res.set(answer.status, "");
+    return;
+  }
+  if (req.method != "GET" && req.method != "HEAD") {
+    res.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
+    res.set(405, "method not allowed\n");
+    return;
+  }
   // The query cap is checked before any handler reads a byte of it.
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.target.size() > options.config.maxQueryLength) {
-      reply(res, 414, "request too long\n");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http.Get("/api/brinovo/getscore2.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::today, res); });
-  http.Get("/api/brinovo/getscore3.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::thisWeek, res); });
-  http.Get("/api/brinovo/getscore.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::allTime, res); });
-  http.Get("/api/brinovo/sendscore.php", [this](const httplib::Request& req, httplib::Response& res) { handleUpload(req, res); });
-  http.Get("/adsmanager/getdata", [this](const httplib::Request& req, httplib::Response& res) { handleAds(req, res); });
-  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    logLine(LogLevel::error, "a request handler failed");
-    reply(res, 500, "server error\n");
-  });
+  if (req.target.size() > options.config.maxQueryLength) {
+    res.set(414, "request too long\n");
+    return;
+  }
+  const std::string& path = req.path;
+  if (path == "/api/brinovo/getscore2.php") return handleList(Board::today, res);
+  if (path == "/api/brinovo/getscore3.php") return handleList(Board::thisWeek, res);
+  if (path == "/api/brinovo/getscore.php") return handleList(Board::allTime, res);
+  if (path == "/api/brinovo/sendscore.php") return handleUpload(req, res);
+  if (path == "/adsmanager/getdata") return handleAds(req, res);
+  handleFile(req, res);
 }
 
 std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, std::int64_t since) {
@@ -155,7 +187,7 @@ std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, st
   return slot.valid && slot.since == since ? slot.body : nullptr;
 }
 
-void ScoreServer::Impl::handleList(Board board, httplib::Response& res) {
+void ScoreServer::Impl::handleList(Board board, HttpResponse& res) {
   const std::int64_t since = boardSince(board, nowSeconds());
   auto body = cachedBody(board, since);
   if (!body) {
@@ -164,7 +196,7 @@ void ScoreServer::Impl::handleList(Board board, httplib::Response& res) {
     if (!body) {
       auto rows = store->best(since, kListRows);
       if (!rows) {
-        reply(res, 500, "server error\n");
+        res.set(500, "server error\n");
         return;
       }
       body = std::make_shared<const std::string>(formatList(*rows));
@@ -172,19 +204,20 @@ void ScoreServer::Impl::handleList(Board board, httplib::Response& res) {
       cache[static_cast<std::size_t>(board)] = CachedList{true, since, std::move(*rows), body};
     }
   }
-  res.set_header("Cache-Control", "no-store");
-  reply(res, 200, *body);
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.status = 200;
+  res.shared = std::move(body);
 }
 
-std::string ScoreServer::Impl::clientAddress(const httplib::Request& req) const {
+std::string ScoreServer::Impl::clientAddress(const HttpRequest& req) const {
   const auto& proxies = options.config.trustedProxies;
-  if (!isTrusted(proxies, req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+  if (!isTrusted(proxies, req.peer) || req.headerCount("X-Forwarded-For") == 0) return req.peer;
   // Each proxy appends the address it heard from, so walk from the right past our own
   // proxies; the first other address is the player. Anything left of it could be forged.
   std::string chain;
-  for (std::size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i) {
+  for (std::size_t i = 0, n = req.headerCount("X-Forwarded-For"); i < n; ++i) {
     if (!chain.empty()) chain += ',';
-    chain += req.get_header_value("X-Forwarded-For", i);
+    chain += req.headerAt("X-Forwarded-For", i);
   }
   std::string_view rest = chain;
   while (!rest.empty()) {
@@ -195,22 +228,22 @@ std::string ScoreServer::Impl::clientAddress(const httplib::Request& req) const 
     if (isTrusted(proxies, hop)) continue;
     // Our proxy wrote this one; if it is not an address, the proxy is misconfigured.
     const bool looksLikeAddress = hop.size() <= 45 && hop.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
-    return looksLikeAddress ? std::string(hop) : req.remote_addr;
+    return looksLikeAddress ? std::string(hop) : req.peer;
   }
-  return req.remote_addr;
+  return req.peer;
 }
 
-void ScoreServer::Impl::handleUpload(const httplib::Request& req, httplib::Response& res) {
+void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) {
   const std::int64_t nowMs = options.nowMs();
   const std::string from = clientAddress(req);
   // Every attempt counts, so a flood of bad requests is held back as well as good ones.
   if (!limiter.allow(from, nowMs)) {
-    reply(res, 429, "too many uploads, try again later\n");
+    res.set(429, "too many uploads, try again later\n");
     return;
   }
   const auto refuse = [&](const std::string& why) {
-    logLine(LogLevel::info, "upload from " + from + " refused: " + why);
-    reply(res, 400, why + "\n");
+    logLimited(LogLevel::info, "uploads refused", "upload from " + from + " refused: " + why);
+    res.set(400, why + "\n");
   };
   const auto params = parseQuery(req.target);
   if (!params) return refuse("unreadable query");
@@ -234,16 +267,16 @@ void ScoreServer::Impl::handleUpload(const httplib::Request& req, httplib::Respo
   {
     std::lock_guard lock(storeMutex);
     if (!store->insert(entry)) {
-      reply(res, 500, "server error\n");
+      res.set(500, "server error\n");
       return;
     }
     mergeIntoCache(entry);
   }
   logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
-  reply(res, 200, "OK\n");
+  res.set(200, "OK\n");
 }
 
-void ScoreServer::Impl::handleAds(const httplib::Request& req, httplib::Response& res) {
+void ScoreServer::Impl::handleAds(const HttpRequest& req, HttpResponse& res) {
   // The game puts its values into this query unencoded, so only secret_key is read, and a
   // device name with a stray "%" cannot make the request fail.
   const auto raw = rawQueryValue(req.target, "secret_key");
@@ -253,12 +286,13 @@ void ScoreServer::Impl::handleAds(const httplib::Request& req, httplib::Response
     key = decoded ? *decoded : std::string(*raw);
   }
   if (options.config.serverKey.empty() || !raw || !sameKey(key, options.config.serverKey)) {
-    logLine(LogLevel::info, "ads configuration refused to " + clientAddress(req) + ": wrong or missing key");
-    reply(res, 403, "{}", "application/json");
+    logLimited(LogLevel::info, "ads configuration requests refused",
+               "ads configuration refused to " + clientAddress(req) + ": wrong or missing key");
+    res.set(403, "{}", "application/json");
     return;
   }
-  res.set_header("Cache-Control", "no-store");
-  reply(res, 200, adsBody, "application/json");
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.set(200, adsBody, "application/json");
 }
 
 ScoreServer::ScoreServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -279,45 +313,36 @@ bool ScoreServer::start(std::string* error) {
     return false;
   }
   s.adsBody = s.options.config.ads.dump();
+  s.cors = CorsPolicy(s.options.config.allowedOrigins);
+  if (!s.options.webRoot.empty()) {
+    s.files = StaticFiles::open(s.options.webRoot, &why);
+    if (!s.files) {
+      if (error) *error = why;
+      return false;
+    }
+  }
   if (s.options.config.serverKey.empty()) {
     logLine(LogLevel::warning, "no server key is set: every ads configuration request will be refused");
   } else if (s.options.config.serverKey.size() < 16) {
     logLine(LogLevel::warning, "the server key is shorter than 16 characters: easy to guess");
   }
-  const auto threads = static_cast<std::size_t>(std::max(1, s.options.threads));
-  s.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Replies are small: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
-  s.http.set_tcp_nodelay(true);
-  s.http.set_keep_alive_max_count(100);
-  s.http.set_keep_alive_timeout(2);
-  s.http.set_read_timeout(5);
-  s.http.set_write_timeout(5);
-  s.http.set_payload_max_length(4096);
-  s.routes();
-
-  if (s.options.port == 0) {
-    s.boundPort = s.http.bind_to_any_port(s.options.bind);
-  } else if (s.http.bind_to_port(s.options.bind, s.options.port)) {
-    s.boundPort = s.options.port;
-  }
-  if (s.boundPort <= 0) {
-    if (error) *error = "cannot listen on " + s.options.bind + " port " + std::to_string(s.options.port);
-    s.boundPort = -1;
+  HttpLimits limits = s.options.limits;
+  limits.threads = std::max(1, s.options.threads);
+  s.http = std::make_unique<HttpFront>(limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); });
+  if (!s.http->start(s.options.bind, s.options.port, &why)) {
+    if (error) *error = why;
+    s.http.reset();
     return false;
   }
-  s.listener = std::thread([&s] { s.http.listen_after_bind(); });
-  // stop() only reaches a server that is already running, so wait for that here.
-  for (int i = 0; i < 5000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
-int ScoreServer::port() const { return impl_->boundPort; }
+int ScoreServer::port() const { return impl_->http ? impl_->http->port() : -1; }
 
 void ScoreServer::stop() {
   Impl& s = *impl_;
-  if (!s.listener.joinable()) return;
-  s.http.stop();
-  s.listener.join();
+  if (!s.http) return;
+  s.http->stop(s.options.graceMs);
 }
 
 }  // namespace reefbite::server

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "server/lib/config.h"
+#include "server/lib/http_front.h"
 
 namespace reefbite::server {
 
@@ -23,7 +24,13 @@ struct ServerOptions {
   int port = 0;  // 0: any free port, see ScoreServer::port()
   std::string dbPath = ":memory:";
   ServerConfig config;
-  int threads = 64;
+  int threads = 8;
+  // The front end's caps and deadlines (threads above wins over limits.threads).
+  HttpLimits limits;
+  // How long stop() waits for requests in flight.
+  int graceMs = 5000;
+  // A folder of built files to serve beside the API (see StaticFiles); empty: none.
+  std::string webRoot;
   // Wall clock in unix milliseconds; tests move it to cross day and week boundaries.
   std::function<std::int64_t()> nowMs;
 };
@@ -39,7 +46,7 @@ class ScoreServer {
   bool start(std::string* error);
   // The bound port once started.
   int port() const;
-  // Stops answering and waits for the listening thread. Safe to call twice.
+  // Stops accepting, lets requests in flight finish, closes every connection. Safe twice.
   void stop();
 
  private:

@@ -27,7 +27,9 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
   EXPECT_EQ(defaults->config, "");
 
   const auto all = parseCommandLine(
-      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet"}, &error);
+      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet",
+       "--web-root", "web"},
+      &error);
   ASSERT_TRUE(all) << error;
   EXPECT_EQ(all->db, "s.db");
   EXPECT_EQ(all->port, 0);
@@ -35,13 +37,14 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
   EXPECT_EQ(all->config, "c.json");
   EXPECT_EQ(all->threads, 16);
   EXPECT_TRUE(all->quiet);
+  EXPECT_EQ(all->webRoot, "web");
   EXPECT_TRUE(parseCommandLine({"--help"}, &error)->help);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {"--port"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "80x"}, {"--port", ""},
-      {"--db", ""}, {"--threads", "0"}, {"--bind"}, {"--verbose"}, {"8080"},
+      {"--db", ""}, {"--threads", "0"}, {"--web-root"}, {"--web-root", ""}, {"--bind"}, {"--verbose"}, {"8080"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -55,7 +58,7 @@ TEST(ConfigFile, ReadsEverySetting) {
   const auto config = configFromJson(nlohmann::json::parse(R"({
     "server_key": "K", "ads": {"data": {}, "app": {"start_ads": 3}}, "max_score": 500,
     "max_query_length": 300, "upload_burst": 2, "upload_per_minute": 1, "max_device_name_bytes": 10,
-    "trusted_proxies": ["127.0.0.1"]})"),
+    "trusted_proxies": ["127.0.0.1"], "allowed_origins": ["https://play.example.com", "http://127.0.0.1:8000"]})"),
                                      &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->serverKey, "K");
@@ -66,6 +69,7 @@ TEST(ConfigFile, ReadsEverySetting) {
   EXPECT_EQ(config->uploadPerMinute, 1);
   EXPECT_EQ(config->maxDeviceNameBytes, 10u);
   EXPECT_EQ(config->trustedProxies, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(config->allowedOrigins, (std::vector<std::string>{"https://play.example.com", "http://127.0.0.1:8000"}));
 
   ServerConfig fromEnv = *config;
   applyEnvironment(fromEnv, "ENVKEY");
@@ -78,7 +82,9 @@ TEST(ConfigFile, RefusesMistakes) {
   for (const char* text : {R"([])", R"({"server_kye": "K"})", R"({"server_key": 5})", R"({"ads": []})",
                            R"({"ads": {"app": 1}})", R"({"max_score": -1})", R"({"max_score": 1.5})",
                            R"({"max_query_length": 10})", R"({"upload_burst": 0})", R"({"max_score": "9"})",
-                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})"}) {
+                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})",
+                           R"({"allowed_origins": "https://a.example"})", R"({"allowed_origins": ["*"]})",
+                           R"({"allowed_origins": ["https://a.example/game"]})", R"({"allowed_origins": ["ftp://a.example"]})"}) {
     std::string error;
     EXPECT_FALSE(configFromJson(nlohmann::json::parse(text), &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
