@@ -51,7 +51,9 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
     return std::nullopt;
   }
   static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
-                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins"};
+                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins", "max_connections",
+                                      "max_connections_per_address", "request_deadline_ms", "idle_ms",
+                                      "max_headers", "max_head_bytes"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -101,7 +103,13 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readCount(json, "max_query_length", 64, 8000, config.maxQueryLength, error) ||
       !readNumber(json, "upload_burst", 1, 1e6, config.uploadBurst, error) ||
       !readNumber(json, "upload_per_minute", 0, 1e9, config.uploadPerMinute, error) ||
-      !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error)) {
+      !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error) ||
+      !readCount(json, "max_connections", 1, 1000000, config.maxConnections, error) ||
+      !readCount(json, "max_connections_per_address", 1, 1000000, config.maxConnectionsPerAddress, error) ||
+      !readCount(json, "request_deadline_ms", 50, 600000, config.requestDeadlineMs, error) ||
+      !readCount(json, "idle_ms", 50, 600000, config.idleMs, error) ||
+      !readCount(json, "max_headers", 8, 1000, config.maxHeaders, error) ||
+      !readCount(json, "max_head_bytes", 2048, 1048576, config.maxHeadBytes, error)) {
     return std::nullopt;
   }
   return config;
@@ -143,7 +151,7 @@ const char* usageText() {
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
          "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
          "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
-         "  --threads N     worker threads (default 64)\n"
+         "  --threads N     event threads of the HTTP front end (default 8)\n"
          "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";

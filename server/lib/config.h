@@ -35,6 +35,15 @@ struct ServerConfig {
   // Origins ("https://play.example.com") whose pages may call the API from another origin:
   // their requests get CORS headers, preflights included. Empty: none.
   std::vector<std::string> allowedOrigins;
+  // The front end's limits (see HttpLimits): open connections in all and per address, the
+  // time a whole request head may take, how long a kept-alive connection may sit idle, and
+  // the size and header count of a head.
+  int maxConnections = 4096;
+  int maxConnectionsPerAddress = 64;
+  int requestDeadlineMs = 5000;
+  int idleMs = 2000;
+  std::size_t maxHeaders = 64;
+  std::size_t maxHeadBytes = 16384;
 };
 
 // Reads a config file; an empty path gives the defaults. Unknown members are refused so a
@@ -51,7 +60,7 @@ struct CommandLine {
   std::string bind = "127.0.0.1";
   std::string config;
   std::string webRoot;  // empty: no static files
-  int threads = 64;
+  int threads = 8;
   bool quiet = false;
   bool help = false;
 };

@@ -132,7 +132,7 @@ struct HttpFront::Impl {
     int& mine = s.perAddress[peer];
     if (mine >= s.limits.maxPerAddress) {
       ++s.counters->refusedPerAddress;
-      logLimited(LogLevel::warning, "connections refused (per-address cap)",
+      logLimited(LogLevel::info, "connections refused (per-address cap)",
                  "connection from " + peer + " refused: it has " + std::to_string(mine) + " open");
       return MHD_NO;
     }

@@ -326,8 +326,15 @@ bool ScoreServer::start(std::string* error) {
   } else if (s.options.config.serverKey.size() < 16) {
     logLine(LogLevel::warning, "the server key is shorter than 16 characters: easy to guess");
   }
-  HttpLimits limits = s.options.limits;
+  const ServerConfig& c = s.options.config;
+  HttpLimits limits;
   limits.threads = std::max(1, s.options.threads);
+  limits.maxConnections = c.maxConnections;
+  limits.maxPerAddress = c.maxConnectionsPerAddress;
+  limits.headDeadlineMs = c.requestDeadlineMs;
+  limits.idleMs = c.idleMs;
+  limits.maxHeaders = c.maxHeaders;
+  limits.maxHeadBytes = c.maxHeadBytes;
   s.http = std::make_unique<HttpFront>(limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); });
   if (!s.http->start(s.options.bind, s.options.port, &why)) {
     if (error) *error = why;

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "server/lib/config.h"
-#include "server/lib/http_front.h"
 
 namespace reefbite::server {
 
@@ -24,9 +23,8 @@ struct ServerOptions {
   int port = 0;  // 0: any free port, see ScoreServer::port()
   std::string dbPath = ":memory:";
   ServerConfig config;
+  // Event threads of the front end (each serves many connections).
   int threads = 8;
-  // The front end's caps and deadlines (threads above wins over limits.threads).
-  HttpLimits limits;
   // How long stop() waits for requests in flight.
   int graceMs = 5000;
   // A folder of built files to serve beside the API (see StaticFiles); empty: none.

@@ -15,8 +15,15 @@ namespace reefbite::test {
 
 class RawSocket {
  public:
-  explicit RawSocket(int port) {
+  // from: a loopback source address ("127.0.0.7"), so a test can be several clients at once.
+  explicit RawSocket(int port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
