@@ -13,6 +13,7 @@
 #include "server/lib/cors.h"
 #include "server/lib/http_front.h"
 #include "server/lib/log.h"
+#include "server/lib/metrics.h"
 #include "server/lib/periods.h"
 #include "server/lib/query.h"
 #include "server/lib/rate_limiter.h"
@@ -65,6 +66,11 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
 
 }  // namespace
 
+static std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::int64_t systemNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -84,27 +90,35 @@ struct ScoreServer::Impl {
   CorsPolicy cors;
   std::unique_ptr<StaticFiles> files;
 
-  // A cached list is good until its period rolls over. An upload is always the newest row,
-  // so it is merged into each cached list (after every equal score, as the query orders ties
-  // by arrival) instead of dropping the cache: list reads stay off SQLite while uploads come
-  // in. A read that finds its list cached takes only cacheMutex, so it never waits for a
-  // write. Whoever changes the store or fills the cache from it holds storeMutex first, then
-  // cacheMutex, so a list read from SQLite cannot overwrite a merge that came after it.
-  std::mutex storeMutex;
+  // Each list is kept in memory once read. An upload through this process is always the
+  // newest row, so it is merged into each kept list (after every equal score, as the query
+  // orders ties by arrival); uploads through other processes sharing the store show once a
+  // kept list is older than cacheMs and read again. Only one reader per list does that read,
+  // the others answer with the list as kept meanwhile, so a slow or locked store never holds
+  // list reads. uploadMutex keeps this process's insert and merge in the same order.
+  std::mutex uploadMutex;
   std::mutex cacheMutex;
   std::unique_ptr<ScoreStore> store;
   struct CachedList {
     bool valid = false;
     std::int64_t since = 0;
+    std::int64_t readAtMs = 0;  // steady clock
     std::vector<ScoreEntry> rows;
     std::shared_ptr<const std::string> body;
   };
   std::array<CachedList, 3> cache;
+  std::uint64_t merges = 0;  // under cacheMutex
+  std::array<std::mutex, 3> fillMutex;
+  Metrics metrics;
 
-  std::shared_ptr<const std::string> cachedBody(Board board, std::int64_t since);
+  // The kept body for board/since, or null; fresh says whether it is within cacheMs.
+  std::shared_ptr<const std::string> cachedBody(Board board, std::int64_t since, bool* fresh);
+  // Reads a list from the store into the cache; null when the store failed.
+  std::shared_ptr<const std::string> fill(Board board, std::int64_t since);
 
   void mergeIntoCache(const ScoreEntry& entry) {
     std::lock_guard lock(cacheMutex);
+    ++merges;
     for (auto& slot : cache) {
       if (!slot.valid || entry.createdAt < slot.since) continue;
       const auto at = std::find_if(slot.rows.begin(), slot.rows.end(),
@@ -113,6 +127,16 @@ struct ScoreServer::Impl {
       slot.rows.insert(at, entry);
       if (slot.rows.size() > static_cast<std::size_t>(kListRows)) slot.rows.pop_back();
       slot.body = std::make_shared<const std::string>(formatList(slot.rows));
+    }
+  }
+
+  void storeFailed(HttpResponse& res) {
+    if (ScoreStore::lastFailure() == StoreFailure::unavailable) {
+      ++metrics.storeUnavailable;
+      res.headers.emplace_back("Retry-After", "1");
+      res.set(503, "scores are unavailable for a moment, try again\n");
+    } else {
+      res.set(500, "server error\n");
     }
   }
 
@@ -178,31 +202,67 @@ void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   if (path == "/api/brinovo/getscore.php") return handleList(Board::allTime, res);
   if (path == "/api/brinovo/sendscore.php") return handleUpload(req, res);
   if (path == "/adsmanager/getdata") return handleAds(req, res);
+  if (path == "/healthz") {
+    res.headers.emplace_back("Cache-Control", "no-store");
+    if (store->healthy()) return res.set(200, "ok\n");
+    return res.set(503, "the score store cannot be reached\n");
+  }
+  if (path == "/metrics") {
+    res.headers.emplace_back("Cache-Control", "no-store");
+    return res.set(200, metrics.render(http->counters()), "text/plain; version=0.0.4; charset=utf-8");
+  }
   handleFile(req, res);
 }
 
-std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, std::int64_t since) {
+std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, std::int64_t since, bool* fresh) {
   std::lock_guard lock(cacheMutex);
   const auto& slot = cache[static_cast<std::size_t>(board)];
-  return slot.valid && slot.since == since ? slot.body : nullptr;
+  if (!slot.valid || slot.since != since) return nullptr;
+  *fresh = steadyMs() - slot.readAtMs < options.cacheMs;
+  return slot.body;
+}
+
+std::shared_ptr<const std::string> ScoreServer::Impl::fill(Board board, std::int64_t since) {
+  std::uint64_t mergesBefore;
+  {
+    std::lock_guard lock(cacheMutex);
+    mergesBefore = merges;
+  }
+  ++metrics.listQueries;
+  auto rows = store->best(since, kListRows);
+  if (!rows) return nullptr;
+  auto body = std::make_shared<const std::string>(formatList(*rows));
+  std::lock_guard lock(cacheMutex);
+  // An upload merged while the store was being read may or may not be in these rows: keep
+  // them, but read again next time.
+  const std::int64_t readAt = merges == mergesBefore ? steadyMs() : 0;
+  cache[static_cast<std::size_t>(board)] = CachedList{true, since, readAt, std::move(*rows), body};
+  return body;
 }
 
 void ScoreServer::Impl::handleList(Board board, HttpResponse& res) {
   const std::int64_t since = boardSince(board, nowSeconds());
-  auto body = cachedBody(board, since);
-  if (!body) {
-    std::lock_guard storeLock(storeMutex);
-    body = cachedBody(board, since);  // another reader may have filled it meanwhile
-    if (!body) {
-      auto rows = store->best(since, kListRows);
-      if (!rows) {
-        res.set(500, "server error\n");
-        return;
+  auto& filling = fillMutex[static_cast<std::size_t>(board)];
+  bool fresh = false;
+  auto body = cachedBody(board, since, &fresh);
+  if (body && fresh) {
+    ++metrics.listCacheHits;
+  } else if (body) {
+    // Kept but old: one reader reads it again, the rest answer with what is kept.
+    std::unique_lock lock(filling, std::try_to_lock);
+    if (lock.owns_lock()) {
+      body = cachedBody(board, since, &fresh);
+      if (!fresh) {
+        if (auto again = fill(board, since)) body = std::move(again);  // else: the kept one
       }
-      body = std::make_shared<const std::string>(formatList(*rows));
-      std::lock_guard cacheLock(cacheMutex);
-      cache[static_cast<std::size_t>(board)] = CachedList{true, since, std::move(*rows), body};
+    } else {
+      ++metrics.listCacheHits;
     }
+  } else {
+    std::lock_guard lock(filling);
+    body = cachedBody(board, since, &fresh);  // another reader may have read it meanwhile
+    if (!body) body = fill(board, since);
+    if (!body) return storeFailed(res);
   }
   res.headers.emplace_back("Cache-Control", "no-store");
   res.status = 200;
@@ -265,13 +325,11 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   entry.createdAt = nowSeconds();
 
   {
-    std::lock_guard lock(storeMutex);
-    if (!store->insert(entry)) {
-      res.set(500, "server error\n");
-      return;
-    }
+    std::lock_guard lock(uploadMutex);
+    if (!store->insert(entry)) return storeFailed(res);
     mergeIntoCache(entry);
   }
+  ++metrics.uploadsStored;
   logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
   res.set(200, "OK\n");
 }
@@ -335,7 +393,12 @@ bool ScoreServer::start(std::string* error) {
   limits.idleMs = c.idleMs;
   limits.maxHeaders = c.maxHeaders;
   limits.maxHeadBytes = c.maxHeadBytes;
-  s.http = std::make_unique<HttpFront>(limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); });
+  const bool staticFiles = s.files != nullptr;
+  s.http = std::make_unique<HttpFront>(
+      limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); },
+      [&s, staticFiles](const std::string& path, int status, double seconds) {
+        s.metrics.observe(Metrics::pathLabel(path, staticFiles), status, seconds);
+      });
   if (!s.http->start(s.options.bind, s.options.port, &why)) {
     if (error) *error = why;
     s.http.reset();

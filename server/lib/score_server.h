@@ -21,10 +21,13 @@ inline constexpr int kListRows = 50;
 struct ServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;  // 0: any free port, see ScoreServer::port()
-  std::string dbPath = ":memory:";
+  std::string dbPath = ":memory:";  // a SQLite path or a postgresql:// URL
   ServerConfig config;
   // Event threads of the front end (each serves many connections).
   int threads = 8;
+  // How old a kept list may get before it is read from the store again, which is how soon
+  // uploads through other processes on the same store show.
+  int cacheMs = 1000;
   // How long stop() waits for requests in flight.
   int graceMs = 5000;
   // A folder of built files to serve beside the API (see StaticFiles); empty: none.
