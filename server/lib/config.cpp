@@ -146,13 +146,17 @@ void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
 }
 
 const char* usageText() {
-  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR] [--quiet]\n"
-         "  --db FILE       SQLite database of the scores (default reefbite-scores.db; created when missing)\n"
+  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR]\n"
+         "                       [--export TO | --import FROM] [--quiet]\n"
+         "  --db FILE|URL   the scores: a SQLite file (default reefbite-scores.db; created when missing)\n"
+         "                  or a PostgreSQL database, postgresql://user@host/dbname\n"
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
          "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
          "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
          "  --threads N     event threads of the HTTP front end (default 8)\n"
          "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
+         "  --export TO     copy every score of --db into the new store TO (a path or URL), then exit\n"
+         "  --import FROM   copy every score of the store FROM into --db, which must be empty, then exit\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
 }
@@ -170,7 +174,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       continue;
     }
     if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads" &&
-        flag != "--web-root") {
+        flag != "--web-root" && flag != "--export" && flag != "--import") {
       if (error) *error = "unknown flag " + flag;
       return std::nullopt;
     }
@@ -179,12 +183,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (flag == "--db" || flag == "--bind" || flag == "--config" || flag == "--web-root") {
+    if (flag != "--port" && flag != "--threads") {
       if (value.empty()) {
         if (error) *error = flag + " needs a value";
         return std::nullopt;
       }
-      (flag == "--db" ? line.db : flag == "--bind" ? line.bind : flag == "--config" ? line.config : line.webRoot) = value;
+      (flag == "--db"       ? line.db
+       : flag == "--bind"   ? line.bind
+       : flag == "--config" ? line.config
+       : flag == "--export" ? line.exportTo
+       : flag == "--import" ? line.importFrom
+                            : line.webRoot) = value;
     } else {
       const bool isPort = flag == "--port";
       const auto number = parseInt(value, isPort ? 0 : 1, isPort ? 65535 : 1024);
@@ -195,7 +204,28 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       (isPort ? line.port : line.threads) = *number;
     }
   }
+  if (!line.exportTo.empty() && !line.importFrom.empty()) {
+    if (error) *error = "--export and --import cannot be used together";
+    return std::nullopt;
+  }
   return line;
+}
+
+std::string redactedLocation(const std::string& location) {
+  // postgresql://user:secret@host/db -> postgresql://user:***@host/db; a password=... in the
+  // query likewise.
+  std::string out = location;
+  const auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const auto at = out.find('@', scheme + 3);
+    const auto colon = out.find(':', scheme + 3);
+    if (at != std::string::npos && colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  }
+  for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+    const auto end = out.find('&', at);
+    out.replace(at + 9, (end == std::string::npos ? out.size() : end) - at - 9, "***");
+  }
+  return out;
 }
 
 }  // namespace reefbite::server

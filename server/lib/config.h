@@ -60,6 +60,8 @@ struct CommandLine {
   std::string bind = "127.0.0.1";
   std::string config;
   std::string webRoot;  // empty: no static files
+  std::string exportTo;    // copy --db into this store and exit
+  std::string importFrom;  // copy this store into --db and exit
   int threads = 8;
   bool quiet = false;
   bool help = false;
@@ -67,5 +69,8 @@ struct CommandLine {
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error);
 const char* usageText();
+
+// A --db value fit for the log: a password in it replaced by "***".
+std::string redactedLocation(const std::string& location);
 
 }  // namespace reefbite::server

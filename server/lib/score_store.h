@@ -60,6 +60,11 @@ class ScoreStore {
 // The schema version this build creates and reads.
 inline constexpr int kSchemaVersion = 1;
 
+// Copies every score of `from` into `to` in the order they arrived (so ties keep their order).
+// `to` must hold no scores yet, so a copy run twice cannot double them. Returns how many were
+// copied, or nullopt with a reason.
+std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::string* error);
+
 std::unique_ptr<ScoreStore> openSqliteStore(const std::string& path, std::string* error);
 std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error);
 

@@ -12,7 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include <atomic>
+#include <set>
+
 #include "server/lib/config.h"
+#include "server/lib/log.h"
+#include "server/lib/score_store.h"
+#include "temp_postgres.h"
 
 using namespace reefbite::server;
 namespace fs = std::filesystem;
@@ -44,7 +50,7 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {"--port"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "80x"}, {"--port", ""},
-      {"--db", ""}, {"--threads", "0"}, {"--web-root"}, {"--web-root", ""}, {"--bind"}, {"--verbose"}, {"8080"},
+      {"--db", ""}, {"--threads", "0"}, {"--export", "a.db", "--import", "b.db"}, {"--web-root"}, {"--web-root", ""}, {"--bind"}, {"--verbose"}, {"8080"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -197,4 +203,136 @@ TEST(Executable, BadFlagsExitWithUsage) {
   const int status = pclose(p);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(out.find("usage:"), std::string::npos);
+}
+
+namespace {
+
+int runServerCommand(const std::vector<std::string>& args, std::string* out) {
+  std::string cmd = REEFBITE_SERVER_EXE;
+  for (const auto& a : args) cmd += " '" + a + "'";
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) *out += buf;
+  return WEXITSTATUS(pclose(p));
+}
+
+std::vector<std::string> namesInOrder(ScoreStore& store) {
+  std::vector<std::string> names;
+  std::int64_t after = 0;
+  for (;;) {
+    const auto page = store.page(after, 500);
+    if (!page || page->empty()) break;
+    for (const auto& [id, row] : *page) names.push_back(row.name);
+    after = page->back().first;
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(Executable, AcknowledgedUploadsOutliveKillDashNine) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-kill-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0})";
+  }
+  for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
+    Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
+                              (dir / "err.txt").string());
+    const std::string line = readLine(child.out);
+    ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+    const int port = std::stoi(line.substr(line.rfind(' ') + 1));
+    std::vector<std::vector<std::string>> acked(4);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+      clients.emplace_back([&, t] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_url_encode(false);
+        for (int i = 0; !stop; ++i) {
+          const std::string name = "k" + std::to_string(t) + "x" + std::to_string(i);
+          const auto res = client.Get("/api/brinovo/sendscore.php?username=" + name + "&score=" + std::to_string(i) +
+                                      "&devicename=d&resolution=1x1");
+          if (!res) break;  // killed
+          if (res->status == 200) acked[static_cast<std::size_t>(t)].push_back(name);
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(child.pid, SIGKILL);
+    stop = true;
+    for (auto& c : clients) c.join();
+    waitpid(child.pid, nullptr, 0);
+    close(child.out);
+
+    std::string error;
+    auto store = ScoreStore::open(db, &error);
+    ASSERT_TRUE(store) << error;
+    const auto stored = namesInOrder(*store);
+    const std::set<std::string> present(stored.begin(), stored.end());
+    std::size_t total = 0, missing = 0;
+    for (const auto& list : acked) {
+      total += list.size();
+      for (const auto& name : list) missing += present.count(name) ? 0 : 1;
+    }
+    EXPECT_GT(total, 50u) << db;
+    EXPECT_EQ(missing, 0u) << "acknowledged uploads lost in " << db;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Executable, ExportAndImportMoveEveryScoreBetweenStores) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-copy-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string sqlite = (dir / "s.db").string(), back = (dir / "back.db").string();
+  std::vector<std::string> expected;
+  {
+    std::string error;
+    auto store = ScoreStore::open(sqlite, &error);
+    ASSERT_TRUE(store) << error;
+    for (int i = 0; i < 2500; ++i) {  // more than one page; equal scores keep their order
+      expected.push_back("p" + std::to_string(i));
+      ASSERT_TRUE(store->insert({expected.back(), i % 7, "dev \xC3\xA1", "1x1", 1000 + i}));
+    }
+  }
+  const std::string pgUrl = pg->createDatabase();
+  std::string out;
+  ASSERT_EQ(runServerCommand({"--db", sqlite, "--export", pgUrl}, &out), 0) << out;
+  EXPECT_NE(out.find("copied 2500 scores"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(runServerCommand({"--db", sqlite, "--export", pgUrl}, &out), 1) << "never into a store with scores";
+  EXPECT_NE(out.find("already holds 2500"), std::string::npos) << out;
+  out.clear();
+  ASSERT_EQ(runServerCommand({"--db", back, "--import", pgUrl}, &out), 0) << out;
+
+  std::string error;
+  for (const std::string& db : {pgUrl, back}) {
+    auto store = ScoreStore::open(db, &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(namesInOrder(*store), expected) << db;
+    const auto best = store->best(0, 3);
+    ASSERT_EQ(best->size(), 3u);
+    EXPECT_EQ((*best)[0].name, "p6");  // score 6, the first to arrive with it
+    EXPECT_EQ((*best)[0].deviceName, "dev \xC3\xA1");
+    EXPECT_EQ((*best)[0].createdAt, 1006);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, DatabasePasswordsNeverReachTheLog) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://fish:s3cret@db.example:5432/scores", "postgresql://fish:***@db.example:5432/scores"},
+      {"postgres://db.example/scores?user=fish&password=s3cret&sslmode=require",
+       "postgres://db.example/scores?user=fish&password=***&sslmode=require"},
+      {"postgresql://fish@db.example:5432/scores", "postgresql://fish@db.example:5432/scores"},
+      {"scores.db", "scores.db"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(redactedLocation(raw), shown);
 }
