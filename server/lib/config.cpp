@@ -7,6 +7,7 @@
 
 #include "server/lib/cors.h"
 #include "server/lib/log.h"
+#include "server/lib/periods.h"
 
 namespace reefbite::server {
 
@@ -53,7 +54,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
   static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
                                       "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins", "max_connections",
                                       "max_connections_per_address", "request_deadline_ms", "idle_ms",
-                                      "max_headers", "max_head_bytes"};
+                                      "max_headers", "max_head_bytes", "time_zone"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -88,6 +89,13 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       return std::nullopt;
     }
     config.trustedProxies = proxies.get<std::vector<std::string>>();
+  }
+  if (json.contains("time_zone")) {
+    if (!json["time_zone"].is_string() || !isKnownTimeZone(json["time_zone"].get<std::string>())) {
+      if (error) *error = "\"time_zone\" must be \"UTC\" or a time zone installed here, such as \"Asia/Ho_Chi_Minh\"";
+      return std::nullopt;
+    }
+    config.timeZone = json["time_zone"].get<std::string>();
   }
   if (json.contains("allowed_origins")) {
     const auto& origins = json["allowed_origins"];

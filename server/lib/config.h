@@ -38,6 +38,9 @@ struct ServerConfig {
   // The front end's limits (see HttpLimits): open connections in all and per address, the
   // time a whole request head may take, how long a kept-alive connection may sit idle, and
   // the size and header count of a head.
+  // The zone whose midnight turns the daily and weekly lists over, and in which their dates
+  // are written: "UTC" or an IANA name ("Asia/Ho_Chi_Minh").
+  std::string timeZone = "UTC";
   int maxConnections = 4096;
   int maxConnectionsPerAddress = 64;
   int requestDeadlineMs = 5000;

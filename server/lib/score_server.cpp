@@ -57,7 +57,7 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
     body += '#';
     body += std::to_string(row.score);
     body += '#';
-    body += utcDate(row.createdAt);
+    body += boardDate(row.createdAt);
     body += '#';
     body += listField(row.deviceName);
   }
@@ -367,6 +367,10 @@ bool ScoreServer::start(std::string* error) {
   std::string why;
   s.store = ScoreStore::open(s.options.dbPath, &why);
   if (!s.store) {
+    if (error) *error = why;
+    return false;
+  }
+  if (!setBoardTimeZone(s.options.config.timeZone, &why)) {
     if (error) *error = why;
     return false;
   }

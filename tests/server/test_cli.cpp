@@ -65,7 +65,7 @@ TEST(ConfigFile, ReadsEverySetting) {
     "server_key": "K", "ads": {"data": {}, "app": {"start_ads": 3}}, "max_score": 500,
     "max_query_length": 300, "upload_burst": 2, "upload_per_minute": 1, "max_device_name_bytes": 10,
     "max_connections": 100, "max_connections_per_address": 3, "request_deadline_ms": 300, "idle_ms": 200,
-    "max_headers": 20, "max_head_bytes": 4096,
+    "max_headers": 20, "max_head_bytes": 4096, "time_zone": "Asia/Ho_Chi_Minh",
     "trusted_proxies": ["127.0.0.1"], "allowed_origins": ["https://play.example.com", "http://127.0.0.1:8000"]})"),
                                      &error);
   ASSERT_TRUE(config) << error;
@@ -83,6 +83,7 @@ TEST(ConfigFile, ReadsEverySetting) {
   EXPECT_EQ(config->idleMs, 200);
   EXPECT_EQ(config->maxHeaders, 20u);
   EXPECT_EQ(config->maxHeadBytes, 4096u);
+  EXPECT_EQ(config->timeZone, "Asia/Ho_Chi_Minh");
   EXPECT_EQ(config->allowedOrigins, (std::vector<std::string>{"https://play.example.com", "http://127.0.0.1:8000"}));
 
   ServerConfig fromEnv = *config;
@@ -99,7 +100,8 @@ TEST(ConfigFile, RefusesMistakes) {
                            R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})",
                            R"({"allowed_origins": "https://a.example"})", R"({"allowed_origins": ["*"]})",
                            R"({"allowed_origins": ["https://a.example/game"]})", R"({"allowed_origins": ["ftp://a.example"]})",
-                           R"({"max_connections": 0})", R"({"request_deadline_ms": 5})", R"({"max_head_bytes": 100})"}) {
+                           R"({"max_connections": 0})", R"({"request_deadline_ms": 5})", R"({"max_head_bytes": 100})",
+                           R"({"time_zone": "Mars/Olympus"})", R"({"time_zone": "../../etc/passwd"})", R"({"time_zone": 7})"}) {
     std::string error;
     EXPECT_FALSE(configFromJson(nlohmann::json::parse(text), &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
