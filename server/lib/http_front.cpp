@@ -421,6 +421,7 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   s.daemon = MHD_start_daemon(
       flags, 0, &Impl::accept, &s, &Impl::access, &s,
+      MHD_OPTION_EXTERNAL_LOGGER, &Impl::mhdLog, &s,
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),
       MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads > 1 ? threads : 0),
       MHD_OPTION_CONNECTION_LIMIT, mhdConnections,
@@ -429,7 +430,6 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, &s,
       MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &s,
       MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, &s,
-      MHD_OPTION_EXTERNAL_LOGGER, &Impl::mhdLog, &s,
       MHD_OPTION_END);
   if (s.daemon == nullptr) {
     ::close(fd);
