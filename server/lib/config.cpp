@@ -161,7 +161,7 @@ const char* usageText() {
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
          "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
          "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
-         "  --threads N     event threads of the HTTP front end (default 8)\n"
+         "  --threads N     event threads of the HTTP front end (default 16)\n"
          "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
          "  --export TO     copy every score of --db into the new store TO (a path or URL), then exit\n"
          "  --import FROM   copy every score of the store FROM into --db, which must be empty, then exit\n"

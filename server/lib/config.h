@@ -65,7 +65,7 @@ struct CommandLine {
   std::string webRoot;  // empty: no static files
   std::string exportTo;    // copy --db into this store and exit
   std::string importFrom;  // copy this store into --db and exit
-  int threads = 8;
+  int threads = 16;
   bool quiet = false;
   bool help = false;
 };

@@ -35,7 +35,7 @@ CREATE INDEX scores_by_score ON scores (score DESC, id);
 CREATE INDEX scores_by_time ON scores (created_at, score DESC, id);
 )sql";
 
-constexpr int kPoolSize = 4;
+constexpr int kPoolSize = 8;
 constexpr int kRetryMs = 1000;
 
 std::int64_t steadyMs() {
@@ -85,7 +85,7 @@ class PostgresStore final : public ScoreStore {
   static std::unique_ptr<ScoreStore> open(const std::string& url, std::string* error);
   ~PostgresStore() override;
 
-  bool insert(const ScoreEntry& entry) override;
+  bool insert(const ScoreEntry& entry, std::int64_t* id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -165,9 +165,9 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
     if (error) *error = std::string("cannot prepare statement: ") + message(conn);
     return false;
   };
-  return one("insert", "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5)", 5) &&
+  return one("insert", "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5) RETURNING id", 5) &&
          one("best",
-             "SELECT name, score, device_name, resolution, created_at FROM scores WHERE created_at >= $1 "
+             "SELECT name, score, device_name, resolution, created_at, id FROM scores WHERE created_at >= $1 "
              "ORDER BY score DESC, id ASC LIMIT $2",
              2) &&
          one("count", "SELECT COUNT(*) FROM scores", 0) &&
@@ -263,7 +263,7 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
   return nullptr;
 }
 
-bool PostgresStore::insert(const ScoreEntry& entry) {
+bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   PGconn* conn = borrow();
   if (conn == nullptr) {
     setFailure(StoreFailure::unavailable);
@@ -274,8 +274,10 @@ bool PostgresStore::insert(const ScoreEntry& entry) {
                           created.c_str()};
   PGresult* result = run(conn, "insert", 5, values);
   giveBack(conn);
+  if (result == nullptr) return false;
+  if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
   PQclear(result);
-  return result != nullptr;
+  return true;
 }
 
 std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, int limit) {
@@ -290,7 +292,10 @@ std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, i
   giveBack(conn);
   if (result == nullptr) return std::nullopt;
   std::vector<ScoreEntry> out;
-  for (int i = 0, n = PQntuples(result); i < n; ++i) out.push_back(readRow(result, i, 0));
+  for (int i = 0, n = PQntuples(result); i < n; ++i) {
+    out.push_back(readRow(result, i, 0));
+    out.back().id = std::strtoll(PQgetvalue(result, i, 5), nullptr, 10);
+  }
   PQclear(result);
   return out;
 }
@@ -317,6 +322,7 @@ std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> PostgresStore::p
   std::vector<std::pair<std::int64_t, ScoreEntry>> out;
   for (int i = 0, n = PQntuples(result); i < n; ++i) {
     out.emplace_back(std::strtoll(PQgetvalue(result, i, 0), nullptr, 10), readRow(result, i, 1));
+    out.back().second.id = out.back().first;
   }
   PQclear(result);
   return out;

@@ -95,8 +95,9 @@ struct ScoreServer::Impl {
   // orders ties by arrival); uploads through other processes sharing the store show once a
   // kept list is older than cacheMs and read again. Only one reader per list does that read,
   // the others answer with the list as kept meanwhile, so a slow or locked store never holds
-  // list reads. uploadMutex keeps this process's insert and merge in the same order.
-  std::mutex uploadMutex;
+  // list reads. Rows carry their store ids, so uploads merged in any order land where the
+  // store's own order (score, then arrival) puts them, and a row read from the store and
+  // merged as well is kept once.
   std::mutex cacheMutex;
   std::unique_ptr<ScoreStore> store;
   struct CachedList {
@@ -121,8 +122,12 @@ struct ScoreServer::Impl {
     ++merges;
     for (auto& slot : cache) {
       if (!slot.valid || entry.createdAt < slot.since) continue;
-      const auto at = std::find_if(slot.rows.begin(), slot.rows.end(),
-                                   [&](const ScoreEntry& row) { return row.score < entry.score; });
+      if (std::any_of(slot.rows.begin(), slot.rows.end(), [&](const ScoreEntry& row) { return row.id == entry.id; })) {
+        continue;
+      }
+      const auto at = std::find_if(slot.rows.begin(), slot.rows.end(), [&](const ScoreEntry& row) {
+        return row.score < entry.score || (row.score == entry.score && row.id > entry.id);
+      });
       if (at - slot.rows.begin() >= kListRows) continue;
       slot.rows.insert(at, entry);
       if (slot.rows.size() > static_cast<std::size_t>(kListRows)) slot.rows.pop_back();
@@ -324,11 +329,8 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   entry.deviceName = cleanDeviceName(*devicename, options.config.maxDeviceNameBytes);
   entry.createdAt = nowSeconds();
 
-  {
-    std::lock_guard lock(uploadMutex);
-    if (!store->insert(entry)) return storeFailed(res);
-    mergeIntoCache(entry);
-  }
+  if (!store->insert(entry, &entry.id)) return storeFailed(res);
+  mergeIntoCache(entry);
   ++metrics.uploadsStored;
   logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
   res.set(200, "OK\n");

@@ -23,8 +23,9 @@ struct ServerOptions {
   int port = 0;  // 0: any free port, see ScoreServer::port()
   std::string dbPath = ":memory:";  // a SQLite path or a postgresql:// URL
   ServerConfig config;
-  // Event threads of the front end (each serves many connections).
-  int threads = 8;
+  // Event threads of the front end (each serves many connections; a store call holds its
+  // thread, so this also bounds the store calls at once).
+  int threads = 16;
   // How old a kept list may get before it is read from the store again, which is how soon
   // uploads through other processes on the same store show.
   int cacheMs = 1000;

@@ -20,6 +20,7 @@ struct ScoreEntry {
   std::string deviceName;
   std::string resolution;
   std::int64_t createdAt = 0;  // unix seconds, UTC
+  std::int64_t id = 0;         // the store's row id, in arrival order (0: not stored yet)
 };
 
 // Why the last call on this thread failed.
@@ -38,7 +39,8 @@ class ScoreStore {
   ScoreStore(const ScoreStore&) = delete;
   ScoreStore& operator=(const ScoreStore&) = delete;
 
-  virtual bool insert(const ScoreEntry& entry) = 0;
+  // Stores a score; its new row id goes to *id when given.
+  virtual bool insert(const ScoreEntry& entry, std::int64_t* id = nullptr) = 0;
   // The best `limit` scores uploaded at or after `since`, best first; equal scores in the
   // order they arrived. nullopt on a failure.
   virtual std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) = 0;

@@ -66,6 +66,12 @@ ScoreEntry readRow(sqlite3_stmt* stmt, int first) {
   return row;
 }
 
+ScoreEntry readListRow(sqlite3_stmt* stmt) {
+  ScoreEntry row = readRow(stmt, 0);
+  row.id = sqlite3_column_int64(stmt, 5);
+  return row;
+}
+
 }  // namespace
 
 class SqliteStore final : public ScoreStore {
@@ -73,7 +79,7 @@ class SqliteStore final : public ScoreStore {
   static std::unique_ptr<ScoreStore> open(const std::string& path, std::string* error);
   ~SqliteStore() override;
 
-  bool insert(const ScoreEntry& entry) override;
+  bool insert(const ScoreEntry& entry, std::int64_t* id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -112,8 +118,9 @@ struct SqliteStore::Checkpointer {
   std::condition_variable wake;
   bool stopping = false;
   bool due = false;
-  // Set by the commit hook once the log is past kRestartPages; the writer then resets it.
+  // Set by the commit hook once the log is past kRestartPages.
   std::atomic<bool> resetDue{false};
+  std::mutex* writerMutex = nullptr;
   std::thread thread;
 
   ~Checkpointer() {
@@ -134,6 +141,14 @@ struct SqliteStore::Checkpointer {
       lock.unlock();
       // Passive: never waits for, nor blocks, the uploads still writing to the log.
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (resetDue.exchange(false)) {
+        // Uploads faster than the copying never leave the log fully copied, so it would only
+        // grow. Holding this process's uploads back for a moment, the rest (the passive run
+        // just did most of it) is copied and the next upload starts the log from its
+        // beginning; journal_size_limit then gives the disk space back.
+        std::lock_guard pause(*writerMutex);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      }
       lock.lock();
     }
   }
@@ -161,7 +176,7 @@ bool SqliteStore::Connection::prepare(std::string* error) {
   };
   return one("INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              &insert) &&
-         one("SELECT name, score, device_name, resolution, created_at FROM scores "
+         one("SELECT name, score, device_name, resolution, created_at, id FROM scores "
              "WHERE created_at >= ?1 ORDER BY score DESC, id ASC LIMIT ?2",
              &best) &&
          one("SELECT COUNT(*) FROM scores", &count) &&
@@ -224,6 +239,7 @@ std::unique_ptr<ScoreStore> SqliteStore::open(const std::string& path, std::stri
         sqlite3_exec(checkpointer->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
       // Replaces SQLite's own automatic checkpoint, which is a hook of the same kind.
       sqlite3_wal_hook(store->writer_.db, &Checkpointer::onCommit, checkpointer.get());
+      checkpointer->writerMutex = &store->writer_.mutex;
       checkpointer->thread = std::thread([c = checkpointer.get()] { c->run(); });
       store->checkpointer_ = std::move(checkpointer);
     } else {
@@ -242,7 +258,7 @@ SqliteStore::~SqliteStore() {
   writer_.close();
 }
 
-bool SqliteStore::insert(const ScoreEntry& entry) {
+bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   std::lock_guard lock(writer_.mutex);
   sqlite3_stmt* stmt = writer_.insert;
   sqlite3_reset(stmt);
@@ -251,14 +267,8 @@ bool SqliteStore::insert(const ScoreEntry& entry) {
                      bindText(stmt, 3, entry.deviceName) && bindText(stmt, 4, entry.resolution) &&
                      sqlite3_bind_int64(stmt, 5, entry.createdAt) == SQLITE_OK;
   const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  if (rc == SQLITE_DONE && id != nullptr) *id = sqlite3_last_insert_rowid(writer_.db);
   sqlite3_reset(stmt);
-  if (checkpointer_ && checkpointer_->resetDue.exchange(false)) {
-    // Uploads faster than the background copies never leave the log fully copied, so it
-    // would only grow. Here, between uploads, the rest is copied back (the background has
-    // done most of it) and the next upload starts the log from its beginning;
-    // journal_size_limit then gives the disk space back. Busy: tried again next commit.
-    sqlite3_wal_checkpoint_v2(writer_.db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-  }
   if (rc == SQLITE_DONE) {
     setFailure(StoreFailure::none);
     return true;
@@ -276,7 +286,7 @@ std::optional<std::vector<ScoreEntry>> SqliteStore::best(std::int64_t since, int
   sqlite3_bind_int(stmt, 2, limit);
   std::vector<ScoreEntry> rows;
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.push_back(readRow(stmt, 0));
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.push_back(readListRow(stmt));
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) {
     setFailure(failureOf(rc));
@@ -304,7 +314,10 @@ std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> SqliteStore::pag
   sqlite3_bind_int(stmt, 2, limit);
   std::vector<std::pair<std::int64_t, ScoreEntry>> rows;
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(stmt, 0), readRow(stmt, 1));
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rows.emplace_back(sqlite3_column_int64(stmt, 0), readRow(stmt, 1));
+    rows.back().second.id = rows.back().first;
+  }
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) return std::nullopt;
   return rows;

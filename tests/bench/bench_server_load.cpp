@@ -57,7 +57,7 @@ void seed(ScoreStore& store, int rows) {
   }
 }
 
-std::unique_ptr<ScoreServer> startServer(const std::string& db, int threads = 8) {
+std::unique_ptr<ScoreServer> startServer(const std::string& db, int threads = 16) {
   ServerOptions options;
   options.dbPath = db;
   options.config.uploadPerMinute = 0;
@@ -389,7 +389,7 @@ Process spawnServer(const std::string& db, const fs::path& config) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     execl(REEFBITE_SERVER_EXE, REEFBITE_SERVER_EXE, "--db", db.c_str(), "--port", "0", "--quiet", "--config",
-          config.c_str(), "--threads", "4", static_cast<char*>(nullptr));
+          config.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -407,7 +407,8 @@ void BM_Processes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   static const std::string db = pgFixture().url;
   const fs::path config = fs::temp_directory_path() / ("reefbite-bench-" + std::to_string(getpid()) + ".json");
-  std::ofstream(config) << R"({"upload_per_minute": 0})";
+  // Every client shares 127.0.0.1, as players behind the load balancer share its address.
+  std::ofstream(config) << R"({"upload_per_minute": 0, "max_connections_per_address": 100000})";
   std::vector<Process> processes;
   std::vector<int> ports;
   for (int i = 0; i < n; ++i) {
