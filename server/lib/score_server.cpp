@@ -24,8 +24,6 @@ namespace reefbite::server {
 
 namespace {
 
-constexpr const char* kTextType = "text/plain; charset=utf-8";
-
 // Compares without stopping at the first difference, so the time taken says nothing about
 // how much of a guessed key was right.
 bool sameKey(std::string_view a, std::string_view b) {
