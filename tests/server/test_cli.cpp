@@ -338,3 +338,28 @@ TEST(CommandLine, DatabasePasswordsNeverReachTheLog) {
   };
   for (const auto& [raw, shown] : cases) EXPECT_EQ(redactedLocation(raw), shown);
 }
+
+TEST(Executable, AFloodOfRefusedRequestsCannotFloodTheLog) {
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-flood-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string errFile = (dir / "stderr.txt").string();
+  Child child = spawnServer({"--db", (dir / "s.db").string(), "--port", "0"}, "RIGHTKEY0123456789RIGHTKEY", errFile);
+  const std::string line = readLine(child.out);
+  ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+  httplib::Client client("127.0.0.1", std::stoi(line.substr(line.rfind(' ') + 1)));
+  client.set_keep_alive(true);
+  client.set_url_encode(false);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(client.Get("/adsmanager/getdata?secret_key=WRONG" + std::to_string(i))->status, 403);
+    ASSERT_EQ(client.Get("/api/brinovo/sendscore.php?username=a.b&score=1&devicename=d&resolution=1x1")->status,
+              i < 5 ? 400 : 429);
+  }
+  kill(child.pid, SIGTERM);
+  waitpid(child.pid, nullptr, 0);
+  close(child.out);
+  std::ifstream in(errFile);
+  int lines = 0;
+  for (std::string l; std::getline(in, l);) ++lines;
+  EXPECT_LT(lines, 30) << "600 refusals, a few lines of each kind";
+  fs::remove_all(dir);
+}
