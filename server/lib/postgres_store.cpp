@@ -103,6 +103,10 @@ class PostgresStore final : public ScoreStore {
   void giveBack(PGconn* conn);
   // Runs a prepared statement; on a broken connection the connection is dropped.
   PGresult* run(PGconn*& conn, const char* name, int count, const char* const* values);
+  // Borrows, runs and gives back. A read that meets a connection broken since its last use
+  // (the database restarted) is tried once more on a fresh one; a write is not, since it may
+  // have been committed before the connection broke.
+  PGresult* query(const char* name, int count, const char* const* values, bool isRead);
 
   std::string url_;
   std::mutex mutex_;
@@ -263,17 +267,26 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
   return nullptr;
 }
 
-bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
-  PGconn* conn = borrow();
-  if (conn == nullptr) {
-    setFailure(StoreFailure::unavailable);
-    return false;
+PGresult* PostgresStore::query(const char* name, int count, const char* const* values, bool isRead) {
+  for (int attempt = 0; attempt < (isRead ? 2 : 1); ++attempt) {
+    PGconn* conn = borrow();
+    if (conn == nullptr) {
+      setFailure(StoreFailure::unavailable);
+      return nullptr;
+    }
+    PGresult* result = run(conn, name, count, values);
+    const bool broken = conn == nullptr;
+    giveBack(conn);
+    if (result != nullptr || !broken) return result;
   }
+  return nullptr;
+}
+
+bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   const std::string score = std::to_string(entry.score), created = std::to_string(entry.createdAt);
   const char* values[] = {entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
                           created.c_str()};
-  PGresult* result = run(conn, "insert", 5, values);
-  giveBack(conn);
+  PGresult* result = query("insert", 5, values, false);
   if (result == nullptr) return false;
   if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
   PQclear(result);
@@ -281,15 +294,9 @@ bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
 }
 
 std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, int limit) {
-  PGconn* conn = borrow();
-  if (conn == nullptr) {
-    setFailure(StoreFailure::unavailable);
-    return std::nullopt;
-  }
   const std::string from = std::to_string(since), rows = std::to_string(limit);
   const char* values[] = {from.c_str(), rows.c_str()};
-  PGresult* result = run(conn, "best", 2, values);
-  giveBack(conn);
+  PGresult* result = query("best", 2, values, true);
   if (result == nullptr) return std::nullopt;
   std::vector<ScoreEntry> out;
   for (int i = 0, n = PQntuples(result); i < n; ++i) {
@@ -301,10 +308,7 @@ std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, i
 }
 
 std::optional<std::int64_t> PostgresStore::count() {
-  PGconn* conn = borrow();
-  if (conn == nullptr) return std::nullopt;
-  PGresult* result = run(conn, "count", 0, nullptr);
-  giveBack(conn);
+  PGresult* result = query("count", 0, nullptr, true);
   if (result == nullptr) return std::nullopt;
   const std::int64_t n = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
   PQclear(result);
@@ -312,12 +316,9 @@ std::optional<std::int64_t> PostgresStore::count() {
 }
 
 std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> PostgresStore::page(std::int64_t afterId, int limit) {
-  PGconn* conn = borrow();
-  if (conn == nullptr) return std::nullopt;
   const std::string after = std::to_string(afterId), rows = std::to_string(limit);
   const char* values[] = {after.c_str(), rows.c_str()};
-  PGresult* result = run(conn, "page", 2, values);
-  giveBack(conn);
+  PGresult* result = query("page", 2, values, true);
   if (result == nullptr) return std::nullopt;
   std::vector<std::pair<std::int64_t, ScoreEntry>> out;
   for (int i = 0, n = PQntuples(result); i < n; ++i) {
@@ -329,19 +330,13 @@ std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> PostgresStore::p
 }
 
 bool PostgresStore::healthy() {
-  PGconn* conn = borrow();
-  if (conn == nullptr) return false;
-  PGresult* result = run(conn, "ping", 0, nullptr);
-  giveBack(conn);
+  PGresult* result = query("ping", 0, nullptr, true);
   PQclear(result);
   return result != nullptr;
 }
 
 int PostgresStore::schemaVersion() {
-  PGconn* conn = borrow();
-  if (conn == nullptr) return 0;
-  PGresult* result = run(conn, "version", 0, nullptr);
-  giveBack(conn);
+  PGresult* result = query("version", 0, nullptr, true);
   if (result == nullptr) return 0;
   const int version = std::atoi(PQgetvalue(result, 0, 0));
   PQclear(result);

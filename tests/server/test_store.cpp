@@ -232,6 +232,14 @@ TEST_F(StoreTest, APostgresThatGoesAwayFailsFastAndIsUsedAgainWhenBack) {
   EXPECT_TRUE(back) << "the store reconnects by itself";
   EXPECT_TRUE(store->healthy());
   EXPECT_EQ(store->count(), 2);
+
+  // A restart while the pool sits idle: the first read after it meets a dead connection and
+  // goes on with a fresh one instead of failing.
+  ASSERT_TRUE(pg->stop());
+  ASSERT_TRUE(pg->start());
+  const auto rows = store->best(0, 50);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 2u);
 }
 
 }  // namespace
