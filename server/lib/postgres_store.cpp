@@ -261,8 +261,16 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
   if (broken) {
     PQfinish(conn);
     conn = nullptr;
-    std::lock_guard lock(mutex_);
-    retryAfterMs_ = 0;  // the next call tries a fresh connection at once
+    // The idle ones most likely broke the same way (the database restarted): drop them too,
+    // and let the next call try a fresh connection at once.
+    std::vector<PGconn*> stale;
+    {
+      std::lock_guard lock(mutex_);
+      stale.swap(idle_);
+      open_ -= static_cast<int>(stale.size());
+      retryAfterMs_ = 0;
+    }
+    for (PGconn* old : stale) PQfinish(old);
   }
   return nullptr;
 }
