@@ -9,6 +9,7 @@
 #include "server/lib/config.h"
 #include "server/lib/log.h"
 #include "server/lib/score_server.h"
+#include "server/lib/score_store.h"
 
 using namespace reefbite::server;
 
@@ -31,6 +32,21 @@ int main(int argc, char** argv) {
   }
   applyEnvironment(*config, std::getenv(kServerKeyEnv));
 
+  if (!line->exportTo.empty() || !line->importFrom.empty()) {
+    const std::string& fromPath = line->exportTo.empty() ? line->importFrom : line->db;
+    const std::string& toPath = line->exportTo.empty() ? line->db : line->exportTo;
+    auto from = ScoreStore::open(fromPath, &error);
+    auto to = from ? ScoreStore::open(toPath, &error) : nullptr;
+    const auto copied = to ? copyScores(*from, *to, &error) : std::nullopt;
+    if (!copied) {
+      std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("copied %lld scores from %s to %s\n", static_cast<long long>(*copied), redactedLocation(fromPath).c_str(),
+                redactedLocation(toPath).c_str());
+    return 0;
+  }
+
   // Signals are taken by sigwait below; blocking them first keeps them off the worker threads.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -44,6 +60,7 @@ int main(int argc, char** argv) {
   options.dbPath = line->db;
   options.config = std::move(*config);
   options.threads = line->threads;
+  options.webRoot = line->webRoot;
   ScoreServer server(std::move(options));
   if (!server.start(&error)) {
     std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());
@@ -52,10 +69,11 @@ int main(int argc, char** argv) {
   // Scripts and tests read the port from this line when they passed --port 0.
   std::printf("reefbite-server listening on %s port %d\n", line->bind.c_str(), server.port());
   std::fflush(stdout);
-  logLine(LogLevel::info, "scores in " + line->db);
+  logLine(LogLevel::info, "scores in " + redactedLocation(line->db));
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  // Stop accepting, let the requests in flight finish, then close the store.
   logLine(LogLevel::info, "stopping");
   server.stop();
   return 0;

@@ -1,5 +1,7 @@
 #include "server/lib/checks.h"
 
+#include <cstdint>
+
 namespace reefbite::server {
 
 namespace {
@@ -41,6 +43,31 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
   return len;
 }
 
+std::uint32_t codePoint(std::string_view text, std::size_t i, std::size_t len) {
+  const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k])); };
+  switch (len) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+    case 3: return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) | (b(3) & 0x3f);
+  }
+}
+
+bool isC1(std::uint32_t c) { return c >= 0x80 && c <= 0x9f; }
+
+bool isBidiControl(std::uint32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that draw nothing: white space of every kind, zero-width ones, fillers.
+bool isBlank(std::uint32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x00a0 || c == 0x00ad || c == 0x034f || c == 0x115f ||
+         c == 0x1160 || c == 0x1680 || c == 0x17b4 || c == 0x17b5 || c == 0x180e || (c >= 0x2000 && c <= 0x200f) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202f || (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 ||
+         c == 0x3164 || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 || (c >= 0xfff0 && c <= 0xfff8) ||
+         (c >= 0xe0000 && c <= 0xe0fff);
+}
+
 }  // namespace
 
 const char* describe(NameCheck check) {
@@ -51,6 +78,8 @@ const char* describe(NameCheck check) {
     case NameCheck::punctuation: return "name contains punctuation";
     case NameCheck::control: return "name contains a control character";
     case NameCheck::badUtf8: return "name is not UTF-8";
+    case NameCheck::bidi: return "name contains a text-direction control";
+    case NameCheck::invisible: return "name has no visible character";
   }
   return "bad name";
 }
@@ -71,7 +100,16 @@ NameCheck checkName(std::string_view name) {
     if (isControl(static_cast<unsigned char>(c))) return NameCheck::control;
   }
   if (!isValidUtf8(name)) return NameCheck::badUtf8;
-  return NameCheck::ok;
+  bool visible = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto len = utf8SequenceLength(name, i);
+    const auto c = codePoint(name, i, len);
+    if (isC1(c)) return NameCheck::control;
+    if (isBidiControl(c)) return NameCheck::bidi;
+    visible = visible || !isBlank(c);
+    i += len;
+  }
+  return visible ? NameCheck::ok : NameCheck::invisible;
 }
 
 bool isValidUtf8(std::string_view text) {
@@ -116,8 +154,9 @@ std::string cleanDeviceName(std::string_view raw, std::size_t maxBytes) {
       ++i;
       continue;
     }
-    if (len == 1 && isControl(static_cast<unsigned char>(raw[i]))) {
-      ++i;
+    const auto c = codePoint(raw, i, len);
+    if ((len == 1 && isControl(static_cast<unsigned char>(raw[i]))) || isC1(c) || isBidiControl(c)) {
+      i += len;
       continue;
     }
     if (out.size() + len > maxBytes) break;

@@ -17,8 +17,10 @@ enum class NameCheck {
   empty,        // nothing left after trimming
   tooLong,      // over kMaxNameBytes bytes
   punctuation,  // an ASCII punctuation byte (33-47, 58-64, 91-96, 123-126)
-  control,      // an ASCII control byte: no keyboard of the game types one
+  control,      // a control character (C0, DEL or C1): no keyboard of the game types one
   badUtf8,      // not UTF-8: the game only ever sends UTF-8 text
+  bidi,         // a text-direction control (U+202E and the like): it would reorder the list
+  invisible,    // only spaces, joiners and fillers: the name would show blank
 };
 
 const char* describe(NameCheck check);
@@ -38,7 +40,7 @@ std::optional<std::int64_t> parseScore(std::string_view text, std::int64_t maxSc
 // "<width>x<height>" in pixels, each 1 to 5 digits.
 bool isValidResolution(std::string_view text);
 
-// The device name as stored: invalid UTF-8 and control bytes dropped, cut to at most
+// The device name as stored: invalid UTF-8, control and text-direction characters dropped, cut to at most
 // maxBytes on a character boundary. The player's upload never fails over the model name.
 std::string cleanDeviceName(std::string_view raw, std::size_t maxBytes);
 

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <fstream>
 
+#include "server/lib/cors.h"
 #include "server/lib/log.h"
+#include "server/lib/periods.h"
 
 namespace reefbite::server {
 
@@ -50,7 +52,9 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
     return std::nullopt;
   }
   static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
-                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies"};
+                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins", "max_connections",
+                                      "max_connections_per_address", "request_deadline_ms", "idle_ms",
+                                      "max_headers", "max_head_bytes", "time_zone"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -86,11 +90,34 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
     }
     config.trustedProxies = proxies.get<std::vector<std::string>>();
   }
+  if (json.contains("time_zone")) {
+    if (!json["time_zone"].is_string() || !isKnownTimeZone(json["time_zone"].get<std::string>())) {
+      if (error) *error = "\"time_zone\" must be \"UTC\" or a time zone installed here, such as \"Asia/Ho_Chi_Minh\"";
+      return std::nullopt;
+    }
+    config.timeZone = json["time_zone"].get<std::string>();
+  }
+  if (json.contains("allowed_origins")) {
+    const auto& origins = json["allowed_origins"];
+    bool ok = origins.is_array();
+    for (const auto& o : ok ? origins : nlohmann::json::array()) ok = ok && o.is_string() && isValidOrigin(o.get<std::string>());
+    if (!ok) {
+      if (error) *error = "\"allowed_origins\" must be a list of origins such as \"https://play.example.com\"";
+      return std::nullopt;
+    }
+    config.allowedOrigins = origins.get<std::vector<std::string>>();
+  }
   if (!readCount(json, "max_score", 0, 9e15, config.maxScore, error) ||
       !readCount(json, "max_query_length", 64, 8000, config.maxQueryLength, error) ||
       !readNumber(json, "upload_burst", 1, 1e6, config.uploadBurst, error) ||
       !readNumber(json, "upload_per_minute", 0, 1e9, config.uploadPerMinute, error) ||
-      !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error)) {
+      !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error) ||
+      !readCount(json, "max_connections", 1, 1000000, config.maxConnections, error) ||
+      !readCount(json, "max_connections_per_address", 1, 1000000, config.maxConnectionsPerAddress, error) ||
+      !readCount(json, "request_deadline_ms", 50, 600000, config.requestDeadlineMs, error) ||
+      !readCount(json, "idle_ms", 50, 600000, config.idleMs, error) ||
+      !readCount(json, "max_headers", 8, 1000, config.maxHeaders, error) ||
+      !readCount(json, "max_head_bytes", 2048, 1048576, config.maxHeadBytes, error)) {
     return std::nullopt;
   }
   return config;
@@ -127,12 +154,17 @@ void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
 }
 
 const char* usageText() {
-  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--quiet]\n"
-         "  --db FILE       SQLite database of the scores (default reefbite-scores.db; created when missing)\n"
+  return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR]\n"
+         "                       [--export TO | --import FROM] [--quiet]\n"
+         "  --db FILE|URL   the scores: a SQLite file (default reefbite-scores.db; created when missing)\n"
+         "                  or a PostgreSQL database, postgresql://user@host/dbname\n"
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
          "  --bind ADDR     address to listen on (default 127.0.0.1)\n"
          "  --config FILE   JSON settings: the ads configuration, the server key, the limits\n"
-         "  --threads N     worker threads (default 64)\n"
+         "  --threads N     event threads of the HTTP front end (default 16)\n"
+         "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
+         "  --export TO     copy every score of --db into the new store TO (a path or URL), then exit\n"
+         "  --import FROM   copy every score of the store FROM into --db, which must be empty, then exit\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
 }
@@ -149,7 +181,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       line.quiet = true;
       continue;
     }
-    if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads") {
+    if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads" &&
+        flag != "--web-root" && flag != "--export" && flag != "--import") {
       if (error) *error = "unknown flag " + flag;
       return std::nullopt;
     }
@@ -158,12 +191,17 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (flag == "--db" || flag == "--bind" || flag == "--config") {
+    if (flag != "--port" && flag != "--threads") {
       if (value.empty()) {
         if (error) *error = flag + " needs a value";
         return std::nullopt;
       }
-      (flag == "--db" ? line.db : flag == "--bind" ? line.bind : line.config) = value;
+      (flag == "--db"       ? line.db
+       : flag == "--bind"   ? line.bind
+       : flag == "--config" ? line.config
+       : flag == "--export" ? line.exportTo
+       : flag == "--import" ? line.importFrom
+                            : line.webRoot) = value;
     } else {
       const bool isPort = flag == "--port";
       const auto number = parseInt(value, isPort ? 0 : 1, isPort ? 65535 : 1024);
@@ -174,7 +212,28 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       (isPort ? line.port : line.threads) = *number;
     }
   }
+  if (!line.exportTo.empty() && !line.importFrom.empty()) {
+    if (error) *error = "--export and --import cannot be used together";
+    return std::nullopt;
+  }
   return line;
+}
+
+std::string redactedLocation(const std::string& location) {
+  // postgresql://user:secret@host/db -> postgresql://user:***@host/db; a password=... in the
+  // query likewise.
+  std::string out = location;
+  const auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const auto at = out.find('@', scheme + 3);
+    const auto colon = out.find(':', scheme + 3);
+    if (at != std::string::npos && colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  }
+  for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+    const auto end = out.find('&', at);
+    out.replace(at + 9, (end == std::string::npos ? out.size() : end) - at - 9, "***");
+  }
+  return out;
 }
 
 }  // namespace reefbite::server

@@ -32,6 +32,21 @@ struct ServerConfig {
   // Reverse proxies whose X-Forwarded-For is believed. Empty: the TCP peer is the player, and
   // the header (which anyone can send) is ignored.
   std::vector<std::string> trustedProxies;
+  // Origins ("https://play.example.com") whose pages may call the API from another origin:
+  // their requests get CORS headers, preflights included. Empty: none.
+  std::vector<std::string> allowedOrigins;
+  // The front end's limits (see HttpLimits): open connections in all and per address, the
+  // time a whole request head may take, how long a kept-alive connection may sit idle, and
+  // the size and header count of a head.
+  // The zone whose midnight turns the daily and weekly lists over, and in which their dates
+  // are written: "UTC" or an IANA name ("Asia/Ho_Chi_Minh").
+  std::string timeZone = "UTC";
+  int maxConnections = 4096;
+  int maxConnectionsPerAddress = 64;
+  int requestDeadlineMs = 5000;
+  int idleMs = 2000;
+  std::size_t maxHeaders = 64;
+  std::size_t maxHeadBytes = 16384;
 };
 
 // Reads a config file; an empty path gives the defaults. Unknown members are refused so a
@@ -47,12 +62,18 @@ struct CommandLine {
   int port = 8080;
   std::string bind = "127.0.0.1";
   std::string config;
-  int threads = 64;
+  std::string webRoot;  // empty: no static files
+  std::string exportTo;    // copy --db into this store and exit
+  std::string importFrom;  // copy this store into --db and exit
+  int threads = 16;
   bool quiet = false;
   bool help = false;
 };
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* error);
 const char* usageText();
+
+// A --db value fit for the log: a password in it replaced by "***".
+std::string redactedLocation(const std::string& location);
 
 }  // namespace reefbite::server

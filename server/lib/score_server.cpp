@@ -1,6 +1,5 @@
 #include "server/lib/score_server.h"
 
-#include <httplib.h>
 
 #include <algorithm>
 #include <array>
@@ -8,23 +7,22 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "server/lib/checks.h"
+#include "server/lib/cors.h"
+#include "server/lib/http_front.h"
 #include "server/lib/log.h"
+#include "server/lib/metrics.h"
 #include "server/lib/periods.h"
 #include "server/lib/query.h"
 #include "server/lib/rate_limiter.h"
 #include "server/lib/score_store.h"
+#include "server/lib/static_files.h"
 
 namespace reefbite::server {
 
 namespace {
-
-constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-void reply(httplib::Response& res, int status, const std::string& body, const char* type = kTextType) {
-  res.status = status;
-  res.set_content(body, type);
-}
 
 // Compares without stopping at the first difference, so the time taken says nothing about
 // how much of a guessed key was right.
@@ -57,7 +55,7 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
     body += '#';
     body += std::to_string(row.score);
     body += '#';
-    body += utcDate(row.createdAt);
+    body += boardDate(row.createdAt);
     body += '#';
     body += listField(row.deviceName);
   }
@@ -65,6 +63,11 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
 }
 
 }  // namespace
+
+static std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::int64_t systemNowMs() {
   using namespace std::chrono;
@@ -78,42 +81,65 @@ struct ScoreServer::Impl {
   }
 
   ServerOptions options;
-  httplib::Server http;
-  std::thread listener;
-  bool started = false;  // one start per object: httplib's server does not restart
-  int boundPort = -1;
+  std::unique_ptr<HttpFront> http;
+  bool started = false;
   RateLimiter limiter;
   std::string adsBody;
+  CorsPolicy cors;
+  std::unique_ptr<StaticFiles> files;
 
-  // A cached list is good until its period rolls over. An upload is always the newest row,
-  // so it is merged into each cached list (after every equal score, as the query orders ties
-  // by arrival) instead of dropping the cache: list reads stay off SQLite while uploads come
-  // in. A read that finds its list cached takes only cacheMutex, so it never waits for a
-  // write. Whoever changes the store or fills the cache from it holds storeMutex first, then
-  // cacheMutex, so a list read from SQLite cannot overwrite a merge that came after it.
-  std::mutex storeMutex;
+  // Each list is kept in memory once read. An upload through this process is always the
+  // newest row, so it is merged into each kept list (after every equal score, as the query
+  // orders ties by arrival); uploads through other processes sharing the store show once a
+  // kept list is older than cacheMs and read again. Only one reader per list does that read,
+  // the others answer with the list as kept meanwhile, so a slow or locked store never holds
+  // list reads. Rows carry their store ids, so uploads merged in any order land where the
+  // store's own order (score, then arrival) puts them, and a row read from the store and
+  // merged as well is kept once.
   std::mutex cacheMutex;
   std::unique_ptr<ScoreStore> store;
   struct CachedList {
     bool valid = false;
     std::int64_t since = 0;
+    std::int64_t readAtMs = 0;  // steady clock
     std::vector<ScoreEntry> rows;
     std::shared_ptr<const std::string> body;
   };
   std::array<CachedList, 3> cache;
+  std::uint64_t merges = 0;  // under cacheMutex
+  std::array<std::mutex, 3> fillMutex;
+  Metrics metrics;
 
-  std::shared_ptr<const std::string> cachedBody(Board board, std::int64_t since);
+  // The kept body for board/since, or null; fresh says whether it is within cacheMs.
+  std::shared_ptr<const std::string> cachedBody(Board board, std::int64_t since, bool* fresh);
+  // Reads a list from the store into the cache; null when the store failed.
+  std::shared_ptr<const std::string> fill(Board board, std::int64_t since);
 
   void mergeIntoCache(const ScoreEntry& entry) {
     std::lock_guard lock(cacheMutex);
+    ++merges;
     for (auto& slot : cache) {
       if (!slot.valid || entry.createdAt < slot.since) continue;
-      const auto at = std::find_if(slot.rows.begin(), slot.rows.end(),
-                                   [&](const ScoreEntry& row) { return row.score < entry.score; });
+      if (std::any_of(slot.rows.begin(), slot.rows.end(), [&](const ScoreEntry& row) { return row.id == entry.id; })) {
+        continue;
+      }
+      const auto at = std::find_if(slot.rows.begin(), slot.rows.end(), [&](const ScoreEntry& row) {
+        return row.score < entry.score || (row.score == entry.score && row.id > entry.id);
+      });
       if (at - slot.rows.begin() >= kListRows) continue;
       slot.rows.insert(at, entry);
       if (slot.rows.size() > static_cast<std::size_t>(kListRows)) slot.rows.pop_back();
       slot.body = std::make_shared<const std::string>(formatList(slot.rows));
+    }
+  }
+
+  void storeFailed(HttpResponse& res) {
+    if (ScoreStore::lastFailure() == StoreFailure::unavailable) {
+      ++metrics.storeUnavailable;
+      res.headers.emplace_back("Retry-After", "1");
+      res.set(503, "scores are unavailable for a moment, try again\n");
+    } else {
+      res.set(500, "server error\n");
     }
   }
 
@@ -122,69 +148,139 @@ struct ScoreServer::Impl {
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
   }
 
-  void routes();
-  void handleList(Board board, httplib::Response& res);
-  void handleUpload(const httplib::Request& req, httplib::Response& res);
-  std::string clientAddress(const httplib::Request& req) const;
-  void handleAds(const httplib::Request& req, httplib::Response& res);
+  void route(const HttpRequest& req, HttpResponse& res);
+  void handleList(Board board, HttpResponse& res);
+  void handleUpload(const HttpRequest& req, HttpResponse& res);
+  std::string clientAddress(const HttpRequest& req) const;
+  void handleAds(const HttpRequest& req, HttpResponse& res);
+  void handleFile(const HttpRequest& req, HttpResponse& res);
 };
 
-void ScoreServer::Impl::routes() {
-  // The query cap is checked before any handler reads a byte of it.
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.target.size() > options.config.maxQueryLength) {
-      reply(res, 414, "request too long\n");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http.Get("/api/brinovo/getscore2.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::today, res); });
-  http.Get("/api/brinovo/getscore3.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::thisWeek, res); });
-  http.Get("/api/brinovo/getscore.php", [this](const httplib::Request&, httplib::Response& res) { handleList(Board::allTime, res); });
-  http.Get("/api/brinovo/sendscore.php", [this](const httplib::Request& req, httplib::Response& res) { handleUpload(req, res); });
-  http.Get("/adsmanager/getdata", [this](const httplib::Request& req, httplib::Response& res) { handleAds(req, res); });
-  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    logLine(LogLevel::error, "a request handler failed");
-    reply(res, 500, "server error\n");
-  });
+void ScoreServer::Impl::handleFile(const HttpRequest& req, HttpResponse& res) {
+  if (!files) {
+    res.set(404, "not found\n");
+    return;
+  }
+  auto file = files->serve(req.path, req.header("Accept-Encoding"));
+  if (file.status != 200) {
+    res.set(file.status, file.status == 404 ? "not found\n" : "bad path\n");
+    return;
+  }
+  res.status = 200;
+  res.type = file.type;
+  if (!file.encoding.empty()) res.headers.emplace_back("Content-Encoding", file.encoding);
+  res.headers.emplace_back("Vary", "Accept-Encoding");
+  res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  res.headers.emplace_back("Cache-Control", "no-cache");
+  if (file.bytes) {
+    res.shared = std::move(file.bytes);
+  } else {
+    res.fd = file.fd;
+    res.fdSize = file.size;
+  }
 }
 
-std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, std::int64_t since) {
+void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
+  for (auto& header : cors.replyHeaders(req.header("Origin"))) res.headers.push_back(std::move(header));
+  if (req.method == "OPTIONS") {
+    const auto answer = cors.preflight(req.header("Origin"), req.header("Access-Control-Request-Method"),
+                                       req.header("Access-Control-Request-Headers"));
+    res.headers = answer.headers;
+    res.set(answer.status, "");
+    return;
+  }
+  if (req.method != "GET" && req.method != "HEAD") {
+    res.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
+    res.set(405, "method not allowed\n");
+    return;
+  }
+  // The query cap is checked before any handler reads a byte of it.
+  if (req.target.size() > options.config.maxQueryLength) {
+    res.set(414, "request too long\n");
+    return;
+  }
+  const std::string& path = req.path;
+  if (path == "/api/brinovo/getscore2.php") return handleList(Board::today, res);
+  if (path == "/api/brinovo/getscore3.php") return handleList(Board::thisWeek, res);
+  if (path == "/api/brinovo/getscore.php") return handleList(Board::allTime, res);
+  if (path == "/api/brinovo/sendscore.php") return handleUpload(req, res);
+  if (path == "/adsmanager/getdata") return handleAds(req, res);
+  if (path == "/healthz") {
+    res.headers.emplace_back("Cache-Control", "no-store");
+    if (store->healthy()) return res.set(200, "ok\n");
+    return res.set(503, "the score store cannot be reached\n");
+  }
+  if (path == "/metrics") {
+    res.headers.emplace_back("Cache-Control", "no-store");
+    return res.set(200, metrics.render(http->counters()), "text/plain; version=0.0.4; charset=utf-8");
+  }
+  handleFile(req, res);
+}
+
+std::shared_ptr<const std::string> ScoreServer::Impl::cachedBody(Board board, std::int64_t since, bool* fresh) {
   std::lock_guard lock(cacheMutex);
   const auto& slot = cache[static_cast<std::size_t>(board)];
-  return slot.valid && slot.since == since ? slot.body : nullptr;
+  if (!slot.valid || slot.since != since) return nullptr;
+  *fresh = steadyMs() - slot.readAtMs < options.cacheMs;
+  return slot.body;
 }
 
-void ScoreServer::Impl::handleList(Board board, httplib::Response& res) {
-  const std::int64_t since = boardSince(board, nowSeconds());
-  auto body = cachedBody(board, since);
-  if (!body) {
-    std::lock_guard storeLock(storeMutex);
-    body = cachedBody(board, since);  // another reader may have filled it meanwhile
-    if (!body) {
-      auto rows = store->best(since, kListRows);
-      if (!rows) {
-        reply(res, 500, "server error\n");
-        return;
-      }
-      body = std::make_shared<const std::string>(formatList(*rows));
-      std::lock_guard cacheLock(cacheMutex);
-      cache[static_cast<std::size_t>(board)] = CachedList{true, since, std::move(*rows), body};
-    }
+std::shared_ptr<const std::string> ScoreServer::Impl::fill(Board board, std::int64_t since) {
+  std::uint64_t mergesBefore;
+  {
+    std::lock_guard lock(cacheMutex);
+    mergesBefore = merges;
   }
-  res.set_header("Cache-Control", "no-store");
-  reply(res, 200, *body);
+  ++metrics.listQueries;
+  auto rows = store->best(since, kListRows);
+  if (!rows) return nullptr;
+  auto body = std::make_shared<const std::string>(formatList(*rows));
+  std::lock_guard lock(cacheMutex);
+  // An upload merged while the store was being read may or may not be in these rows: keep
+  // them, but read again next time.
+  const std::int64_t readAt = merges == mergesBefore ? steadyMs() : 0;
+  cache[static_cast<std::size_t>(board)] = CachedList{true, since, readAt, std::move(*rows), body};
+  return body;
 }
 
-std::string ScoreServer::Impl::clientAddress(const httplib::Request& req) const {
+void ScoreServer::Impl::handleList(Board board, HttpResponse& res) {
+  const std::int64_t since = boardSince(board, nowSeconds());
+  auto& filling = fillMutex[static_cast<std::size_t>(board)];
+  bool fresh = false;
+  auto body = cachedBody(board, since, &fresh);
+  if (body && fresh) {
+    ++metrics.listCacheHits;
+  } else if (body) {
+    // Kept but old: one reader reads it again, the rest answer with what is kept.
+    std::unique_lock lock(filling, std::try_to_lock);
+    if (lock.owns_lock()) {
+      body = cachedBody(board, since, &fresh);
+      if (!fresh) {
+        if (auto again = fill(board, since)) body = std::move(again);  // else: the kept one
+      }
+    } else {
+      ++metrics.listCacheHits;
+    }
+  } else {
+    std::lock_guard lock(filling);
+    body = cachedBody(board, since, &fresh);  // another reader may have read it meanwhile
+    if (!body) body = fill(board, since);
+    if (!body) return storeFailed(res);
+  }
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.status = 200;
+  res.shared = std::move(body);
+}
+
+std::string ScoreServer::Impl::clientAddress(const HttpRequest& req) const {
   const auto& proxies = options.config.trustedProxies;
-  if (!isTrusted(proxies, req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+  if (!isTrusted(proxies, req.peer) || req.headerCount("X-Forwarded-For") == 0) return req.peer;
   // Each proxy appends the address it heard from, so walk from the right past our own
   // proxies; the first other address is the player. Anything left of it could be forged.
   std::string chain;
-  for (std::size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i) {
+  for (std::size_t i = 0, n = req.headerCount("X-Forwarded-For"); i < n; ++i) {
     if (!chain.empty()) chain += ',';
-    chain += req.get_header_value("X-Forwarded-For", i);
+    chain += req.headerAt("X-Forwarded-For", i);
   }
   std::string_view rest = chain;
   while (!rest.empty()) {
@@ -195,22 +291,22 @@ std::string ScoreServer::Impl::clientAddress(const httplib::Request& req) const 
     if (isTrusted(proxies, hop)) continue;
     // Our proxy wrote this one; if it is not an address, the proxy is misconfigured.
     const bool looksLikeAddress = hop.size() <= 45 && hop.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
-    return looksLikeAddress ? std::string(hop) : req.remote_addr;
+    return looksLikeAddress ? std::string(hop) : req.peer;
   }
-  return req.remote_addr;
+  return req.peer;
 }
 
-void ScoreServer::Impl::handleUpload(const httplib::Request& req, httplib::Response& res) {
+void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) {
   const std::int64_t nowMs = options.nowMs();
   const std::string from = clientAddress(req);
   // Every attempt counts, so a flood of bad requests is held back as well as good ones.
   if (!limiter.allow(from, nowMs)) {
-    reply(res, 429, "too many uploads, try again later\n");
+    res.set(429, "too many uploads, try again later\n");
     return;
   }
   const auto refuse = [&](const std::string& why) {
-    logLine(LogLevel::info, "upload from " + from + " refused: " + why);
-    reply(res, 400, why + "\n");
+    logLimited(LogLevel::info, "uploads refused", "upload from " + from + " refused: " + why);
+    res.set(400, why + "\n");
   };
   const auto params = parseQuery(req.target);
   if (!params) return refuse("unreadable query");
@@ -231,19 +327,14 @@ void ScoreServer::Impl::handleUpload(const httplib::Request& req, httplib::Respo
   entry.deviceName = cleanDeviceName(*devicename, options.config.maxDeviceNameBytes);
   entry.createdAt = nowSeconds();
 
-  {
-    std::lock_guard lock(storeMutex);
-    if (!store->insert(entry)) {
-      reply(res, 500, "server error\n");
-      return;
-    }
-    mergeIntoCache(entry);
-  }
+  if (!store->insert(entry, &entry.id)) return storeFailed(res);
+  mergeIntoCache(entry);
+  ++metrics.uploadsStored;
   logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
-  reply(res, 200, "OK\n");
+  res.set(200, "OK\n");
 }
 
-void ScoreServer::Impl::handleAds(const httplib::Request& req, httplib::Response& res) {
+void ScoreServer::Impl::handleAds(const HttpRequest& req, HttpResponse& res) {
   // The game puts its values into this query unencoded, so only secret_key is read, and a
   // device name with a stray "%" cannot make the request fail.
   const auto raw = rawQueryValue(req.target, "secret_key");
@@ -253,12 +344,13 @@ void ScoreServer::Impl::handleAds(const httplib::Request& req, httplib::Response
     key = decoded ? *decoded : std::string(*raw);
   }
   if (options.config.serverKey.empty() || !raw || !sameKey(key, options.config.serverKey)) {
-    logLine(LogLevel::info, "ads configuration refused to " + clientAddress(req) + ": wrong or missing key");
-    reply(res, 403, "{}", "application/json");
+    logLimited(LogLevel::info, "ads configuration requests refused",
+               "ads configuration refused to " + clientAddress(req) + ": wrong or missing key");
+    res.set(403, "{}", "application/json");
     return;
   }
-  res.set_header("Cache-Control", "no-store");
-  reply(res, 200, adsBody, "application/json");
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.set(200, adsBody, "application/json");
 }
 
 ScoreServer::ScoreServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -278,46 +370,53 @@ bool ScoreServer::start(std::string* error) {
     if (error) *error = why;
     return false;
   }
+  if (!setBoardTimeZone(s.options.config.timeZone, &why)) {
+    if (error) *error = why;
+    return false;
+  }
   s.adsBody = s.options.config.ads.dump();
+  s.cors = CorsPolicy(s.options.config.allowedOrigins);
+  if (!s.options.webRoot.empty()) {
+    s.files = StaticFiles::open(s.options.webRoot, &why);
+    if (!s.files) {
+      if (error) *error = why;
+      return false;
+    }
+  }
   if (s.options.config.serverKey.empty()) {
     logLine(LogLevel::warning, "no server key is set: every ads configuration request will be refused");
   } else if (s.options.config.serverKey.size() < 16) {
     logLine(LogLevel::warning, "the server key is shorter than 16 characters: easy to guess");
   }
-  const auto threads = static_cast<std::size_t>(std::max(1, s.options.threads));
-  s.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Replies are small: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
-  s.http.set_tcp_nodelay(true);
-  s.http.set_keep_alive_max_count(100);
-  s.http.set_keep_alive_timeout(2);
-  s.http.set_read_timeout(5);
-  s.http.set_write_timeout(5);
-  s.http.set_payload_max_length(4096);
-  s.routes();
-
-  if (s.options.port == 0) {
-    s.boundPort = s.http.bind_to_any_port(s.options.bind);
-  } else if (s.http.bind_to_port(s.options.bind, s.options.port)) {
-    s.boundPort = s.options.port;
-  }
-  if (s.boundPort <= 0) {
-    if (error) *error = "cannot listen on " + s.options.bind + " port " + std::to_string(s.options.port);
-    s.boundPort = -1;
+  const ServerConfig& c = s.options.config;
+  HttpLimits limits;
+  limits.threads = std::max(1, s.options.threads);
+  limits.maxConnections = c.maxConnections;
+  limits.maxPerAddress = c.maxConnectionsPerAddress;
+  limits.headDeadlineMs = c.requestDeadlineMs;
+  limits.idleMs = c.idleMs;
+  limits.maxHeaders = c.maxHeaders;
+  limits.maxHeadBytes = c.maxHeadBytes;
+  const bool staticFiles = s.files != nullptr;
+  s.http = std::make_unique<HttpFront>(
+      limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); },
+      [&s, staticFiles](const std::string& path, int status, double seconds) {
+        s.metrics.observe(Metrics::pathLabel(path, staticFiles), status, seconds);
+      });
+  if (!s.http->start(s.options.bind, s.options.port, &why)) {
+    if (error) *error = why;
+    s.http.reset();
     return false;
   }
-  s.listener = std::thread([&s] { s.http.listen_after_bind(); });
-  // stop() only reaches a server that is already running, so wait for that here.
-  for (int i = 0; i < 5000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
-int ScoreServer::port() const { return impl_->boundPort; }
+int ScoreServer::port() const { return impl_->http ? impl_->http->port() : -1; }
 
 void ScoreServer::stop() {
   Impl& s = *impl_;
-  if (!s.listener.joinable()) return;
-  s.http.stop();
-  s.listener.join();
+  if (!s.http) return;
+  s.http->stop(s.options.graceMs);
 }
 
 }  // namespace reefbite::server

@@ -21,9 +21,18 @@ inline constexpr int kListRows = 50;
 struct ServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;  // 0: any free port, see ScoreServer::port()
-  std::string dbPath = ":memory:";
+  std::string dbPath = ":memory:";  // a SQLite path or a postgresql:// URL
   ServerConfig config;
-  int threads = 64;
+  // Event threads of the front end (each serves many connections; a store call holds its
+  // thread, so this also bounds the store calls at once).
+  int threads = 16;
+  // How old a kept list may get before it is read from the store again, which is how soon
+  // uploads through other processes on the same store show.
+  int cacheMs = 1000;
+  // How long stop() waits for requests in flight.
+  int graceMs = 5000;
+  // A folder of built files to serve beside the API (see StaticFiles); empty: none.
+  std::string webRoot;
   // Wall clock in unix milliseconds; tests move it to cross day and week boundaries.
   std::function<std::int64_t()> nowMs;
 };
@@ -39,7 +48,7 @@ class ScoreServer {
   bool start(std::string* error);
   // The bound port once started.
   int port() const;
-  // Stops answering and waits for the listening thread. Safe to call twice.
+  // Stops accepting, lets requests in flight finish, closes every connection. Safe twice.
   void stop();
 
  private:

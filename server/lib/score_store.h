@@ -1,16 +1,16 @@
 #pragma once
-// The uploaded scores, in SQLite. Every statement is prepared once with bound parameters, so
-// nothing a player sends is ever part of SQL text. Not thread-safe: the server serialises
-// calls.
+// Where the uploaded scores live: one interface, two stores.
+//   - SQLite (a file path, or ":memory:"): the default, for one server process.
+//   - PostgreSQL ("postgresql://..." or "postgres://..."): shared by any number of server
+//     processes on any number of machines.
+// Every statement that carries a value is prepared once with bound parameters, so nothing a
+// player sends is ever part of SQL text. Both stores are safe to call from several threads.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace reefbite::server {
 
@@ -20,33 +20,54 @@ struct ScoreEntry {
   std::string deviceName;
   std::string resolution;
   std::int64_t createdAt = 0;  // unix seconds, UTC
+  std::int64_t id = 0;         // the store's row id, in arrival order (0: not stored yet)
+};
+
+// Why the last call on this thread failed.
+enum class StoreFailure {
+  none,
+  unavailable,  // busy, locked or unreachable: worth trying again shortly (503)
+  broken,       // anything else (500)
 };
 
 class ScoreStore {
  public:
-  // Opens (creating when missing) the database at path; ":memory:" keeps it in memory.
-  static std::unique_ptr<ScoreStore> open(const std::string& path, std::string* error);
-  ~ScoreStore();
+  // Opens (creating or migrating the schema) the store a --db value names.
+  static std::unique_ptr<ScoreStore> open(const std::string& location, std::string* error);
+  static bool isPostgresUrl(const std::string& location);
+  virtual ~ScoreStore() = default;
   ScoreStore(const ScoreStore&) = delete;
   ScoreStore& operator=(const ScoreStore&) = delete;
 
-  bool insert(const ScoreEntry& entry);
+  // Stores a score; its new row id goes to *id when given.
+  virtual bool insert(const ScoreEntry& entry, std::int64_t* id = nullptr) = 0;
   // The best `limit` scores uploaded at or after `since`, best first; equal scores in the
-  // order they arrived. nullopt on a database error.
-  std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit);
-  std::optional<std::int64_t> count();
+  // order they arrived. nullopt on a failure.
+  virtual std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) = 0;
+  virtual std::optional<std::int64_t> count() = 0;
+  // Every row in the order stored, `limit` at a time after row `afterId` (for --export).
+  virtual std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) = 0;
+  // Whether the store answers a trivial query now.
+  virtual bool healthy() = 0;
+  // The schema version the store holds.
+  virtual int schemaVersion() = 0;
+  // What the last failing call on this thread ran into.
+  static StoreFailure lastFailure();
 
- private:
+ protected:
   ScoreStore() = default;
-  bool prepare(std::string* error);
-  struct Checkpointer;
-
-  std::unique_ptr<Checkpointer> checkpointer_;
-
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* best_ = nullptr;
-  sqlite3_stmt* count_ = nullptr;
+  static void setFailure(StoreFailure failure);
 };
+
+// The schema version this build creates and reads.
+inline constexpr int kSchemaVersion = 1;
+
+// Copies every score of `from` into `to` in the order they arrived (so ties keep their order).
+// `to` must hold no scores yet, so a copy run twice cannot double them. Returns how many were
+// copied, or nullopt with a reason.
+std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::string* error);
+
+std::unique_ptr<ScoreStore> openSqliteStore(const std::string& path, std::string* error);
+std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error);
 
 }  // namespace reefbite::server

@@ -12,7 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include <atomic>
+#include <set>
+
 #include "server/lib/config.h"
+#include "server/lib/log.h"
+#include "server/lib/score_store.h"
+#include "temp_postgres.h"
 
 using namespace reefbite::server;
 namespace fs = std::filesystem;
@@ -27,7 +33,9 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
   EXPECT_EQ(defaults->config, "");
 
   const auto all = parseCommandLine(
-      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet"}, &error);
+      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet",
+       "--web-root", "web"},
+      &error);
   ASSERT_TRUE(all) << error;
   EXPECT_EQ(all->db, "s.db");
   EXPECT_EQ(all->port, 0);
@@ -35,13 +43,14 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
   EXPECT_EQ(all->config, "c.json");
   EXPECT_EQ(all->threads, 16);
   EXPECT_TRUE(all->quiet);
+  EXPECT_EQ(all->webRoot, "web");
   EXPECT_TRUE(parseCommandLine({"--help"}, &error)->help);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {"--port"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "80x"}, {"--port", ""},
-      {"--db", ""}, {"--threads", "0"}, {"--bind"}, {"--verbose"}, {"8080"},
+      {"--db", ""}, {"--threads", "0"}, {"--export", "a.db", "--import", "b.db"}, {"--web-root"}, {"--web-root", ""}, {"--bind"}, {"--verbose"}, {"8080"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -55,7 +64,9 @@ TEST(ConfigFile, ReadsEverySetting) {
   const auto config = configFromJson(nlohmann::json::parse(R"({
     "server_key": "K", "ads": {"data": {}, "app": {"start_ads": 3}}, "max_score": 500,
     "max_query_length": 300, "upload_burst": 2, "upload_per_minute": 1, "max_device_name_bytes": 10,
-    "trusted_proxies": ["127.0.0.1"]})"),
+    "max_connections": 100, "max_connections_per_address": 3, "request_deadline_ms": 300, "idle_ms": 200,
+    "max_headers": 20, "max_head_bytes": 4096, "time_zone": "Asia/Ho_Chi_Minh",
+    "trusted_proxies": ["127.0.0.1"], "allowed_origins": ["https://play.example.com", "http://127.0.0.1:8000"]})"),
                                      &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->serverKey, "K");
@@ -66,6 +77,14 @@ TEST(ConfigFile, ReadsEverySetting) {
   EXPECT_EQ(config->uploadPerMinute, 1);
   EXPECT_EQ(config->maxDeviceNameBytes, 10u);
   EXPECT_EQ(config->trustedProxies, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(config->maxConnections, 100);
+  EXPECT_EQ(config->maxConnectionsPerAddress, 3);
+  EXPECT_EQ(config->requestDeadlineMs, 300);
+  EXPECT_EQ(config->idleMs, 200);
+  EXPECT_EQ(config->maxHeaders, 20u);
+  EXPECT_EQ(config->maxHeadBytes, 4096u);
+  EXPECT_EQ(config->timeZone, "Asia/Ho_Chi_Minh");
+  EXPECT_EQ(config->allowedOrigins, (std::vector<std::string>{"https://play.example.com", "http://127.0.0.1:8000"}));
 
   ServerConfig fromEnv = *config;
   applyEnvironment(fromEnv, "ENVKEY");
@@ -78,7 +97,11 @@ TEST(ConfigFile, RefusesMistakes) {
   for (const char* text : {R"([])", R"({"server_kye": "K"})", R"({"server_key": 5})", R"({"ads": []})",
                            R"({"ads": {"app": 1}})", R"({"max_score": -1})", R"({"max_score": 1.5})",
                            R"({"max_query_length": 10})", R"({"upload_burst": 0})", R"({"max_score": "9"})",
-                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})"}) {
+                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})",
+                           R"({"allowed_origins": "https://a.example"})", R"({"allowed_origins": ["*"]})",
+                           R"({"allowed_origins": ["https://a.example/game"]})", R"({"allowed_origins": ["ftp://a.example"]})",
+                           R"({"max_connections": 0})", R"({"request_deadline_ms": 5})", R"({"max_head_bytes": 100})",
+                           R"({"time_zone": "Mars/Olympus"})", R"({"time_zone": "../../etc/passwd"})", R"({"time_zone": 7})"}) {
     std::string error;
     EXPECT_FALSE(configFromJson(nlohmann::json::parse(text), &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
@@ -182,4 +205,161 @@ TEST(Executable, BadFlagsExitWithUsage) {
   const int status = pclose(p);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(out.find("usage:"), std::string::npos);
+}
+
+namespace {
+
+int runServerCommand(const std::vector<std::string>& args, std::string* out) {
+  std::string cmd = REEFBITE_SERVER_EXE;
+  for (const auto& a : args) cmd += " '" + a + "'";
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) *out += buf;
+  return WEXITSTATUS(pclose(p));
+}
+
+std::vector<std::string> namesInOrder(ScoreStore& store) {
+  std::vector<std::string> names;
+  std::int64_t after = 0;
+  for (;;) {
+    const auto page = store.page(after, 500);
+    if (!page || page->empty()) break;
+    for (const auto& [id, row] : *page) names.push_back(row.name);
+    after = page->back().first;
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(Executable, AcknowledgedUploadsOutliveKillDashNine) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-kill-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0})";
+  }
+  for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
+    Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
+                              (dir / "err.txt").string());
+    const std::string line = readLine(child.out);
+    ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+    const int port = std::stoi(line.substr(line.rfind(' ') + 1));
+    std::vector<std::vector<std::string>> acked(4);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+      clients.emplace_back([&, t] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_url_encode(false);
+        for (int i = 0; !stop; ++i) {
+          const std::string name = "k" + std::to_string(t) + "x" + std::to_string(i);
+          const auto res = client.Get("/api/brinovo/sendscore.php?username=" + name + "&score=" + std::to_string(i) +
+                                      "&devicename=d&resolution=1x1");
+          if (!res) break;  // killed
+          if (res->status == 200) acked[static_cast<std::size_t>(t)].push_back(name);
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(child.pid, SIGKILL);
+    stop = true;
+    for (auto& c : clients) c.join();
+    waitpid(child.pid, nullptr, 0);
+    close(child.out);
+
+    std::string error;
+    auto store = ScoreStore::open(db, &error);
+    ASSERT_TRUE(store) << error;
+    const auto stored = namesInOrder(*store);
+    const std::set<std::string> present(stored.begin(), stored.end());
+    std::size_t total = 0, missing = 0;
+    for (const auto& list : acked) {
+      total += list.size();
+      for (const auto& name : list) missing += present.count(name) ? 0 : 1;
+    }
+    EXPECT_GT(total, 50u) << db;
+    EXPECT_EQ(missing, 0u) << "acknowledged uploads lost in " << db;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Executable, ExportAndImportMoveEveryScoreBetweenStores) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-copy-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string sqlite = (dir / "s.db").string(), back = (dir / "back.db").string();
+  std::vector<std::string> expected;
+  {
+    std::string error;
+    auto store = ScoreStore::open(sqlite, &error);
+    ASSERT_TRUE(store) << error;
+    for (int i = 0; i < 2500; ++i) {  // more than one page; equal scores keep their order
+      expected.push_back("p" + std::to_string(i));
+      ASSERT_TRUE(store->insert({expected.back(), i % 7, "dev \xC3\xA1", "1x1", 1000 + i}));
+    }
+  }
+  const std::string pgUrl = pg->createDatabase();
+  std::string out;
+  ASSERT_EQ(runServerCommand({"--db", sqlite, "--export", pgUrl}, &out), 0) << out;
+  EXPECT_NE(out.find("copied 2500 scores"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(runServerCommand({"--db", sqlite, "--export", pgUrl}, &out), 1) << "never into a store with scores";
+  EXPECT_NE(out.find("already holds 2500"), std::string::npos) << out;
+  out.clear();
+  ASSERT_EQ(runServerCommand({"--db", back, "--import", pgUrl}, &out), 0) << out;
+
+  std::string error;
+  for (const std::string& db : {pgUrl, back}) {
+    auto store = ScoreStore::open(db, &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(namesInOrder(*store), expected) << db;
+    const auto best = store->best(0, 3);
+    ASSERT_EQ(best->size(), 3u);
+    EXPECT_EQ((*best)[0].name, "p6");  // score 6, the first to arrive with it
+    EXPECT_EQ((*best)[0].deviceName, "dev \xC3\xA1");
+    EXPECT_EQ((*best)[0].createdAt, 1006);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, DatabasePasswordsNeverReachTheLog) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://fish:s3cret@db.example:5432/scores", "postgresql://fish:***@db.example:5432/scores"},
+      {"postgres://db.example/scores?user=fish&password=s3cret&sslmode=require",
+       "postgres://db.example/scores?user=fish&password=***&sslmode=require"},
+      {"postgresql://fish@db.example:5432/scores", "postgresql://fish@db.example:5432/scores"},
+      {"scores.db", "scores.db"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(redactedLocation(raw), shown);
+}
+
+TEST(Executable, AFloodOfRefusedRequestsCannotFloodTheLog) {
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-flood-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string errFile = (dir / "stderr.txt").string();
+  Child child = spawnServer({"--db", (dir / "s.db").string(), "--port", "0"}, "RIGHTKEY0123456789RIGHTKEY", errFile);
+  const std::string line = readLine(child.out);
+  ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+  httplib::Client client("127.0.0.1", std::stoi(line.substr(line.rfind(' ') + 1)));
+  client.set_keep_alive(true);
+  client.set_url_encode(false);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(client.Get("/adsmanager/getdata?secret_key=WRONG" + std::to_string(i))->status, 403);
+    ASSERT_EQ(client.Get("/api/brinovo/sendscore.php?username=a.b&score=1&devicename=d&resolution=1x1")->status,
+              i < 5 ? 400 : 429);
+  }
+  kill(child.pid, SIGTERM);
+  waitpid(child.pid, nullptr, 0);
+  close(child.out);
+  std::ifstream in(errFile);
+  int lines = 0;
+  for (std::string l; std::getline(in, l);) ++lines;
+  EXPECT_LT(lines, 30) << "600 refusals, a few lines of each kind";
+  fs::remove_all(dir);
 }

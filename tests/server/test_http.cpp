@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/lib/log.h"
+#include "server/lib/periods.h"
 #include "server/lib/score_server.h"
 
 using namespace reefbite::server;
@@ -285,6 +286,23 @@ TEST_F(ServerTest, DaysAndWeeksTurnOverAtUtcMidnight) {
   EXPECT_EQ(list(kToday), (Rows{{"Tuesday", "50", "2026-12-22", "Pixel 7"}}));
   EXPECT_EQ(list(kWeek), (Rows{{"Monday", "100", "2026-12-21", "Pixel 7"}, {"Tuesday", "50", "2026-12-22", "Pixel 7"}}));
   EXPECT_EQ(list(kAll).size(), 3u);
+}
+
+TEST_F(ServerTest, DaysAndWeeksCanTurnOverAtMidnightInAnotherZone) {
+  ServerConfig config = unlimited();
+  config.timeZone = "Asia/Ho_Chi_Minh";  // UTC+7, where most players are
+  startServer(config);
+  now = (kMonday - 8 * 3600) * 1000;  // Sunday 16:00 UTC: Sunday 23:00 there
+  ASSERT_EQ(upload("Sunday", "900"), 200);
+  now = (kMonday - 6 * 3600) * 1000;  // Sunday 18:00 UTC: Monday 01:00 there, a new day and week
+  ASSERT_EQ(upload("Monday", "100"), 200);
+  EXPECT_EQ(list(kToday), (Rows{{"Monday", "100", "2026-12-21", "Pixel 7"}}));
+  EXPECT_EQ(list(kWeek), (Rows{{"Monday", "100", "2026-12-21", "Pixel 7"}}));
+  EXPECT_EQ(list(kAll), (Rows{{"Sunday", "900", "2026-12-20", "Pixel 7"}, {"Monday", "100", "2026-12-21", "Pixel 7"}}))
+      << "dates in the zone too";
+  server.reset();
+  std::string error;
+  ASSERT_TRUE(setBoardTimeZone("UTC", &error));
 }
 
 TEST_F(ServerTest, UploadsAreRateLimitedPerAddress) {

@@ -1,14 +1,21 @@
-// The SQLite store on a real file: ordering, periods, literal text, checkpoints.
+// Both stores, each for real: SQLite on a file and PostgreSQL on a server the test starts.
+// Ordering, periods, literal text and the schema for both; checkpoints, locks and a server
+// that goes away for the one each concerns.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sqlite3.h>
+
 #include <thread>
 
 #include "server/lib/log.h"
+#include "temp_postgres.h"
 #include "server/lib/score_store.h"
 
 using namespace reefbite::server;
@@ -20,8 +27,9 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setLogQuiet(true);
-    dir = fs::temp_directory_path() / ("reefbite-store-test-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '_' : c;
+    dir = fs::temp_directory_path() / ("reefbite-store-test-" + std::to_string(getpid()) + "-" + name);
     fs::create_directories(dir);
     path = (dir / "scores.db").string();
   }
@@ -38,7 +46,24 @@ class StoreTest : public ::testing::Test {
   std::string path;
 };
 
-TEST_F(StoreTest, BestFirstTiesByArrivalWithinThePeriod) {
+// The same cases for either store: the parameter says which.
+class BothStores : public StoreTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (std::string(GetParam()) == "postgresql") {
+      auto* pg = reefbite::test::TempPostgres::shared();
+      ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+      path = pg->createDatabase();
+      ASSERT_FALSE(path.empty()) << reefbite::test::TempPostgres::why();
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, BothStores, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(BothStores, BestFirstTiesByArrivalWithinThePeriod) {
   auto store = open();
   ASSERT_TRUE(store);
   const ScoreEntry rows[] = {{"old", 999, "d", "1x1", 100}, {"a", 10, "d", "1x1", 200}, {"b", 30, "d", "1x1", 201},
@@ -55,7 +80,7 @@ TEST_F(StoreTest, BestFirstTiesByArrivalWithinThePeriod) {
   EXPECT_EQ(store->count(), 5);
 }
 
-TEST_F(StoreTest, TextIsStoredByteForByte) {
+TEST_P(BothStores, TextIsStoredByteForByte) {
   const std::string tricky = "x'); DROP TABLE scores;-- \"%_\\ \xC3\xA1";
   {
     auto store = open();
@@ -93,10 +118,128 @@ TEST_F(StoreTest, LogIsFoldedBackOnItsOwnThreadAndRemovedOnClose) {
   EXPECT_EQ(*open()->count(), 20);
 }
 
-TEST_F(StoreTest, AnUnopenableFileIsAnError) {
+TEST_P(BothStores, SchemaIsVersionedAndASecondOpenLeavesItAlone) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->schemaVersion(), kSchemaVersion);
+  ASSERT_TRUE(first->insert({"kept", 5, "d", "1x1", 1}));
+  auto second = open();  // another server process starting on the same store
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->schemaVersion(), kSchemaVersion);
+  EXPECT_EQ(second->count(), 1);
+  EXPECT_TRUE(second->healthy());
+}
+
+TEST_P(BothStores, ConcurrentWritersAndReadersLoseNothing) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        if (!store->insert({"w" + std::to_string(t), t * 1000 + i, "d", "1x1", i})) ++failed;
+        if (!store->best(0, 50)) ++failed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(store->count(), 200);
+  EXPECT_EQ((*store->best(0, 1))[0].score, 3049);
+  // Paging through everything in stored order, as --export does.
+  std::int64_t after = 0;
+  std::size_t seen = 0;
+  for (;;) {
+    const auto page = store->page(after, 64);
+    ASSERT_TRUE(page);
+    if (page->empty()) break;
+    EXPECT_GT(page->front().first, after);
+    after = page->back().first;
+    seen += page->size();
+  }
+  EXPECT_EQ(seen, 200u);
+}
+
+TEST_F(StoreTest, AnUnopenableStoreIsAnError) {
   std::string error;
   EXPECT_FALSE(ScoreStore::open((dir / "missing" / "scores.db").string(), &error));
   EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(ScoreStore::open("postgresql:///nodb?host=/nonexistent&connect_timeout=1", &error));
+  EXPECT_NE(error.find("PostgreSQL"), std::string::npos) << error;
+}
+
+TEST_F(StoreTest, AnOutsideWriteLockFailsWritesFastAndNeverBlocksReads) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->insert({"before", 1, "d", "1x1", 1}));
+  // Another program (a sqlite3 shell, say) takes the write lock and keeps it.
+  sqlite3* outside = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &outside), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(outside, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(store->insert({"blocked", 2, "d", "1x1", 2}));
+  EXPECT_EQ(ScoreStore::lastFailure(), StoreFailure::unavailable);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2)) << "fails fast";
+  const auto read = store->best(0, 50);
+  ASSERT_TRUE(read) << "reads go on while the lock is held";
+  EXPECT_EQ(read->size(), 1u);
+  EXPECT_TRUE(store->healthy());
+  sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(outside);
+  EXPECT_TRUE(store->insert({"after", 3, "d", "1x1", 3}));
+}
+
+TEST_F(StoreTest, TheLogStaysBoundedUnderSustainedUploads) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  // Several hundred MB of log if nothing reset it (each upload rewrites index pages too).
+  const std::string pad(400, 'p');
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 40000; ++i) {
+    ASSERT_TRUE(store->insert({"n" + std::to_string(i), i, pad, "1x1", i}));
+    if (i % 2000 == 0) {
+      std::error_code ec;
+      largest = std::max(largest, fs::file_size(path + "-wal", ec));
+    }
+  }
+  EXPECT_LT(largest, 80u << 20) << "bytes of log at most";
+  EXPECT_EQ(store->count(), 40000);
+}
+
+TEST_F(StoreTest, APostgresThatGoesAwayFailsFastAndIsUsedAgainWhenBack) {
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  path = pg->createDatabase();
+  auto store = open();
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->insert({"before", 1, "d", "1x1", 1}));
+  ASSERT_TRUE(pg->stop());
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(store->insert({"lost", 2, "d", "1x1", 2}));
+    EXPECT_EQ(ScoreStore::lastFailure(), StoreFailure::unavailable);
+  }
+  EXPECT_FALSE(store->healthy());
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3)) << "fails fast";
+  ASSERT_TRUE(pg->start());
+  bool back = false;
+  for (int i = 0; i < 40 && !back; ++i) {
+    back = store->insert({"after", 3, "d", "1x1", 3});
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(back) << "the store reconnects by itself";
+  EXPECT_TRUE(store->healthy());
+  EXPECT_EQ(store->count(), 2);
+
+  // A restart while the pool sits idle: the first read after it meets a dead connection and
+  // goes on with a fresh one instead of failing.
+  ASSERT_TRUE(pg->stop());
+  ASSERT_TRUE(pg->start());
+  const auto rows = store->best(0, 50);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// The HTTP front end: an event-driven server (a few epoll threads, no thread per connection)
+// with every limit a client on the open internet must not be able to get around:
+//   - a cap on connections per address and in all (past it a connection is closed at once);
+//   - a deadline for a whole request head, cut with 408, however slowly it drips in;
+//   - an idle time-out for kept-alive connections;
+//   - caps on the head's size (431) and header count (431), and on a body (413);
+//   - a listen backlog sized for bursts, and no second server on a port already taken.
+// Pipelined requests are answered in order. Refusals are counted and logged at most a few
+// lines per interval.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace reefbite::server {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // path and query, exactly as sent
+  std::string path;    // target up to "?"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string peer;  // the TCP peer's address
+  // The first header of that name (any case), or "".
+  std::string header(std::string_view name) const;
+  std::size_t headerCount(std::string_view name) const;
+  std::string headerAt(std::string_view name, std::size_t index) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string type = "text/plain; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<const std::string> shared;  // a body kept elsewhere, sent without a copy
+  std::string body;                           // or this one
+  int fd = -1;                                // or an open file of fdSize bytes (closed after)
+  std::uint64_t fdSize = 0;
+  void set(int code, std::string text, const char* contentType = "text/plain; charset=utf-8") {
+    status = code;
+    body = std::move(text);
+    type = contentType;
+  }
+};
+
+struct HttpLimits {
+  int threads = 8;
+  int maxConnections = 4096;
+  int maxPerAddress = 64;
+  int headDeadlineMs = 5000;  // first byte of a request to the end of its head (and body)
+  int idleMs = 2000;          // a kept-alive connection with no request
+  std::size_t maxHeadBytes = 16384;
+  std::size_t maxHeaders = 64;
+  std::size_t maxBodyBytes = 4096;
+  int backlog = 4096;
+};
+
+// What the front end counts, for /metrics.
+struct HttpCounters {
+  std::atomic<long> open{0};
+  std::atomic<long> refusedPerAddress{0};
+  std::atomic<long> refusedTotal{0};
+  std::atomic<long> cutHeadDeadline{0};
+  std::atomic<long> cutIdle{0};
+  std::atomic<long> refusedHeaders{0};
+  std::atomic<long> refusedBody{0};
+};
+
+class HttpFront {
+ public:
+  using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  // Called once a reply has gone out: the request's path, status and time from the first
+  // byte of the head to the end of the reply.
+  using Observer = std::function<void(const std::string& path, int status, double seconds)>;
+
+  HttpFront(HttpLimits limits, Handler handler, Observer observer = {});
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
+
+  // Binds bind:port (0: any free port) and starts answering. False with a reason when the
+  // port is taken or the address is not one of this machine's.
+  bool start(const std::string& bind, int port, std::string* error);
+  int port() const { return port_; }
+  // Stops accepting new connections, lets requests in flight finish (up to graceMs), then
+  // closes every connection. Safe to call twice.
+  void stop(int graceMs = 5000);
+
+  const HttpCounters& counters() const { return counters_; }
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  HttpCounters counters_;
+  int port_ = -1;
+};
+
+}  // namespace reefbite::server

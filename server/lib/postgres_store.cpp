@@ -1,0 +1,358 @@
+// The PostgreSQL store: one database shared by every server process. A small pool of
+// connections, each with its statements prepared; a connection that breaks is dropped and
+// opened again, and while the database cannot be reached every call fails at once
+// ("unavailable") instead of waiting on it, with a new attempt at most once a second.
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "server/lib/log.h"
+#include "server/lib/score_store.h"
+
+namespace reefbite::server {
+
+namespace {
+
+// Taken by every process that creates or migrates the schema, so two starting at once
+// cannot both try.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7262021500)";
+
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE scores (
+  id          BIGSERIAL PRIMARY KEY,
+  name        TEXT   NOT NULL,
+  score       BIGINT NOT NULL,
+  device_name TEXT   NOT NULL,
+  resolution  TEXT   NOT NULL,
+  created_at  BIGINT NOT NULL
+);
+CREATE INDEX scores_by_score ON scores (score DESC, id);
+CREATE INDEX scores_by_time ON scores (created_at, score DESC, id);
+)sql";
+
+constexpr int kPoolSize = 8;
+constexpr int kRetryMs = 1000;
+
+std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Result {
+  PGresult* r = nullptr;
+  explicit Result(PGresult* result) : r(result) {}
+  ~Result() { PQclear(r); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
+  bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
+};
+
+std::string message(PGconn* conn) {
+  std::string text = conn ? PQerrorMessage(conn) : "no connection";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+bool exec(PGconn* conn, const char* sql, std::string* error) {
+  Result result(PQexec(conn, sql));
+  if (result.ok()) return true;
+  if (error) *error = message(conn);
+  return false;
+}
+
+void ignoreNotice(void*, const char*) {}
+
+ScoreEntry readRow(PGresult* r, int row, int first) {
+  ScoreEntry entry;
+  entry.name.assign(PQgetvalue(r, row, first), static_cast<std::size_t>(PQgetlength(r, row, first)));
+  entry.score = std::strtoll(PQgetvalue(r, row, first + 1), nullptr, 10);
+  entry.deviceName.assign(PQgetvalue(r, row, first + 2), static_cast<std::size_t>(PQgetlength(r, row, first + 2)));
+  entry.resolution.assign(PQgetvalue(r, row, first + 3), static_cast<std::size_t>(PQgetlength(r, row, first + 3)));
+  entry.createdAt = std::strtoll(PQgetvalue(r, row, first + 4), nullptr, 10);
+  return entry;
+}
+
+}  // namespace
+
+class PostgresStore final : public ScoreStore {
+ public:
+  static std::unique_ptr<ScoreStore> open(const std::string& url, std::string* error);
+  ~PostgresStore() override;
+
+  bool insert(const ScoreEntry& entry, std::int64_t* id) override;
+  std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
+  std::optional<std::int64_t> count() override;
+  std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
+  bool healthy() override;
+  int schemaVersion() override;
+
+ private:
+  explicit PostgresStore(std::string url) : url_(std::move(url)) {}
+  PGconn* connect(std::string* error);
+  bool migrate(PGconn* conn, std::string* error);
+  bool prepare(PGconn* conn, std::string* error);
+  // A ready connection for one call, or null (unavailable) without waiting on the network
+  // when the last attempt to reach the database failed less than a second ago.
+  PGconn* borrow();
+  void giveBack(PGconn* conn);
+  // Runs a prepared statement; on a broken connection the connection is dropped.
+  PGresult* run(PGconn*& conn, const char* name, int count, const char* const* values);
+  // Borrows, runs and gives back. A read that meets a connection broken since its last use
+  // (the database restarted) is tried once more on a fresh one; a write is not, since it may
+  // have been committed before the connection broke.
+  PGresult* query(const char* name, int count, const char* const* values, bool isRead);
+
+  std::string url_;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<PGconn*> idle_;
+  int open_ = 0;
+  std::int64_t retryAfterMs_ = 0;
+};
+
+PGconn* PostgresStore::connect(std::string* error) {
+  // The URL's own settings win; these only fill in what it leaves out.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {"2", "reefbite-server", url_.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    if (error) *error = "cannot reach the PostgreSQL database: " + message(conn);
+    PQfinish(conn);
+    return nullptr;
+  }
+  // A stuck query fails rather than holding a server thread.
+  if (!exec(conn, "SET statement_timeout = 5000", error) || !prepare(conn, error)) {
+    PQfinish(conn);
+    return nullptr;
+  }
+  return conn;
+}
+
+bool PostgresStore::migrate(PGconn* conn, std::string* error) {
+  const auto fail = [&](const std::string& what) {
+    if (error) *error = "cannot set up the PostgreSQL schema: " + what;
+    exec(conn, "ROLLBACK", nullptr);
+    return false;
+  };
+  std::string why;
+  if (!exec(conn, "BEGIN", &why) || !exec(conn, kMigrationLock, &why) ||
+      !exec(conn, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)", &why)) {
+    return fail(why);
+  }
+  Result current(PQexec(conn, "SELECT COALESCE(MAX(version), 0) FROM schema_version"));
+  if (!current.ok()) return fail(message(conn));
+  const int version = std::atoi(PQgetvalue(current.r, 0, 0));
+  if (version > kSchemaVersion) {
+    return fail("the database has a newer schema (version " + std::to_string(version) + ") than this server reads (" +
+                std::to_string(kSchemaVersion) + ")");
+  }
+  if (version < 1) {
+    if (!exec(conn, kSchemaV1, &why) || !exec(conn, "INSERT INTO schema_version (version) VALUES (1)", &why)) {
+      return fail(why);
+    }
+  }
+  // Later versions: "if (version < 2) ..." steps here, each in this same transaction.
+  if (!exec(conn, "COMMIT", &why)) return fail(why);
+  return true;
+}
+
+bool PostgresStore::prepare(PGconn* conn, std::string* error) {
+  const auto one = [&](const char* name, const char* sql, int params) {
+    Result result(PQprepare(conn, name, sql, params, nullptr));
+    if (result.ok()) return true;
+    if (error) *error = std::string("cannot prepare statement: ") + message(conn);
+    return false;
+  };
+  return one("insert", "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5) RETURNING id", 5) &&
+         one("best",
+             "SELECT name, score, device_name, resolution, created_at, id FROM scores WHERE created_at >= $1 "
+             "ORDER BY score DESC, id ASC LIMIT $2",
+             2) &&
+         one("count", "SELECT COUNT(*) FROM scores", 0) &&
+         one("page",
+             "SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > $1 ORDER BY id LIMIT $2",
+             2) &&
+         one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0);
+}
+
+std::unique_ptr<ScoreStore> PostgresStore::open(const std::string& url, std::string* error) {
+  std::unique_ptr<PostgresStore> store(new PostgresStore(url));
+  // The schema first, on a connection of its own (statements are prepared after it exists).
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {"5", "reefbite-server", url.c_str(), nullptr};
+  PGconn* setup = PQconnectdbParams(keys, values, 1);
+  if (PQstatus(setup) != CONNECTION_OK) {
+    if (error) *error = "cannot reach the PostgreSQL database: " + message(setup);
+    PQfinish(setup);
+    return nullptr;
+  }
+  PQsetNoticeProcessor(setup, &ignoreNotice, nullptr);
+  const bool migrated = store->migrate(setup, error);
+  PQfinish(setup);
+  if (!migrated) return nullptr;
+  PGconn* first = store->connect(error);
+  if (first == nullptr) return nullptr;
+  store->idle_.push_back(first);
+  store->open_ = 1;
+  return store;
+}
+
+PostgresStore::~PostgresStore() {
+  for (PGconn* conn : idle_) PQfinish(conn);
+}
+
+PGconn* PostgresStore::borrow() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (!idle_.empty()) {
+      PGconn* conn = idle_.back();
+      idle_.pop_back();
+      return conn;
+    }
+    if (open_ < kPoolSize) break;
+    // Every connection is in use: wait briefly for one, then give up.
+    if (!freed_.wait_for(lock, std::chrono::milliseconds(2000), [this] { return !idle_.empty() || open_ < kPoolSize; })) {
+      return nullptr;
+    }
+  }
+  if (steadyMs() < retryAfterMs_) return nullptr;
+  ++open_;
+  lock.unlock();
+  std::string why;
+  PGconn* conn = connect(&why);
+  lock.lock();
+  if (conn == nullptr) {
+    --open_;
+    retryAfterMs_ = steadyMs() + kRetryMs;
+    freed_.notify_one();
+    lock.unlock();
+    logLimited(LogLevel::error, "failed database connections", why);
+  }
+  return conn;
+}
+
+void PostgresStore::giveBack(PGconn* conn) {
+  std::lock_guard lock(mutex_);
+  if (conn != nullptr) {
+    idle_.push_back(conn);
+  } else {
+    --open_;
+  }
+  freed_.notify_one();
+}
+
+PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const char* const* values) {
+  PGresult* result = PQexecPrepared(conn, name, count, values, nullptr, nullptr, 0);
+  const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    setFailure(StoreFailure::none);
+    return result;
+  }
+  const bool broken = PQstatus(conn) != CONNECTION_OK;
+  logLimited(LogLevel::error, "failed database statements", std::string("database statement failed: ") + message(conn));
+  PQclear(result);
+  setFailure(broken ? StoreFailure::unavailable : StoreFailure::broken);
+  if (broken) {
+    PQfinish(conn);
+    conn = nullptr;
+    // The idle ones most likely broke the same way (the database restarted): drop them too,
+    // and let the next call try a fresh connection at once.
+    std::vector<PGconn*> stale;
+    {
+      std::lock_guard lock(mutex_);
+      stale.swap(idle_);
+      open_ -= static_cast<int>(stale.size());
+      retryAfterMs_ = 0;
+    }
+    for (PGconn* old : stale) PQfinish(old);
+  }
+  return nullptr;
+}
+
+PGresult* PostgresStore::query(const char* name, int count, const char* const* values, bool isRead) {
+  for (int attempt = 0; attempt < (isRead ? 2 : 1); ++attempt) {
+    PGconn* conn = borrow();
+    if (conn == nullptr) {
+      setFailure(StoreFailure::unavailable);
+      return nullptr;
+    }
+    PGresult* result = run(conn, name, count, values);
+    const bool broken = conn == nullptr;
+    giveBack(conn);
+    if (result != nullptr || !broken) return result;
+  }
+  return nullptr;
+}
+
+bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
+  const std::string score = std::to_string(entry.score), created = std::to_string(entry.createdAt);
+  const char* values[] = {entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
+                          created.c_str()};
+  PGresult* result = query("insert", 5, values, false);
+  if (result == nullptr) return false;
+  if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+  PQclear(result);
+  return true;
+}
+
+std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, int limit) {
+  const std::string from = std::to_string(since), rows = std::to_string(limit);
+  const char* values[] = {from.c_str(), rows.c_str()};
+  PGresult* result = query("best", 2, values, true);
+  if (result == nullptr) return std::nullopt;
+  std::vector<ScoreEntry> out;
+  for (int i = 0, n = PQntuples(result); i < n; ++i) {
+    out.push_back(readRow(result, i, 0));
+    out.back().id = std::strtoll(PQgetvalue(result, i, 5), nullptr, 10);
+  }
+  PQclear(result);
+  return out;
+}
+
+std::optional<std::int64_t> PostgresStore::count() {
+  PGresult* result = query("count", 0, nullptr, true);
+  if (result == nullptr) return std::nullopt;
+  const std::int64_t n = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+  PQclear(result);
+  return n;
+}
+
+std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> PostgresStore::page(std::int64_t afterId, int limit) {
+  const std::string after = std::to_string(afterId), rows = std::to_string(limit);
+  const char* values[] = {after.c_str(), rows.c_str()};
+  PGresult* result = query("page", 2, values, true);
+  if (result == nullptr) return std::nullopt;
+  std::vector<std::pair<std::int64_t, ScoreEntry>> out;
+  for (int i = 0, n = PQntuples(result); i < n; ++i) {
+    out.emplace_back(std::strtoll(PQgetvalue(result, i, 0), nullptr, 10), readRow(result, i, 1));
+    out.back().second.id = out.back().first;
+  }
+  PQclear(result);
+  return out;
+}
+
+bool PostgresStore::healthy() {
+  PGresult* result = query("ping", 0, nullptr, true);
+  PQclear(result);
+  return result != nullptr;
+}
+
+int PostgresStore::schemaVersion() {
+  PGresult* result = query("version", 0, nullptr, true);
+  if (result == nullptr) return 0;
+  const int version = std::atoi(PQgetvalue(result, 0, 0));
+  PQclear(result);
+  return version;
+}
+
+std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error) {
+  return PostgresStore::open(url, error);
+}
+
+}  // namespace reefbite::server

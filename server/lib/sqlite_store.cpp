@@ -1,0 +1,347 @@
+// The SQLite store: one file, one server process. Uploads go through a writing connection,
+// lists are read through a connection of their own (in WAL mode a reader never waits for a
+// writer, even one outside this process holding the write lock), and a third connection
+// copies the write-ahead log back into the database on a thread of its own.
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "server/lib/log.h"
+#include "server/lib/score_store.h"
+
+namespace reefbite::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS scores (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT    NOT NULL,
+  score       INTEGER NOT NULL,
+  device_name TEXT    NOT NULL,
+  resolution  TEXT    NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS scores_by_score ON scores (score DESC, id);
+CREATE INDEX IF NOT EXISTS scores_by_time ON scores (created_at);
+INSERT INTO schema_version (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+)sql";
+
+// How long a call waits for a lock before it gives up with "unavailable": short, so a
+// database locked from outside costs a request a moment, not a thread for seconds.
+constexpr int kBusyMs = 250;
+// Past this many log pages (of 4 KiB) the checkpointer waits for a moment without writers
+// and resets the log, so it stays bounded however fast uploads come.
+constexpr int kRestartPages = 8000;
+constexpr const char* kJournalLimit = "PRAGMA journal_size_limit=33554432;";
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = sqlite3_column_text(stmt, column);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+bool bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+  return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+StoreFailure failureOf(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? StoreFailure::unavailable : StoreFailure::broken;
+}
+
+ScoreEntry readRow(sqlite3_stmt* stmt, int first) {
+  ScoreEntry row;
+  row.name = columnText(stmt, first);
+  row.score = sqlite3_column_int64(stmt, first + 1);
+  row.deviceName = columnText(stmt, first + 2);
+  row.resolution = columnText(stmt, first + 3);
+  row.createdAt = sqlite3_column_int64(stmt, first + 4);
+  return row;
+}
+
+ScoreEntry readListRow(sqlite3_stmt* stmt) {
+  ScoreEntry row = readRow(stmt, 0);
+  row.id = sqlite3_column_int64(stmt, 5);
+  return row;
+}
+
+}  // namespace
+
+class SqliteStore final : public ScoreStore {
+ public:
+  static std::unique_ptr<ScoreStore> open(const std::string& path, std::string* error);
+  ~SqliteStore() override;
+
+  bool insert(const ScoreEntry& entry, std::int64_t* id) override;
+  std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
+  std::optional<std::int64_t> count() override;
+  std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
+  bool healthy() override;
+  int schemaVersion() override;
+
+ private:
+  struct Checkpointer;
+  struct Connection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* best = nullptr;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_stmt* page = nullptr;
+    sqlite3_stmt* ping = nullptr;
+    sqlite3_stmt* version = nullptr;
+    std::mutex mutex;
+    bool prepare(std::string* error);
+    void close();
+  };
+
+  Connection writer_;
+  Connection reader_;
+  Connection* read_ = &reader_;  // the writer itself for ":memory:", which cannot be shared
+  std::unique_ptr<Checkpointer> checkpointer_;
+};
+
+// Copies the write-ahead log back into the database on a thread and connection of its own.
+// Left to SQLite, the checkpoint (and its fsync) runs inside whichever upload happens to
+// fill the log, while every other upload waits for the lock behind it.
+struct SqliteStore::Checkpointer {
+  static constexpr int kPagesBeforeEarlyRun = 1000;
+
+  sqlite3* db = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  bool due = false;
+  // Set by the commit hook once the log is past kRestartPages.
+  std::atomic<bool> resetDue{false};
+  std::mutex* writerMutex = nullptr;
+  std::thread thread;
+
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    if (thread.joinable()) thread.join();
+    sqlite3_close_v2(db);
+  }
+
+  void run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping || due; });
+      due = false;
+      lock.unlock();
+      // Passive: never waits for, nor blocks, the uploads still writing to the log.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (resetDue.exchange(false)) {
+        // Uploads faster than the copying never leave the log fully copied, so it would only
+        // grow. Holding this process's uploads back for a moment, the rest (the passive run
+        // just did most of it) is copied and the next upload starts the log from its
+        // beginning; journal_size_limit then gives the disk space back.
+        std::lock_guard pause(*writerMutex);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      }
+      lock.lock();
+    }
+  }
+
+  // Called by SQLite after each commit on the writing connection, with the log's size in pages.
+  static int onCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kPagesBeforeEarlyRun) {
+      auto* c = static_cast<Checkpointer*>(self);
+      {
+        std::lock_guard lock(c->mutex);
+        c->due = true;
+      }
+      if (pages >= kRestartPages) c->resetDue = true;
+      c->wake.notify_one();
+    }
+    return SQLITE_OK;
+  }
+};
+
+bool SqliteStore::Connection::prepare(std::string* error) {
+  const auto one = [&](const char* sql, sqlite3_stmt** stmt) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK) return true;
+    if (error) *error = std::string("cannot prepare statement: ") + sqlite3_errmsg(db);
+    return false;
+  };
+  return one("INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             &insert) &&
+         one("SELECT name, score, device_name, resolution, created_at, id FROM scores "
+             "WHERE created_at >= ?1 ORDER BY score DESC, id ASC LIMIT ?2",
+             &best) &&
+         one("SELECT COUNT(*) FROM scores", &count) &&
+         one("SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > ?1 ORDER BY id LIMIT ?2",
+             &page) &&
+         one("SELECT 1", &ping) && one("SELECT MAX(version) FROM schema_version", &version);
+}
+
+void SqliteStore::Connection::close() {
+  for (sqlite3_stmt* stmt : {insert, best, count, page, ping, version}) sqlite3_finalize(stmt);
+  if (db != nullptr) sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+std::unique_ptr<ScoreStore> SqliteStore::open(const std::string& path, std::string* error) {
+  std::unique_ptr<SqliteStore> store(new SqliteStore());
+  const bool inMemory = path == ":memory:" || path.empty();
+  const auto connect = [&](Connection& c, bool create) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &c.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      if (error) *error = "cannot open database " + path + ": " + (c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc));
+      return false;
+    }
+    sqlite3_busy_timeout(c.db, kBusyMs);
+    return true;
+  };
+  if (!connect(store->writer_, true)) return nullptr;
+  // WAL keeps readers (this store's own, a backup, the sqlite3 shell) from blocking uploads
+  // and uploads from blocking them; NORMAL sync is durable across a crash of this program.
+  char* message = nullptr;
+  const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kJournalLimit + kSchema;
+  sqlite3_busy_timeout(store->writer_.db, 5000);  // a start may wait for another's migration
+  if (sqlite3_exec(store->writer_.db, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error) *error = std::string("cannot set up database ") + path + ": " + (message ? message : "unknown error");
+    sqlite3_free(message);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(store->writer_.db, kBusyMs);
+  if (!store->writer_.prepare(error)) return nullptr;
+  if (inMemory) {
+    store->read_ = &store->writer_;
+  } else if (!connect(store->reader_, false) || !store->reader_.prepare(error)) {
+    return nullptr;
+  }
+  if (store->schemaVersion() > kSchemaVersion) {
+    if (error) *error = "database " + path + " has a newer schema (version " + std::to_string(store->schemaVersion()) +
+                        ") than this server reads (" + std::to_string(kSchemaVersion) + ")";
+    return nullptr;
+  }
+
+  // A file database gets its checkpoints off the request path; ":memory:" has no log.
+  if (!inMemory) {
+    auto checkpointer = std::make_unique<Checkpointer>();
+    // A connection only takes up the log once it has read the database, and until then its
+    // checkpoints do nothing.
+    if (sqlite3_open_v2(path.c_str(), &checkpointer->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(checkpointer->db, 1000) == SQLITE_OK &&
+        sqlite3_exec(checkpointer->db, kJournalLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(checkpointer->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      // Replaces SQLite's own automatic checkpoint, which is a hook of the same kind.
+      sqlite3_wal_hook(store->writer_.db, &Checkpointer::onCommit, checkpointer.get());
+      checkpointer->writerMutex = &store->writer_.mutex;
+      checkpointer->thread = std::thread([c = checkpointer.get()] { c->run(); });
+      store->checkpointer_ = std::move(checkpointer);
+    } else {
+      logLine(LogLevel::warning, "no background checkpoints: " + std::string(sqlite3_errmsg(checkpointer->db)));
+    }
+  }
+  return store;
+}
+
+SqliteStore::~SqliteStore() {
+  // The checkpoint and reading connections go first, so closing the writer (the last)
+  // folds the log back into the database and removes it.
+  if (checkpointer_) sqlite3_wal_hook(writer_.db, nullptr, nullptr);
+  checkpointer_.reset();
+  reader_.close();
+  writer_.close();
+}
+
+bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
+  std::lock_guard lock(writer_.mutex);
+  sqlite3_stmt* stmt = writer_.insert;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const bool bound = bindText(stmt, 1, entry.name) && sqlite3_bind_int64(stmt, 2, entry.score) == SQLITE_OK &&
+                     bindText(stmt, 3, entry.deviceName) && bindText(stmt, 4, entry.resolution) &&
+                     sqlite3_bind_int64(stmt, 5, entry.createdAt) == SQLITE_OK;
+  const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  if (rc == SQLITE_DONE && id != nullptr) *id = sqlite3_last_insert_rowid(writer_.db);
+  sqlite3_reset(stmt);
+  if (rc == SQLITE_DONE) {
+    setFailure(StoreFailure::none);
+    return true;
+  }
+  setFailure(failureOf(rc));
+  logLimited(LogLevel::error, "failed score writes", std::string("storing a score failed: ") + sqlite3_errstr(rc));
+  return false;
+}
+
+std::optional<std::vector<ScoreEntry>> SqliteStore::best(std::int64_t since, int limit) {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_stmt* stmt = read_->best;
+  sqlite3_reset(stmt);
+  sqlite3_bind_int64(stmt, 1, since);
+  sqlite3_bind_int(stmt, 2, limit);
+  std::vector<ScoreEntry> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.push_back(readListRow(stmt));
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) {
+    setFailure(failureOf(rc));
+    logLimited(LogLevel::error, "failed score reads", std::string("reading scores failed: ") + sqlite3_errstr(rc));
+    return std::nullopt;
+  }
+  setFailure(StoreFailure::none);
+  return rows;
+}
+
+std::optional<std::int64_t> SqliteStore::count() {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_reset(read_->count);
+  std::optional<std::int64_t> result;
+  if (sqlite3_step(read_->count) == SQLITE_ROW) result = sqlite3_column_int64(read_->count, 0);
+  sqlite3_reset(read_->count);
+  return result;
+}
+
+std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> SqliteStore::page(std::int64_t afterId, int limit) {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_stmt* stmt = read_->page;
+  sqlite3_reset(stmt);
+  sqlite3_bind_int64(stmt, 1, afterId);
+  sqlite3_bind_int(stmt, 2, limit);
+  std::vector<std::pair<std::int64_t, ScoreEntry>> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rows.emplace_back(sqlite3_column_int64(stmt, 0), readRow(stmt, 1));
+    rows.back().second.id = rows.back().first;
+  }
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return rows;
+}
+
+bool SqliteStore::healthy() {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_reset(read_->ping);
+  const bool ok = sqlite3_step(read_->ping) == SQLITE_ROW;
+  sqlite3_reset(read_->ping);
+  return ok;
+}
+
+int SqliteStore::schemaVersion() {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_reset(read_->version);
+  int version = 0;
+  if (sqlite3_step(read_->version) == SQLITE_ROW) version = sqlite3_column_int(read_->version, 0);
+  sqlite3_reset(read_->version);
+  return version;
+}
+
+std::unique_ptr<ScoreStore> openSqliteStore(const std::string& path, std::string* error) {
+  return SqliteStore::open(path, error);
+}
+
+}  // namespace reefbite::server

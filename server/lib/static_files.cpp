@@ -1,0 +1,286 @@
+#include "server/lib/static_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace reefbite::server {
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" undone once; "+" stays "+" in a path. nullopt on a broken escape.
+std::optional<std::string> decodePath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '%') {
+      out.push_back(path[i]);
+      continue;
+    }
+    if (i + 2 >= path.size()) return std::nullopt;
+    const int hi = hexDigit(path[i + 1]), lo = hexDigit(path[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+// The real path of an open file, from the kernel rather than from the name asked for.
+std::string realPathOf(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool compressible(std::string_view type) {
+  return type.rfind("text/", 0) == 0 || type.rfind("application/", 0) == 0 || type == "image/svg+xml";
+}
+
+}  // namespace
+
+const char* contentTypeFor(std::string_view name) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".data", "application/octet-stream"},
+      {".json", "application/json"},
+      {".webmanifest", "application/manifest+json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".css", "text/css; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".mp3", "audio/mpeg"},
+      {".ogg", "audio/ogg"},
+      {".ttf", "font/ttf"},
+  };
+  for (const auto& [ext, type] : kTypes) {
+    if (endsWith(name, ext)) return type;
+  }
+  return "application/octet-stream";
+}
+
+bool acceptsGzip(std::string_view header) {
+  bool gzip = false, gzipSeen = false, star = false;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    const auto semi = item.find(';');
+    std::string_view token = item.substr(0, semi);
+    while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+    bool zero = false;
+    if (semi != std::string_view::npos) {
+      std::string_view params = item.substr(semi + 1);
+      const auto q = params.find("q=");
+      if (q != std::string_view::npos) {
+        const auto value = params.substr(q + 2);
+        // q=0, q=0.0, q=0.000: refused; any other digit makes it wanted.
+        zero = true;
+        for (const char c : value) {
+          if (c >= '1' && c <= '9') zero = false;
+          if (c != '0' && c != '.' && (c < '1' || c > '9')) break;
+        }
+      }
+    }
+    std::string lower(token);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "gzip" || lower == "x-gzip") {
+      gzipSeen = true;
+      gzip = !zero;
+    } else if (lower == "*") {
+      star = !zero;
+    }
+  }
+  return gzipSeen ? gzip : star;
+}
+
+std::optional<std::string> gzipBytes(std::string_view bytes) {
+  z_stream z{};
+  // 15 + 16: the gzip wrapper rather than zlib's own.
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out;
+  out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+std::unique_ptr<StaticFiles> StaticFiles::open(const std::string& root, std::string* error) {
+  char real[PATH_MAX];
+  struct stat info {};
+  if (root.empty() || ::realpath(root.c_str(), real) == nullptr || ::stat(real, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (error) *error = "the web root " + root + " is not a folder";
+    return nullptr;
+  }
+  std::string path = real;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return std::unique_ptr<StaticFiles>(new StaticFiles(path == "/" ? std::string() : path));
+}
+
+std::optional<std::string> StaticFiles::resolve(std::string_view path, int* status) const {
+  *status = 400;
+  const auto decoded = decodePath(path);
+  if (!decoded || decoded->empty() || decoded->front() != '/' || decoded->size() > 1024) return std::nullopt;
+  std::string relative;
+  std::string_view rest = std::string_view(*decoded).substr(1);
+  bool trailingSlash = rest.empty();
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view segment = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (slash != std::string_view::npos && rest.empty()) trailingSlash = true;
+    if (segment.empty() || segment == "." || segment == ".." || segment.find('\0') != std::string_view::npos ||
+        segment.find('\\') != std::string_view::npos) {
+      return std::nullopt;
+    }
+    relative += '/';
+    relative += segment;
+  }
+  if (trailingSlash) relative += "/index.html";
+  *status = 404;
+  return relative;
+}
+
+StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEncoding) {
+  StaticReply reply;
+  int status = 404;
+  auto relative = resolve(path, &status);
+  reply.status = status;
+  if (!relative) return reply;
+
+  // Opens a name under the root and checks, by the kernel's account of the open file, that
+  // it is a regular file inside the root: a link that leads out of it counts as missing.
+  const auto openInside = [this](const std::string& rel, struct stat* info, bool* isDir) -> int {
+    const std::string full = root_ + rel;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    const std::string real = realPathOf(fd);
+    if (real.size() <= root_.size() || real.compare(0, root_.size(), root_) != 0 || real[root_.size()] != '/' ||
+        ::fstat(fd, info) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    if (isDir) *isDir = S_ISDIR(info->st_mode);
+    if (!S_ISREG(info->st_mode) && !(isDir && *isDir)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+
+  struct stat info {};
+  bool isDir = false;
+  int fd = openInside(*relative, &info, &isDir);
+  if (fd >= 0 && isDir) {
+    ::close(fd);
+    *relative += "/index.html";
+    fd = openInside(*relative, &info, nullptr);
+  }
+  if (fd < 0) return reply;
+
+  reply.status = 200;
+  reply.type = contentTypeFor(*relative);
+  const bool gzip = acceptsGzip(acceptEncoding);
+  if (gzip) {
+    struct stat gzInfo {};
+    const int gzFd = openInside(*relative + ".gz", &gzInfo, nullptr);
+    if (gzFd >= 0) {
+      ::close(fd);
+      reply.encoding = "gzip";
+      reply.fd = gzFd;
+      reply.size = static_cast<std::uint64_t>(gzInfo.st_size);
+      return reply;
+    }
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (!gzip || !compressible(reply.type) || size < 256 || size > kMaxCompressBytes) {
+    reply.fd = fd;
+    reply.size = size;
+    return reply;
+  }
+  const std::int64_t mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = compressed_.find(*relative);
+    if (found != compressed_.end() && found->second.mtimeNs == mtimeNs && found->second.size == size) {
+      ::close(fd);
+      reply.encoding = "gzip";
+      reply.bytes = found->second.gzip;
+      reply.size = reply.bytes->size();
+      return reply;
+    }
+  }
+  std::string raw(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, raw.data() + got, size - got, static_cast<off_t>(got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  auto packed = got == size ? gzipBytes(raw) : std::nullopt;
+  if (!packed || packed->size() >= size) {
+    // Not worth it (or unreadable as a whole): the file as it is.
+    reply.fd = fd;
+    reply.size = size;
+    return reply;
+  }
+  ::close(fd);
+  auto shared = std::make_shared<const std::string>(std::move(*packed));
+  {
+    std::lock_guard lock(mutex_);
+    auto& slot = compressed_[*relative];
+    compressedBytes_ -= slot.gzip ? slot.gzip->size() : 0;
+    slot = Compressed{mtimeNs, size, shared};
+    compressedBytes_ += shared->size();
+    // Over the budget: drop other entries (any order) until it fits.
+    for (auto it = compressed_.begin(); compressedBytes_ > kCacheBytes && it != compressed_.end();) {
+      if (it->first == *relative) {
+        ++it;
+        continue;
+      }
+      compressedBytes_ -= it->second.gzip->size();
+      it = compressed_.erase(it);
+    }
+  }
+  reply.encoding = "gzip";
+  reply.bytes = shared;
+  reply.size = shared->size();
+  return reply;
+}
+
+std::size_t StaticFiles::cachedBytes() const {
+  std::lock_guard lock(mutex_);
+  return compressedBytes_;
+}
+
+}  // namespace reefbite::server
