@@ -24,6 +24,9 @@
 #include "engine/driver/script.h"
 #include "engine/input/input.h"
 #include "engine/system/files.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/browser.h"
+#endif
 
 namespace engine {
 
@@ -417,6 +420,10 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   if (cfg.onStart) cfg.onStart();
   r.flushDeferred();
 
+#ifdef __EMSCRIPTEN__
+  // The page owns the loop: everything stays up after this returns.
+  return runInBrowser(cfg, std::move(script.commands), !scriptPath.empty());
+#endif
   int code = 0;
   if (!scriptPath.empty()) {
     ScriptRunner runner;

@@ -296,6 +296,50 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
   return true;
 }
 
+bool ScriptRunner::resume(const std::vector<ScriptCommand>& cmds, double budgetMs) {
+  using clock = std::chrono::steady_clock;
+  auto realMs = [] { return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count(); };
+  const double start = realMs();
+  using K = ScriptCommand::Kind;
+  while (pc_ < cmds.size()) {
+    if (rt().exitRequested()) break;
+    const ScriptCommand& c = cmds[pc_];
+    if (c.kind != K::Wait && c.kind != K::Until) {
+      if (!exec(c)) break;
+      ++pc_;
+      continue;
+    }
+    if (!pending_) {
+      target_ = rt().clock().now() + c.ms;
+      pending_ = true;
+    }
+    while (true) {
+      double now = rt().clock().now();
+      if (c.kind == K::Wait) {
+        if (now + 1e-6 >= target_) break;
+      } else {
+        auto v = field(c.field);
+        if (valueMatches(v, c.value)) break;
+        if (now + 1e-6 >= target_) {
+          log("script line " + std::to_string(c.line) + ": until " + c.field + " timed out: it is " +
+              compactValue(v) + ", expected " + c.value);
+          failed_ = true;
+          break;
+        }
+      }
+      if (rt().exitRequested()) break;
+      if (realMs() - start >= budgetMs) return false;
+      // With a request out, the next tick waits for real time to catch up: yield instead.
+      if (rt().ioInFlight() > 0 && realAnchor_ >= 0 && realMs() - realAnchor_ < kTickMs) return false;
+      step();
+    }
+    pending_ = false;
+    ++pc_;
+  }
+  pc_ = cmds.size();
+  return true;
+}
+
 int ScriptRunner::run(const std::vector<ScriptCommand>& cmds) {
   for (auto& c : cmds) {
     if (rt().exitRequested()) break;

@@ -51,12 +51,20 @@ class ScriptRunner {
   // The dump's field, built from just the provider the path starts with.
   nlohmann::json field(const std::string& path) const;
   bool failed() const { return failed_; }
+  // The same run in slices, for a host that cannot block (the browser's frame callback):
+  // goes on from where the last call stopped, for about budgetMs of real time, and returns
+  // true once the script has ended. While IO is in flight it ticks no faster than real time
+  // and hands control back between ticks, so replies can arrive.
+  bool resume(const std::vector<ScriptCommand>& cmds, double budgetMs);
 
  private:
   bool exec(const ScriptCommand& c);  // false: quit
   void waitMs(double ms);
   bool failed_ = false;
   double realAnchor_ = -1;
+  std::size_t pc_ = 0;        // resume(): the next command
+  bool pending_ = false;      // resume(): a wait or until is under way
+  double target_ = 0;         // its end on the virtual clock
 };
 
 // The engine's own dump fields: scene, overlay, texts, time, display, alert, url, lastKey.

@@ -10,8 +10,18 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/core/log.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// In the browser the documents folder lives in memory over the page's IndexedDB: every
+// finished save or removal asks the page to copy it out (the page coalesces the requests).
+#define REEFBITE_PERSIST() EM_ASM({ if (Module.reefbitePersist) Module.reefbitePersist(); })
+#else
+#define REEFBITE_PERSIST() ((void)0)
+#endif
 
 namespace fs = std::filesystem;
 
@@ -98,6 +108,7 @@ bool Files::writeAtomic(const std::string& path, const std::string& data) {
     ::unlink(tmp.c_str());
     return false;
   }
+  REEFBITE_PERSIST();
   return true;
 }
 
@@ -123,7 +134,9 @@ bool Files::write(const std::string& name, const std::string& data) {
 
 bool Files::remove(const std::string& name) {
   if (!isSafeName(name) || docs_.empty()) return false;
-  return ::unlink(join(docs_, name).c_str()) == 0;
+  if (::unlink(join(docs_, name).c_str()) != 0) return false;
+  REEFBITE_PERSIST();
+  return true;
 }
 
 bool Files::exists(const std::string& name) const {
