@@ -818,6 +818,32 @@ void fishKnob(cairo_t* cr, int w, int h, bool grey) {
   fishart::drawFish(cr, f, fishart::Pose{});
 }
 
+// The app icon: the player's fish on a deep-water tile, kept inside the middle 80% so a
+// phone may cut it to a circle.
+void appIcon(cairo_t* cr, int w) {
+  cairo_pattern_t* sea = cairo_pattern_create_linear(0, 0, 0, w);
+  cairo_pattern_add_color_stop_rgb(sea, 0, 0.16, 0.62, 0.86);
+  cairo_pattern_add_color_stop_rgb(sea, 1, 0.02, 0.20, 0.36);
+  cairo_rectangle(cr, 0, 0, w, w);
+  cairo_set_source(cr, sea);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sea);
+  for (int i = 0; i < 3; ++i) {
+    double r = w * (0.035 - i * 0.008);
+    cairo_arc(cr, w * (0.78 - i * 0.07), w * (0.28 - i * 0.09), r, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+    cairo_set_line_width(cr, std::max(1.0, w / 96.0));
+    cairo_stroke(cr);
+  }
+  fishart::Style f = fishart::style(8);
+  double k = std::min(w * 0.62 / f.w, w * 0.62 / f.h);
+  cairo_save(cr);
+  cairo_translate(cr, (w - f.w * k) / 2, (w - f.h * k) / 2 + w * 0.03);
+  cairo_scale(cr, k, k);
+  fishart::drawFish(cr, f, fishart::Pose{});
+  cairo_restore(cr);
+}
+
 void checkBox(cairo_t* cr, int w, bool tick) {
   if (!tick) {
     roundedRect(cr, 4, 4, w - 8, w - 8, 8);
@@ -915,6 +941,7 @@ bool produce(const Entry& e, const std::string& out) {
   else if (name == "bar_option1" || name == "bar_option2") sliderBar(cr, e.width, e.height, name == "bar_option1");
   else if (name == "fish_option" || name == "fish_option_dis") fishKnob(cr, e.width, e.height, name == "fish_option_dis");
   else if (name == "btncheck" || name == "btnuncheck") checkBox(cr, e.width, name == "btncheck");
+  else if (name == "icon-192" || name == "icon-512") appIcon(cr, e.width);
   else return false;
   return savePng(c.surface(), out);
 }
