@@ -941,7 +941,7 @@ bool produce(const Entry& e, const std::string& out) {
   else if (name == "bar_option1" || name == "bar_option2") sliderBar(cr, e.width, e.height, name == "bar_option1");
   else if (name == "fish_option" || name == "fish_option_dis") fishKnob(cr, e.width, e.height, name == "fish_option_dis");
   else if (name == "btncheck" || name == "btnuncheck") checkBox(cr, e.width, name == "btncheck");
-  else if (name == "icon-192" || name == "icon-512") appIcon(cr, e.width);
+  else if (name == "appicon192" || name == "appicon512") appIcon(cr, e.width);
   else return false;
   return savePng(c.surface(), out);
 }

@@ -59,6 +59,8 @@
     }
     showHint();
   };
+  // SDL makes its audio context when the game opens the sound, some time after start-up.
+  setInterval(M.reefbiteWatchAudio, 500);
 
   // The browser's back (gesture or button) is the game's back key: a history entry of our
   // own is kept in place, and each pop of it becomes one back press.

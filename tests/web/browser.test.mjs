@@ -1,0 +1,163 @@
+// The browser build in Debian's Chromium, served by the score server: scenario scripts run
+// in the page, then a phone in landscape plays by touch, keeps its progress over a reload
+// and starts again with the network gone.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { dump, launchChromium, outDir, root, startServer, until, untilScene } from './harness.mjs';
+
+const scenarios = ['startup_first_start', 'keys_setup_touch'];
+const extra = {};
+for (const s of scenarios) {
+  extra[`scenarios/${s}.script`] = fs.readFileSync(path.join(root, 'tests/scenarios', `${s}.script`), 'utf8');
+}
+// A script whose expectation fails: its exit code must say so.
+extra['scenarios/fails.script'] = 'until scene scripts.setupkey 20000\nexpect scene scripts.menu\nquit\n';
+
+let server, browser;
+before(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  server = await startServer(extra);
+  browser = await launchChromium();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) { await server.stop(); server.cleanup(); }
+});
+
+async function runScript(name) {
+  const ctx = await browser.createBrowserContext();
+  const page = await ctx.newPage();
+  const logs = [];
+  page.on('console', (m) => logs.push(m.text()));
+  try {
+    await page.goto(`${server.base}/index.html?script=scenarios/${name}.script`);
+    await page.waitForFunction(() => window.Module && Module.reefbiteExitCode !== undefined,
+      { timeout: 180000, polling: 250 });
+    const code = await page.evaluate(() => Module.reefbiteExitCode);
+    return { code, state: await dump(page), logs };
+  } finally {
+    await ctx.close();
+  }
+}
+
+describe('scenario scripts in the page', () => {
+  for (const name of scenarios) {
+    test(name, async () => {
+      const r = await runScript(name);
+      assert.equal(r.code, 0, `${name} exited ${r.code}:\n${r.logs.join('\n')}`);
+    });
+  }
+  test('a failed expectation exits 1, and the dump stays readable', async () => {
+    const r = await runScript('fails');
+    assert.equal(r.code, 1);
+    assert.equal(r.state.scene, 'scripts.setupkey');
+  });
+});
+
+describe('a phone in landscape, by touch', () => {
+  const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+  // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
+  const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];
+  let ctx, page;
+  before(async () => {
+    ctx = await browser.createBrowserContext();
+    page = await ctx.newPage();
+    await page.setViewport(vp);
+  });
+  after(async () => { if (ctx) await ctx.close(); });
+
+  const tap = (x, y) => page.touchscreen.tap(...css(x, y));
+  async function drag(x0, y0, x1, y1, holdMs) {
+    await page.touchscreen.touchStart(...css(x0, y0));
+    for (let i = 1; i <= 8; ++i) {
+      await page.touchscreen.touchMove(...css(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8));
+      await new Promise((r) => setTimeout(r, 30));
+    }
+    await new Promise((r) => setTimeout(r, holdMs));
+    await page.touchscreen.touchEnd();
+  }
+  const hintShown = () => page.evaluate(() => !document.getElementById('tap-to-start').hidden);
+
+  test('first start: the canvas fills the window at the pixel ratio; touch play unlocks the sound', async () => {
+    await page.goto(`${server.base}/`);
+    const d = await untilScene(page, 'scripts.setupkey', 60000);
+    await new Promise((r) => setTimeout(r, 1000));  // the scene fades in
+    assert.deepEqual([d.display.width, d.display.height], [vp.width * 3, vp.height * 3]);
+    // Headless Chromium lets sound start by itself; a phone holds it back until a touch.
+    await page.evaluate(() => Module.SDL2.audioContext.suspend());
+    await page.waitForFunction(() => !document.getElementById('tap-to-start').hidden, { timeout: 5000 });
+    await tap(100, 300);
+    const m = await untilScene(page, 'scripts.menu', 10000);
+    assert.equal(m.global.isGamepad, false);
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 });
+    assert.equal(await hintShown(), false);
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.screenshot({ path: path.join(outDir, 'web_menu.png') });
+  });
+
+  test('level 1 starts from the menu and the fish follows a touch drag', async () => {
+    await tap(500, 300);  // the start text
+    let d = await untilScene(page, 'scripts.level', 30000);
+    assert.equal(d.global.level, 1);
+    // The fish swims in and takes the controls once its entrance is over.
+    d = await until(page, 'the fish under control', (s) => s.player.hasBody && !s.player.protected, 20000);
+    const x0 = d.player.x;
+    await drag(300, 300, 460, 300, 1500);
+    d = await dump(page);
+    assert.ok(d.player.x > x0 + 20, `the fish went from ${x0} to ${d.player.x} on a drag to the right`);
+    assert.equal(d.player.isLeft, false);
+    const x1 = d.player.x;
+    await drag(500, 300, 340, 300, 1500);
+    d = await dump(page);
+    assert.ok(d.player.x < x1 - 20, `the fish went from ${x1} to ${d.player.x} on a drag to the left`);
+    assert.equal(d.player.isLeft, true);
+    await page.screenshot({ path: path.join(outDir, 'web_level.png') });
+  });
+
+  test("the browser's back is the game's back key: it pauses the level", async () => {
+    await page.goBack();
+    await until(page, 'the pause', (d) => d.global.isPause === true && d.popup.kind === 'pause', 5000);
+    await new Promise((r) => setTimeout(r, 1000));  // the popup slides in
+    await page.goBack();
+    await until(page, 'the resume', (d) => d.global.isPause === false, 5000);
+    assert.equal((await dump(page)).scene, 'scripts.level');
+  });
+
+  test('a reload keeps the saved documents and skips the key setup', async () => {
+    const before = await page.evaluate(() => {
+      const dir = '/docs/reefbite';
+      const out = {};
+      for (const f of FS.readdir(dir)) if (f !== '.' && f !== '..') out[f] = FS.readFile(`${dir}/${f}`, { encoding: 'utf8' });
+      return out;
+    });
+    assert.ok(Object.keys(before).length > 0, 'nothing was saved');
+    // Saves reach IndexedDB in the background: give the last one a moment, as a player would.
+    await page.waitForFunction(() => (Module.reefbiteSaved || 0) > 0, { timeout: 5000 });
+    await page.reload();
+    const d = await until(page, 'past loading', (s) => s.scene && s.scene !== 'scripts.load', 60000);
+    assert.equal(d.scene, 'scripts.menu');
+    assert.equal(d.global.isGamepad, false);
+    const afterReload = await page.evaluate(() => {
+      const dir = '/docs/reefbite';
+      const out = {};
+      for (const f of FS.readdir(dir)) if (f !== '.' && f !== '..') out[f] = FS.readFile(`${dir}/${f}`, { encoding: 'utf8' });
+      return out;
+    });
+    // ads.sys counts the starts, so it moves on; everything else is as it was.
+    for (const [f, text] of Object.entries(before)) {
+      if (f !== 'ads.sys') assert.equal(afterReload[f], text, `${f} changed over the reload`);
+      else assert.ok(f in afterReload, 'ads.sys is gone');
+    }
+  });
+
+  test('the second visit starts with the server gone', async () => {
+    await page.waitForFunction(() => navigator.serviceWorker.ready.then(() => true), { timeout: 30000 });
+    assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'no service worker controls the page');
+    await server.stop();
+    await page.reload();
+    const d = await until(page, 'past loading offline', (s) => s.scene && s.scene !== 'scripts.load', 60000);
+    assert.equal(d.scene, 'scripts.menu');
+  });
+});
