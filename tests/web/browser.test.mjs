@@ -93,6 +93,8 @@ describe('a phone in landscape, by touch', () => {
     assert.equal(m.global.isGamepad, false);
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 });
     assert.equal(await hintShown(), false);
+    // The music comes in its own package after the start.
+    await page.waitForFunction(() => FS.analyzePath('/resources/audio/menu.mp3').exists, { timeout: 10000 });
     await new Promise((r) => setTimeout(r, 1500));
     await page.screenshot({ path: path.join(outDir, 'web_menu.png') });
   });
