@@ -10,12 +10,14 @@ import { webDir } from './harness.mjs';
 
 const seconds = Number(process.env.REEFBITE_BENCH_SECONDS || 60);
 const sizes = {};
-for (const f of ['reefbite.wasm', 'reefbite.data', 'reefbite.js', 'index.html']) {
+for (const f of ['reefbite.wasm', 'reefbite.data', 'reefbite.js', 'music.data', 'music.js', 'index.html']) {
   const b = fs.readFileSync(path.join(webDir, f));
   sizes[f] = { raw: b.length, gzip: zlib.gzipSync(b, { level: 9 }).length };
 }
-const dl = ['reefbite.wasm', 'reefbite.data'];
-sizes.wasmPlusData = { raw: dl.reduce((a, f) => a + sizes[f].raw, 0), gzip: dl.reduce((a, f) => a + sizes[f].gzip, 0) };
+const sum = (files) => ({ raw: files.reduce((a, f) => a + sizes[f].raw, 0), gzip: files.reduce((a, f) => a + sizes[f].gzip, 0) });
+// What the first screen waits for, and everything with the music fetched after the start.
+sizes.beforeStart = sum(['reefbite.wasm', 'reefbite.data', 'reefbite.js', 'index.html']);
+sizes.wasmPlusData = sum(['reefbite.wasm', 'reefbite.data', 'music.data']);
 
 const server = await startServer();
 const browser = await launchChromium();
@@ -28,11 +30,13 @@ try {
     const page = await ctx.newPage();
     await page.setViewport({ width: 1280, height: 720 });
     await page.goto(`${server.base}/`);
-    await until(page, 'key setup', (d) => d.scene === 'scripts.setupkey', 60000);
+    const d = await until(page, 'key setup', (s) => s.scene === 'scripts.setupkey', 60000);
     report.startup = await page.evaluate(() => ({
       firstFrameMs: Math.round(Module.reefbiteFirstFrameMs),
       playableMs: Math.round(performance.now()),
     }));
+    // The loading screen runs on the game's clock, the same length as on the desktop.
+    report.startup.loadingScreenGameMs = Math.round(d.time);
     await ctx.close();
   }
   // Level 44, the autopilot playing, in real time.

@@ -61,9 +61,11 @@ describe('a phone in landscape, by touch', () => {
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
   const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];
   let ctx, page;
+  const logs = [];
   before(async () => {
     ctx = await browser.createBrowserContext();
     page = await ctx.newPage();
+    page.on('console', (m) => logs.push(m.text()));
     await page.setViewport(vp);
   });
   after(async () => { if (ctx) await ctx.close(); });
@@ -97,6 +99,18 @@ describe('a phone in landscape, by touch', () => {
     await page.waitForFunction(() => FS.analyzePath('/resources/audio/menu.mp3').exists, { timeout: 10000 });
     await new Promise((r) => setTimeout(r, 1500));
     await page.screenshot({ path: path.join(outDir, 'web_menu.png') });
+  });
+
+  test("the game's requests go to the server that serves it, and their replies come back", async () => {
+    const entries = await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((e) => new URL(e.name).pathname === '/adsmanager/getdata')
+      .map((e) => ({ origin: new URL(e.name).origin, status: e.responseStatus })));
+    assert.ok(entries.length > 0, 'no request for the ads settings');
+    assert.equal(entries[0].origin, server.base);
+    assert.equal(entries[0].status, 200);
+    const d = await until(page, 'the reply handled', (s) => s.adsManager && s.adsManager.fetching === false, 10000);
+    assert.equal(d.adsManager.fetching, false);
+    assert.ok(!logs.some((l) => l.includes('/adsmanager/getdata:')), logs.filter((l) => l.includes('http:')).join('\n'));
   });
 
   test('level 1 starts from the menu and the fish follows a touch drag', async () => {
