@@ -1,6 +1,6 @@
 // Shared by the browser test and the browser benchmark: the score server serving the
 // browser build, and Debian's Chromium driven through puppeteer-core.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -12,6 +12,15 @@ export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const webDir = process.env.REEFBITE_WEB_DIR || path.join(root, 'build-web/web');
 export const serverBin = process.env.REEFBITE_SERVER || path.join(root, 'build/server/reefbite-server');
 export const outDir = process.env.REEFBITE_WEB_OUT || path.join(root, 'build-web/test-out');
+
+// Whether this build of the score server can serve the game's files.
+export function serverServesFiles() {
+  try {
+    return execFileSync(serverBin, ['--help'], { encoding: 'utf8' }).includes('--web-root');
+  } catch {
+    return false;
+  }
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
