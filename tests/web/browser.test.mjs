@@ -136,13 +136,20 @@ describe('a phone in landscape, by touch', { skip }, () => {
     await page.screenshot({ path: path.join(outDir, 'web_level.png') });
   });
 
-  test("the browser's back is the game's back key: it pauses the level", async () => {
+  test("the browser's back and Escape are the game's back key: they pause the level", async () => {
     await page.goBack();
     await until(page, 'the pause', (d) => d.global.isPause === true && d.popup.kind === 'pause', 5000);
     await new Promise((r) => setTimeout(r, 1000));  // the popup slides in
     await page.goBack();
     await until(page, 'the resume', (d) => d.global.isPause === false, 5000);
     assert.equal((await dump(page)).scene, 'scripts.level');
+    // Escape on a keyboard is the same key.
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.keyboard.press('Escape');
+    await until(page, 'the pause by Escape', (d) => d.global.isPause === true && d.popup.kind === 'pause', 5000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.keyboard.press('Escape');
+    await until(page, 'the resume by Escape', (d) => d.global.isPause === false, 5000);
   });
 
   test('a reload keeps the saved documents and skips the key setup', async () => {
