@@ -328,10 +328,10 @@ bool ScriptRunner::resume(const std::vector<ScriptCommand>& cmds, double budgetM
         }
       }
       if (rt().exitRequested()) break;
-      if (realMs() - start >= budgetMs) return false;
       // With a request out, the next tick waits for real time to catch up: yield instead.
       if (rt().ioInFlight() > 0 && realAnchor_ >= 0 && realMs() - realAnchor_ < kTickMs) return false;
       step();
+      if (realMs() - start >= budgetMs) return false;  // at least one tick a slice
     }
     pending_ = false;
     ++pc_;

@@ -220,3 +220,24 @@ TEST(Flags, ParsesEngineAndGameFlags) {
   for (auto name : {"--headless", "--script FILE", "--level N", "--score-server URL", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
+
+// The browser runs a script in slices, one per frame: a slice of no time at all still moves
+// the run on by a tick, and the sliced run ends where the whole run ends, with its failures.
+TEST_F(ScriptRun, ResumedInSlicesTheScriptEndsAsAWholeRunDoes) {
+  int counter = 0;
+  rt().dumpProviders().add("game", [&] { return nlohmann::json{{"counter", counter}}; });
+  rt().addEnterFrame([&] { ++counter; });
+  auto p = parseScript("wait 500\nuntil game.counter 40\nexpect game.counter 40\nexpect game.counter 1\n"
+                       "until game.counter 9999 300\nwait 100\nexpect game.counter 52\n");
+  ASSERT_FALSE(p.error);
+  ScriptRunner r;
+  int slices = 1;
+  while (!r.resume(p.commands, 0)) ++slices;
+  EXPECT_EQ(counter, 52);
+  EXPECT_TRUE(r.failed());
+  EXPECT_EQ(logsContaining("expect game.counter: it is 40, expected 1"), 1);
+  EXPECT_EQ(logsContaining("until game.counter timed out"), 1);
+  EXPECT_GE(slices, 50);  // about one tick a slice: the page gets control back in between
+  EXPECT_TRUE(r.resume(p.commands, 0));  // ended: nothing runs again
+  EXPECT_EQ(counter, 52);
+}
