@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { dump, launchChromium, outDir, root, serverServesFiles, startServer, until, untilScene } from './harness.mjs';
+import { dump, launchChromium, outDir, root, startServer, until, untilScene } from './harness.mjs';
 
 const scenarios = ['startup_first_start', 'keys_setup_touch'];
 const extra = {};
@@ -15,12 +15,8 @@ for (const s of scenarios) {
 // A script whose expectation fails: its exit code must say so.
 extra['scenarios/fails.script'] = 'until scene scripts.setupkey 20000\nexpect scene scripts.menu\nquit\n';
 
-// Until the score server can serve files, nothing here can run as a player would meet it.
-const skip = serverServesFiles() ? false : 'the score server has no --web-root';
-
 let server, browser;
 before(async () => {
-  if (skip) return;
   fs.mkdirSync(outDir, { recursive: true });
   server = await startServer(extra);
   browser = await launchChromium();
@@ -46,7 +42,7 @@ async function runScript(name) {
   }
 }
 
-describe('scenario scripts in the page', { skip }, () => {
+describe('scenario scripts in the page', () => {
   for (const name of scenarios) {
     test(name, async () => {
       const r = await runScript(name);
@@ -60,7 +56,7 @@ describe('scenario scripts in the page', { skip }, () => {
   });
 });
 
-describe('a phone in landscape, by touch', { skip }, () => {
+describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
   const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];

@@ -1,6 +1,6 @@
 // Shared by the browser test and the browser benchmark: the score server serving the
 // browser build, and Debian's Chromium driven through puppeteer-core.
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -13,13 +13,12 @@ export const webDir = process.env.REEFBITE_WEB_DIR || path.join(root, 'build-web
 export const serverBin = process.env.REEFBITE_SERVER || path.join(root, 'build/server/reefbite-server');
 export const outDir = process.env.REEFBITE_WEB_OUT || path.join(root, 'build-web/test-out');
 
-// Whether this build of the score server can serve the game's files.
-export function serverServesFiles() {
-  try {
-    return execFileSync(serverBin, ['--help'], { encoding: 'utf8' }).includes('--web-root');
-  } catch {
-    return false;
-  }
+// The game's compiled-in ads server key, read from its source so the two cannot drift apart.
+function gameAdsKey() {
+  const src = fs.readFileSync(path.join(root, 'game/services/AdsManager.cpp'), 'utf8');
+  const m = src.match(/\{"ads-server-key", "([^"]+)"\}/);
+  if (!m) throw new Error('no ads-server-key default in game/services/AdsManager.cpp');
+  return m[1];
 }
 
 function freePort() {
@@ -58,7 +57,11 @@ export async function startServer(extraFiles = {}) {
   }
   const port = await freePort();
   const proc = spawn(serverBin, ['--quiet', '--bind', '127.0.0.1', '--port', String(port),
-    '--db', path.join(tmp, 'scores.db'), '--web-root', site], { stdio: ['ignore', 'inherit', 'inherit'] });
+    '--db', path.join(tmp, 'scores.db'), '--web-root', site], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+    // The key the game sends for its ads settings unless told otherwise.
+    env: { ...process.env, REEFBITE_SERVER_KEY: gameAdsKey() },
+  });
   const exited = new Promise((resolve) => proc.once('exit', resolve));
   await Promise.race([waitForPort(port, 20000), exited.then((c) => { throw new Error(`server exited (${c})`); })]);
   return {
