@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/lib/log.h"
 #include "server/lib/score_server.h"
@@ -42,13 +43,13 @@ struct Running {
   }
 };
 
-Running startOn(const std::string& db, int cacheMs = 300) {
+Running startOn(const std::string& db, int cacheMs = 300, int threads = 2) {
   setLogQuiet(true);
   ServerOptions options;
   options.dbPath = db;
   options.config.uploadPerMinute = 0;
   options.cacheMs = cacheMs;
-  options.threads = 2;
+  options.threads = threads;
   Running r;
   r.server = std::make_unique<ScoreServer>(std::move(options));
   std::string error;
@@ -129,6 +130,45 @@ TEST(Operations, ALockedSqliteFailsUploadsFastWhileListsAnswer) {
     sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(outside);
     EXPECT_EQ(r.status(uploadTarget("Bob", 4)), 200);
+  }
+  fs::remove_all(dir);
+}
+
+// Uploads queue for the one writing connection: while the file is locked from outside, each
+// must still give up within its own wait, not one wait per upload ahead of it, or every
+// event thread (and the list reads it serves) is held for seconds.
+TEST(Operations, UploadsAtOnceOnALockedSqliteEachFailFast) {
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-ops-lock-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string db = (dir / "scores.db").string();
+  {
+    constexpr int kUploads = 8;
+    Running r = startOn(db, 300, kUploads + 1);
+    ASSERT_EQ(r.status(uploadTarget("Ann", 3)), 200);
+    sqlite3* outside = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &outside), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outside, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::thread> uploaders;
+    std::vector<int> statuses(kUploads, 0);
+    std::vector<double> seconds(kUploads, 0);
+    for (int i = 0; i < kUploads; ++i) {
+      uploaders.emplace_back([&, i] {
+        httplib::Client client("127.0.0.1", r.server->port());
+        client.set_url_encode(false);
+        client.set_read_timeout(10);
+        const auto begin = std::chrono::steady_clock::now();
+        const auto res = client.Get(uploadTarget("U" + std::to_string(i), 5));
+        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        statuses[i] = res ? res->status : -1;
+      });
+    }
+    for (auto& t : uploaders) t.join();
+    sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(outside);
+    for (int i = 0; i < kUploads; ++i) {
+      EXPECT_EQ(statuses[i], 503) << "upload " << i;
+      EXPECT_LT(seconds[i], 0.8) << "upload " << i << " held its thread";
+    }
   }
   fs::remove_all(dir);
 }
