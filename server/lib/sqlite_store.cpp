@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,7 +97,7 @@ class SqliteStore final : public ScoreStore {
     sqlite3_stmt* page = nullptr;
     sqlite3_stmt* ping = nullptr;
     sqlite3_stmt* version = nullptr;
-    std::mutex mutex;
+    std::timed_mutex mutex;
     bool prepare(std::string* error);
     void close();
   };
@@ -120,7 +121,10 @@ struct SqliteStore::Checkpointer {
   bool due = false;
   // Set by the commit hook once the log is past kRestartPages.
   std::atomic<bool> resetDue{false};
-  std::mutex* writerMutex = nullptr;
+  // Set while the reset holds the writing connection: it is bounded by its own busy
+  // time-out, so uploads wait for it rather than fail.
+  std::atomic<bool> resetting{false};
+  std::timed_mutex* writerMutex = nullptr;
   std::thread thread;
 
   ~Checkpointer() {
@@ -147,7 +151,9 @@ struct SqliteStore::Checkpointer {
         // just did most of it) is copied and the next upload starts the log from its
         // beginning; journal_size_limit then gives the disk space back.
         std::lock_guard pause(*writerMutex);
+        resetting = true;
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        resetting = false;
       }
       lock.lock();
     }
@@ -259,7 +265,22 @@ SqliteStore::~SqliteStore() {
 }
 
 bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
-  std::lock_guard lock(writer_.mutex);
+  // One wait in all, for the writing connection and then for SQLite's lock: behind an upload
+  // that is itself waiting on a lock held from outside, the next one would only wait as long
+  // again, and the one after it twice as long, each holding its thread.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyMs);
+  std::unique_lock lock(writer_.mutex, std::defer_lock);
+  if (!lock.try_lock_until(deadline)) {
+    if (!checkpointer_ || !checkpointer_->resetting) {
+      setFailure(StoreFailure::unavailable);
+      logLimited(LogLevel::error, "failed score writes", "storing a score failed: the database is busy");
+      return false;
+    }
+    lock.lock();
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  sqlite3_busy_timeout(writer_.db, static_cast<int>(std::max<long long>(1, left)));
   sqlite3_stmt* stmt = writer_.insert;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
