@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace reefbite::test {
 
@@ -55,6 +58,26 @@ class TempPostgres {
     return "postgresql:///" + database + "?host=" + dir_ + "&port=" + std::to_string(port_) + "&user=reefbite";
   }
 
+  // The cluster's processes: the postmaster and every process it started.
+  std::vector<pid_t> processes() const {
+    std::vector<pid_t> out;
+    std::ifstream pidFile(dir_ + "/data/postmaster.pid");
+    pid_t master = 0;
+    if (!(pidFile >> master) || master <= 0) return out;
+    out.push_back(master);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const auto close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      if (rest >> state >> parent && parent == master) out.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    return out;
+  }
   bool stop() { return run(bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop"); }
   bool start() {
     const std::string options = "-k " + dir_ + " -p " + std::to_string(port_) +

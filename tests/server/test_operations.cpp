@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -105,6 +107,35 @@ TEST(SharedStore, APostgresThatGoesAwayGives503AndHealthzSaysSoUntilItIsBack) {
   }
   EXPECT_TRUE(back) << "recovered without a restart";
   EXPECT_EQ(r.status("/healthz"), 200);
+}
+
+// A database that stops answering without closing its connections (a frozen machine, a
+// partition): a call must give up on its own rather than hold a thread until it answers.
+TEST(SharedStore, APostgresThatHangsGives503WithinTheStatementTimeOut) {
+  auto* pg = TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << TempPostgres::why();
+  Running r = startOn(pg->createDatabase(), 100);
+  r.client->set_read_timeout(15);
+  ASSERT_EQ(r.status(uploadTarget("Kept", 7)), 200);
+  const auto frozen = pg->processes();
+  ASSERT_FALSE(frozen.empty());
+  struct Thaw {
+    const std::vector<pid_t>& pids;
+    ~Thaw() {
+      for (pid_t pid : pids) kill(pid, SIGCONT);
+    }
+  } thaw{frozen};
+  for (pid_t pid : frozen) kill(pid, SIGSTOP);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.status(uploadTarget("Stuck", 8)), 503);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(9));
+  for (pid_t pid : frozen) kill(pid, SIGCONT);
+  bool back = false;
+  for (int i = 0; i < 60 && !back; ++i) {
+    back = r.status(uploadTarget("Back", 9)) == 200;
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(back) << "recovered without a restart";
 }
 
 TEST(Operations, ALockedSqliteFailsUploadsFastWhileListsAnswer) {
