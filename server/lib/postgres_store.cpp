@@ -4,6 +4,9 @@
 // ("unavailable") instead of waiting on it, with a new attempt at most once a second.
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +40,8 @@ CREATE INDEX scores_by_time ON scores (created_at, score DESC, id);
 
 constexpr int kPoolSize = 8;
 constexpr int kRetryMs = 1000;
+// How long a statement may take, the database's statement time-out (5 s) and a moment more.
+constexpr int kCallMs = 6000;
 
 std::int64_t steadyMs() {
   using namespace std::chrono;
@@ -102,7 +107,8 @@ class PostgresStore final : public ScoreStore {
   PGconn* borrow();
   void giveBack(PGconn* conn);
   // Runs a prepared statement; on a broken connection the connection is dropped.
-  PGresult* run(PGconn*& conn, const char* name, int count, const char* const* values);
+  // *hung: no answer came within kCallMs.
+  PGresult* run(PGconn*& conn, const char* name, int count, const char* const* values, bool* hung);
   // Borrows, runs and gives back. A read that meets a connection broken since its last use
   // (the database restarted) is tried once more on a fresh one; a write is not, since it may
   // have been committed before the connection broke.
@@ -247,15 +253,50 @@ void PostgresStore::giveBack(PGconn* conn) {
   freed_.notify_one();
 }
 
-PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const char* const* values) {
-  PGresult* result = PQexecPrepared(conn, name, count, values, nullptr, nullptr, 0);
+PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const char* const* values, bool* hung) {
+  // Sent and awaited without blocking, so a database that stops answering without closing
+  // the connection (a frozen machine, a partition) cannot hold this thread past kCallMs: the
+  // statement time-out only helps while the database itself still runs.
+  PGresult* result = nullptr;
+  bool timedOut = false;
+  if (PQsendQueryPrepared(conn, name, count, values, nullptr, nullptr, 0) == 1) {
+    const std::int64_t until = steadyMs() + kCallMs;
+    bool lost = false;
+    while (!lost && !timedOut) {
+      while (PQisBusy(conn)) {
+        const std::int64_t left = until - steadyMs();
+        pollfd wait{PQsocket(conn), POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&wait, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+          timedOut = true;
+          break;
+        }
+        if (PQconsumeInput(conn) == 0) {
+          lost = true;
+          break;
+        }
+      }
+      if (timedOut || lost) break;
+      PGresult* next = PQgetResult(conn);
+      if (next == nullptr) break;
+      if (result == nullptr) {
+        result = next;
+      } else {
+        PQclear(next);
+      }
+    }
+  }
+  if (hung) *hung = timedOut;
   const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+  if (!timedOut && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)) {
     setFailure(StoreFailure::none);
     return result;
   }
-  const bool broken = PQstatus(conn) != CONNECTION_OK;
-  logLimited(LogLevel::error, "failed database statements", std::string("database statement failed: ") + message(conn));
+  const bool broken = timedOut || PQstatus(conn) != CONNECTION_OK;
+  logLimited(LogLevel::error, "failed database statements",
+             timedOut ? std::string("database statement failed: no answer within ") + std::to_string(kCallMs) + " ms"
+                      : std::string("database statement failed: ") + message(conn));
   PQclear(result);
   setFailure(broken ? StoreFailure::unavailable : StoreFailure::broken);
   if (broken) {
@@ -282,10 +323,12 @@ PGresult* PostgresStore::query(const char* name, int count, const char* const* v
       setFailure(StoreFailure::unavailable);
       return nullptr;
     }
-    PGresult* result = run(conn, name, count, values);
+    bool hung = false;
+    PGresult* result = run(conn, name, count, values, &hung);
     const bool broken = conn == nullptr;
     giveBack(conn);
-    if (result != nullptr || !broken) return result;
+    // A database that did not answer in time is not asked again within this request.
+    if (result != nullptr || !broken || hung) return result;
   }
   return nullptr;
 }
