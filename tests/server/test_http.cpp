@@ -343,6 +343,13 @@ TEST_F(ServerTest, ForwardedAddressesCountOnlyFromTrustedProxies) {
   EXPECT_EQ(uploadVia("8.8.8.8, 3.3.3.3"), 429) << "what the player put on the left does not matter";
   EXPECT_EQ(uploadVia("not an address"), 200) << "falls back to the proxy's own address";
   EXPECT_EQ(uploadVia("also garbage"), 429);
+
+  // One IPv6 machine holds a whole /64 and can send from any address in it: the limit is the
+  // prefix's, however the address is written.
+  EXPECT_EQ(uploadVia("2001:db8:1:2::1"), 200);
+  EXPECT_EQ(uploadVia("2001:db8:1:2::2"), 429);
+  EXPECT_EQ(uploadVia("2001:DB8:1:2:ffff:ffff:ffff:fffe"), 429);
+  EXPECT_EQ(uploadVia("2001:db8:1:3::1"), 200) << "the next /64 is someone else";
 }
 
 TEST_F(ServerTest, OverlongRequestsAreRefusedBeforeReading) {
