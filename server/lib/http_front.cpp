@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "server/lib/log.h"
+#include "server/lib/rate_limiter.h"
 
 namespace reefbite::server {
 
@@ -122,6 +123,7 @@ struct HttpFront::Impl {
   static MHD_Result accept(void* cls, const sockaddr* addr, socklen_t) {
     auto& s = *static_cast<Impl*>(cls);
     const std::string peer = addressText(addr);
+    const std::string key = limitKeyOf(peer);
     std::lock_guard lock(s.connsMutex);
     if (s.reserved >= s.limits.maxConnections) {
       ++s.counters->refusedTotal;
@@ -129,7 +131,7 @@ struct HttpFront::Impl {
                  "connection from " + peer + " refused: " + std::to_string(s.limits.maxConnections) + " connections open");
       return MHD_NO;
     }
-    int& mine = s.perAddress[peer];
+    int& mine = s.perAddress[key];
     if (mine >= s.limits.maxPerAddress) {
       ++s.counters->refusedPerAddress;
       logLimited(LogLevel::info, "connections refused (per-address cap)",
@@ -144,7 +146,7 @@ struct HttpFront::Impl {
   void release(const std::string& peer) {
     std::lock_guard lock(connsMutex);
     --reserved;
-    const auto found = perAddress.find(peer);
+    const auto found = perAddress.find(limitKeyOf(peer));
     if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
   }
 

@@ -1,8 +1,25 @@
 #include "server/lib/rate_limiter.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 
 namespace reefbite::server {
+
+std::string limitKeyOf(const std::string& address) {
+  in6_addr v6{};
+  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+    return text;
+  }
+  for (int i = 8; i < 16; ++i) v6.s6_addr[i] = 0;
+  char text[INET6_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
 
 RateLimiter::RateLimiter(double burst, double perMinute, std::size_t maxTracked)
     : burst_(std::max(1.0, burst)), perMs_(perMinute > 0 ? perMinute / 60000.0 : 0), maxTracked_(std::max<std::size_t>(1, maxTracked)) {}

@@ -9,6 +9,10 @@
 
 namespace reefbite::server {
 
+// What a per-address limit counts by: an IPv4 address as it is; an IPv6 one by its /64, which
+// one machine usually holds whole ("2001:db8:1:2::/64"); anything else as it is.
+std::string limitKeyOf(const std::string& address);
+
 class RateLimiter {
  public:
   // perMinute <= 0 turns the limit off.

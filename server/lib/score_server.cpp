@@ -300,7 +300,7 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   const std::int64_t nowMs = options.nowMs();
   const std::string from = clientAddress(req);
   // Every attempt counts, so a flood of bad requests is held back as well as good ones.
-  if (!limiter.allow(from, nowMs)) {
+  if (!limiter.allow(limitKeyOf(from), nowMs)) {
     res.set(429, "too many uploads, try again later\n");
     return;
   }
