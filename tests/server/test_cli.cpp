@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "server/lib/config.h"
 #include "server/lib/log.h"
+#include "raw_socket.h"
 #include "server/lib/score_store.h"
 #include "temp_postgres.h"
 
@@ -118,7 +120,9 @@ struct Child {
   int out = -1;
 };
 
-Child spawnServer(const std::vector<std::string>& args, const std::string& key, const std::string& errFile) {
+// fileLimit: the child's open-file limit, soft and hard (0: as inherited).
+Child spawnServer(const std::vector<std::string>& args, const std::string& key, const std::string& errFile,
+                  rlim_t fileLimit = 0) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -127,6 +131,10 @@ Child spawnServer(const std::vector<std::string>& args, const std::string& key, 
     if (FILE* err = std::fopen(errFile.c_str(), "w")) dup2(fileno(err), STDERR_FILENO);
     close(pipeFds[0]);
     setenv("REEFBITE_SERVER_KEY", key.c_str(), 1);
+    if (fileLimit > 0) {
+      const rlimit files{fileLimit, fileLimit};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     std::vector<char*> argv;
     std::string exe = REEFBITE_SERVER_EXE;
     argv.push_back(exe.data());
@@ -361,5 +369,36 @@ TEST(Executable, AFloodOfRefusedRequestsCannotFloodTheLog) {
   int lines = 0;
   for (std::string l; std::getline(in, l);) ++lines;
   EXPECT_LT(lines, 30) << "600 refusals, a few lines of each kind";
+  fs::remove_all(dir);
+}
+
+// A machine whose open-file limit is below max_connections: past what the limit allows a new
+// connection must be refused at once, as at the cap, not left waiting in the backlog.
+TEST(Executable, AnOpenFileLimitBelowTheConnectionCapLowersTheCap) {
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-nofile-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string errFile = (dir / "stderr.txt").string();
+  Child child = spawnServer({"--db", (dir / "s.db").string(), "--port", "0", "--threads", "2"}, "", errFile, 64);
+  const std::string line = readLine(child.out);
+  ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+  const int port = std::stoi(line.substr(line.rfind(' ') + 1));
+  {
+    std::vector<reefbite::test::RawSocket> crowd;
+    for (int i = 0; i < 80; ++i) crowd.emplace_back(port, ("127.0.3." + std::to_string(1 + i % 40)).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reefbite::test::RawSocket extra(port, "127.0.4.1");
+    extra.send("GET /api/brinovo/getscore.php HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(extra.closedWithin(1000)) << "refused, not left hanging";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  reefbite::test::RawSocket later(port, "127.0.4.2");
+  later.send("GET /api/brinovo/getscore.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(reefbite::test::statusOf(later.readFor(2000)), 200) << "room again once the crowd left";
+  kill(child.pid, SIGTERM);
+  waitpid(child.pid, nullptr, 0);
+  close(child.out);
+  std::stringstream log;
+  log << std::ifstream(errFile).rdbuf();
+  EXPECT_NE(log.str().find("open-file limit"), std::string::npos) << "the lowered cap is logged: " << log.str();
   fs::remove_all(dir);
 }
