@@ -397,6 +397,19 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
   }
+  // Past the open-file limit accept() fails, and connections wait in the backlog (while the
+  // HTTP layer spins) instead of being refused: keep the cap below it, with room for the
+  // store, the event threads and a file being sent on each connection.
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long spare = 32 + 2L * std::max(1, s.limits.threads);
+    const long room = std::max(1L, (static_cast<long>(files.rlim_cur) - spare) / 2);
+    if (room < s.limits.maxConnections) {
+      logLine(LogLevel::warning, "the open-file limit (" + std::to_string(files.rlim_cur) + ") allows " +
+                                     std::to_string(room) + " connections, not " + std::to_string(s.limits.maxConnections) +
+                                     ": raise it (ulimit -n, LimitNOFILE=) for more");
+      s.limits.maxConnections = static_cast<int>(room);
+    }
+  }
   const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   // SO_REUSEADDR only lets a restart bind past connections in TIME_WAIT; without
   // SO_REUSEPORT a second server on a port already listening fails here.
