@@ -154,6 +154,7 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path, int* stat
   std::string relative;
   std::string_view rest = std::string_view(*decoded).substr(1);
   bool trailingSlash = rest.empty();
+  bool hidden = false;
   while (!rest.empty()) {
     const auto slash = rest.find('/');
     const std::string_view segment = rest.substr(0, slash);
@@ -163,11 +164,14 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path, int* stat
         segment.find('\\') != std::string_view::npos) {
       return std::nullopt;
     }
+    // Hidden files (.git, .env, editor droppings) are never part of a build: not found.
+    if (segment.front() == '.') hidden = true;
     relative += '/';
     relative += segment;
   }
-  if (trailingSlash) relative += "/index.html";
   *status = 404;
+  if (hidden) return std::nullopt;
+  if (trailingSlash) relative += "/index.html";
   return relative;
 }
 

@@ -179,6 +179,19 @@ TEST_F(WebRootTest, NoPathLeavesTheRoot) {
   EXPECT_EQ(statusOf(rawGet("/../secret.txt")), 400);
 }
 
+TEST_F(WebRootTest, HiddenFilesAreNotServed) {
+  // A web root copied from a checkout or an editor's folder may hold .git or .env.
+  writeFile(root / ".env", "TOP SECRET");
+  writeFile(root / ".git" / "config", "TOP SECRET");
+  writeFile(root / "sub" / ".htpasswd", "TOP SECRET");
+  start();
+  for (const char* target : {"/.env", "/.git/config", "/sub/.htpasswd", "/%2egit/config", "/.git/"}) {
+    const std::string reply = rawGet(target);
+    EXPECT_EQ(statusOf(reply), 404) << target;
+    EXPECT_EQ(reply.find("TOP SECRET"), std::string::npos) << target;
+  }
+}
+
 TEST_F(WebRootTest, CorsOnlyForTheListedOrigins) {
   ServerConfig config;
   config.allowedOrigins = {"https://play.example.com"};
