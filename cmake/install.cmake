@@ -93,7 +93,11 @@ set(CPACK_COMPONENT_SERVER_DISPLAY_NAME "Reefbite score server")
 # Debian: one package per component.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Runtime-library dependencies come from dpkg-shlibdeps on the two programs (in
+# packaging/cpack_options.cmake): CPack's own scan would run `file` on every resource.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_REEFBITE_GAME_BINARY ${PROJECT_BINARY_DIR}/game/reefbite)
+set(CPACK_REEFBITE_SERVER_BINARY ${PROJECT_BINARY_DIR}/server/reefbite-server)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://reefbite.example)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME reefbite)
@@ -105,8 +109,8 @@ touch, keyboard, gamepad or TV remote, in English or Vietnamese, with daily,
 weekly and all-time leaderboards on a score server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME reefbite-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION games)
-# useradd and groupadd for the service's user.
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS passwd)
+# useradd and groupadd for the service's user, besides the libraries.
+set(CPACK_REEFBITE_SERVER_EXTRA_DEPENDS passwd)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "score server for the Reefbite game
 Serves the daily, weekly and all-time best scores of Reefbite, takes score
 uploads and hands out the ads configuration, keeping the scores in SQLite.
