@@ -67,7 +67,12 @@ endif()
 # ---------------------------------------------------------------- the server
 if(TARGET reefbite-server)
   install(TARGETS reefbite-server RUNTIME DESTINATION sbin COMPONENT server)
-  install(FILES ${pkg_dir}/server/reefbite-server.service DESTINATION lib/systemd/system COMPONENT server)
+  # The unit names the program where this install puts it (/usr/sbin in the package): written
+  # when the install runs, as the prefix is only known then.
+  install(CODE "set(SBINDIR \${CMAKE_INSTALL_PREFIX}/sbin)
+    configure_file(${pkg_dir}/server/reefbite-server.service.in ${gen_dir}/reefbite-server.service @ONLY)"
+    COMPONENT server)
+  install(FILES ${gen_dir}/reefbite-server.service DESTINATION lib/systemd/system COMPONENT server)
   # Templates of the settings: the package's postinst copies them into /etc/reefbite-server
   # once, and never over what the operator wrote.
   install(FILES ${pkg_dir}/server/server.json ${pkg_dir}/server/environment
