@@ -391,7 +391,9 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   std::string resources = assets;
   if (resources.empty()) {
     auto candidates = Files::resourceDirCandidates(cfg.name, argc > 0 ? argv[0] : "", cfg.resourceDir);
-    resources = Files::findResourceDir(cfg.name, argc > 0 ? argv[0] : "", cfg.resourceDir);
+    std::error_code ec;
+    for (auto& c : candidates)
+      if (resources.empty() && std::filesystem::is_directory(c, ec)) resources = c;
     if (resources.empty() && !cfg.requiredResources.empty()) {
       std::string where;
       for (auto& c : candidates) where += "\n  " + c;
