@@ -53,7 +53,7 @@ file(READ ${SCRIPT} text)
 string(REPLACE "@RESOURCES@" "${WORK}/prefix/share/reefbite" text "${text}")
 file(WRITE ${WORK}/installed.script "${text}")
 run_game(rc err ${WORK}/prefix/games/reefbite --headless --seed 1 --docs ${WORK}/docs
-  --script ${WORK}/installed.script)
+  --score-server http://127.0.0.1:9 --ads-server http://127.0.0.1:9/adsmanager --script ${WORK}/installed.script)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the installed game: exit code ${rc}\n${err}")
 endif()
