@@ -60,6 +60,10 @@ if(TARGET reefbite)
     DESTINATION share/doc/reefbite COMPONENT game)
   install(FILES ${shots}/menu.png ${shots}/map.png ${shots}/level.png
     DESTINATION share/doc/reefbite/screenshots COMPONENT game)
+  # The portable archive's own entry: reefbite-<v>-linux-<arch>/reefbite, a link to the
+  # program (which finds its resources from where the link leads). Archive only.
+  install(CODE "file(CREATE_LINK games/reefbite \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/reefbite SYMBOLIC)"
+    COMPONENT portable EXCLUDE_FROM_ALL)
 else()
   add_custom_target(packaging_files ALL DEPENDS ${pkg_outputs})
 endif()
