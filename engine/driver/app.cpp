@@ -405,13 +405,13 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   std::error_code ec;
   if (!cfg.requiredResources.empty() && !std::filesystem::is_directory(resources, ec)) {
     std::fprintf(stderr, "%s: the resource folder %s%s does not exist\n", cfg.name.c_str(), resources.c_str(),
-                 assets.empty() ? "" : " (--assets)");
+                 assets.empty() ? "" : " (set by --assets or the assets setting)");
     return kExitMissingResources;
   }
   if (auto missing = Files::missingFiles(resources, cfg.requiredResources); !missing.empty()) {
     std::string more = missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)" : "";
     std::fprintf(stderr, "%s: %s is missing from the resource folder %s%s%s\n", cfg.name.c_str(),
-                 missing.front().c_str(), resources.c_str(), assets.empty() ? "" : " (--assets)", more.c_str());
+                 missing.front().c_str(), resources.c_str(), assets.empty() ? "" : " (set by --assets or the assets setting)", more.c_str());
     std::fprintf(stderr, "%s: reinstall the game, or point --assets at a complete resource folder\n",
                  cfg.name.c_str());
     return kExitMissingResources;

@@ -28,9 +28,16 @@ function(expect_refused what dir message)
 endfunction()
 
 # No folder at all, an empty one, and one that lacks a single file.
-expect_refused("a folder that does not exist" ${WORK}/nowhere "the resource folder ${WORK}/nowhere (--assets) does not exist")
+# A folder named in the settings (here the environment) is checked as well as the flag's.
+set(ENV{REEFBITE_ASSETS} ${WORK}/nowhere)
+run_game(rc err ${APP} --headless --docs ${WORK}/docs --script ${SCRIPT})
+unset(ENV{REEFBITE_ASSETS})
+string(FIND "${err}" "the resource folder ${WORK}/nowhere (set by --assets or the assets setting) does not exist" at)
+if(NOT rc EQUAL 3 OR at EQUAL -1)
+  message(FATAL_ERROR "a folder that does not exist: exit code ${rc}, expected 3 and its name:\n${err}")
+endif()
 expect_refused("an empty folder" ${WORK}/empty
-  "bitfont/arial.png is missing from the resource folder ${WORK}/empty (--assets) (and ")
+  "bitfont/arial.png is missing from the resource folder ${WORK}/empty (set by --assets or the assets setting) (and ")
 file(GLOB_RECURSE all RELATIVE ${RESOURCES} ${RESOURCES}/*)
 foreach(rel IN LISTS all)
   if(NOT rel STREQUAL "audio/menu.mp3")
@@ -40,7 +47,7 @@ foreach(rel IN LISTS all)
   endif()
 endforeach()
 expect_refused("a folder without audio/menu.mp3" ${WORK}/partial
-  "audio/menu.mp3 is missing from the resource folder ${WORK}/partial (--assets)\n")
+  "audio/menu.mp3 is missing from the resource folder ${WORK}/partial (set by --assets or the assets setting)\n")
 file(REMOVE_RECURSE ${WORK}/partial)
 
 # Installed under a prefix and run from another folder, without --assets.
