@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
   engine::AppConfig cfg = game::startup::appConfig(REEFBITE_RESOURCE_DIR);
+#ifndef __EMSCRIPTEN__
+  // The browser build fetches the music after the start, so only a native build checks.
   cfg.requiredResources = game::resourceFiles();
+#endif
   return engine::runApp(argc, argv, cfg);
 }

@@ -868,10 +868,10 @@ void checkBox(cairo_t* cr, int w, bool tick) {
   cairo_stroke(cr);
 }
 
-// The game's icon (desktop menu, window, package): the hero fish chasing a small fish
-// in a rounded square of sea. Drawn at every size from the same shapes; the small sizes
-// leave out the bubbles and the prey, which would only blur.
-void appIcon(cairo_t* cr, int size) {
+// The desktop icon (applications menu, window, package): the hero fish chasing a small
+// fish in a rounded square of sea. Drawn at every size from the same shapes; the small
+// sizes leave out the bubbles and the prey, which would only blur.
+void desktopIcon(cairo_t* cr, int size) {
   double s = size;
   double pad = s <= 16 ? 0 : s * 0.04, r = s * 0.2;
   roundedRect(cr, pad, pad, s - 2 * pad, s - 2 * pad, r);
@@ -976,7 +976,7 @@ bool produce(const Entry& e, const std::string& out) {
   } else if (matchNumbers(name, "img_bom_#", &n)) {
     bomb(cr, e.width, n[0]);
   } else if (matchNumbers(name, "icon_#", &n) && n[0] == e.width && e.width == e.height) {
-    appIcon(cr, e.width);
+    desktopIcon(cr, e.width);
   } else if (name == "img_popup") popupPanel(cr, e.width, e.height);
   else if (name == "img_popuptitle") titlePlate(cr, e.width, e.height);
   else if (name == "bg_menu") topBar(cr, e.width, e.height);
