@@ -1,5 +1,6 @@
 // Reefbite: one binary, a window or (--headless --script FILE) the scripted driver.
 #include "engine/driver/app.h"
+#include "game/app/resource_files.h"
 #include "game/app/startup.h"
 
 #ifndef REEFBITE_RESOURCE_DIR
@@ -7,5 +8,10 @@
 #endif
 
 int main(int argc, char** argv) {
-  return engine::runApp(argc, argv, game::startup::appConfig(REEFBITE_RESOURCE_DIR));
+  engine::AppConfig cfg = game::startup::appConfig(REEFBITE_RESOURCE_DIR);
+#ifndef __EMSCRIPTEN__
+  // The browser build fetches the music after the start, so only a native build checks.
+  cfg.requiredResources = game::resourceFiles();
+#endif
+  return engine::runApp(argc, argv, cfg);
 }

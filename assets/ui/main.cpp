@@ -868,6 +868,65 @@ void checkBox(cairo_t* cr, int w, bool tick) {
   cairo_stroke(cr);
 }
 
+// The desktop icon (applications menu, window, package): the hero fish chasing a small
+// fish in a rounded square of sea. Drawn at every size from the same shapes; the small
+// sizes leave out the bubbles and the prey, which would only blur.
+void desktopIcon(cairo_t* cr, int size) {
+  double s = size;
+  double pad = s <= 16 ? 0 : s * 0.04, r = s * 0.2;
+  roundedRect(cr, pad, pad, s - 2 * pad, s - 2 * pad, r);
+  cairo_pattern_t* sea = cairo_pattern_create_linear(0, pad, 0, s - pad);
+  Rgb top = hex(0x38c8f0), mid = hex(0x1479c9), deep = hex(0x0a2e6e);
+  cairo_pattern_add_color_stop_rgb(sea, 0, top.r, top.g, top.b);
+  cairo_pattern_add_color_stop_rgb(sea, 0.55, mid.r, mid.g, mid.b);
+  cairo_pattern_add_color_stop_rgb(sea, 1, deep.r, deep.g, deep.b);
+  cairo_set_source(cr, sea);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(sea);
+  if (s >= 32) {
+    setRgb(cr, hex(0x06204f));
+    cairo_set_line_width(cr, std::max(1.0, s / 64));
+    cairo_stroke(cr);
+  } else {
+    cairo_new_path(cr);
+  }
+  cairo_save(cr);
+  roundedRect(cr, pad, pad, s - 2 * pad, s - 2 * pad, r);
+  cairo_clip(cr);
+  if (s >= 48) {
+    // Light from the surface and a few bubbles.
+    cairo_pattern_t* g = cairo_pattern_create_radial(s * 0.3, -s * 0.2, s * 0.1, s * 0.3, -s * 0.2, s * 0.9);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.35);
+    cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    bubble(cr, s * 0.22, s * 0.24, s * 0.06, 1);
+    bubble(cr, s * 0.32, s * 0.12, s * 0.035, 1);
+    bubble(cr, s * 0.16, s * 0.40, s * 0.025, 1);
+  }
+  // The hero, facing the prey on the left, mouth open.
+  fishart::Style hero = fishart::style(8);
+  double k = s * (s >= 48 ? 0.66 : 0.86) / hero.w;
+  cairo_save(cr);
+  cairo_translate(cr, s * (s >= 48 ? 0.60 : 0.5) - hero.w * k / 2, s * 0.56 - hero.h * k / 2);
+  cairo_scale(cr, k, k);
+  fishart::Pose open;
+  open.mouth = s >= 48 ? 0.8 : 0.3;
+  fishart::drawFish(cr, hero, open);
+  cairo_restore(cr);
+  if (s >= 48) {
+    fishart::Style prey = fishart::style(3);
+    double kp = s * 0.2 / prey.w;
+    cairo_save(cr);
+    cairo_translate(cr, s * 0.14 - prey.w * kp / 2, s * 0.60 - prey.h * kp / 2);
+    cairo_scale(cr, kp, kp);
+    fishart::drawFish(cr, prey, fishart::Pose{});
+    cairo_restore(cr);
+  }
+  cairo_restore(cr);
+}
+
 bool produce(const Entry& e, const std::string& out) {
   Canvas c(e.width, e.height);
   cairo_t* cr = c.cr();
@@ -916,6 +975,8 @@ bool produce(const Entry& e, const std::string& out) {
     soap(cr, e.width, n[0]);
   } else if (matchNumbers(name, "img_bom_#", &n)) {
     bomb(cr, e.width, n[0]);
+  } else if (matchNumbers(name, "icon_#", &n) && n[0] == e.width && e.width == e.height) {
+    desktopIcon(cr, e.width);
   } else if (name == "img_popup") popupPanel(cr, e.width, e.height);
   else if (name == "img_popuptitle") titlePlate(cr, e.width, e.height);
   else if (name == "bg_menu") topBar(cr, e.width, e.height);

@@ -55,6 +55,15 @@ bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen
   return true;
 }
 
+bool Display::setWindowIcon(const std::string& imageFile) {
+  if (!window_) return false;
+  SDL_Surface* icon = IMG_Load(imageFile.c_str());
+  if (!icon) return false;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+  return true;
+}
+
 bool Display::openHeadless(int w, int h) {
   close();
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);

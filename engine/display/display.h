@@ -33,6 +33,9 @@ class Display {
   // An off-screen software canvas of 800 x 480; (w, h) is the window size to pretend, which
   // sets the content scale just as a real window of that size would.
   bool openHeadless(int w = kCanvasW, int h = kCanvasH);
+  // The window's icon from an image file; false (nothing changes) when it cannot be read or
+  // no window is open.
+  bool setWindowIcon(const std::string& imageFile);
   bool isOpen() const { return renderer_ != nullptr; }
   bool isHeadless() const { return window_ == nullptr; }
   void close();

@@ -384,6 +384,40 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
     }
   }
 
+  // The resource folder is checked before SDL starts: a missing file must never turn into
+  // a window with nothing in it.
+  auto& files = r.files();
+  std::string assets = s.getOr("assets", "");
+  std::string resources = assets;
+  if (resources.empty()) {
+    auto candidates = Files::resourceDirCandidates(cfg.name, argc > 0 ? argv[0] : "", cfg.resourceDir);
+    std::error_code ec;
+    for (auto& c : candidates)
+      if (resources.empty() && std::filesystem::is_directory(c, ec)) resources = c;
+    if (resources.empty() && !cfg.requiredResources.empty()) {
+      std::string where;
+      for (auto& c : candidates) where += "\n  " + c;
+      std::fprintf(stderr, "%s: no resource folder found; looked in:%s\n", cfg.name.c_str(), where.c_str());
+      return kExitMissingResources;
+    }
+    if (resources.empty()) resources = "resources";
+  }
+  std::error_code ec;
+  if (!cfg.requiredResources.empty() && !std::filesystem::is_directory(resources, ec)) {
+    std::fprintf(stderr, "%s: the resource folder %s%s does not exist\n", cfg.name.c_str(), resources.c_str(),
+                 assets.empty() ? "" : " (set by --assets or the assets setting)");
+    return kExitMissingResources;
+  }
+  if (auto missing = Files::missingFiles(resources, cfg.requiredResources); !missing.empty()) {
+    std::string more = missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)" : "";
+    std::fprintf(stderr, "%s: %s is missing from the resource folder %s%s%s\n", cfg.name.c_str(),
+                 missing.front().c_str(), resources.c_str(), assets.empty() ? "" : " (set by --assets or the assets setting)", more.c_str());
+    std::fprintf(stderr, "%s: reinstall the game, or point --assets at a complete resource folder\n",
+                 cfg.name.c_str());
+    return kExitMissingResources;
+  }
+  files.setResourceDir(resources);
+
   Uint32 sdlFlags = SDL_INIT_EVENTS | SDL_INIT_TIMER;
   if (!headless) sdlFlags |= SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
   if (SDL_Init(sdlFlags) != 0) {
@@ -393,10 +427,6 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) log(std::string("SDL_ttf failed: ") + TTF_GetError());
 
-  auto& files = r.files();
-  std::string assets = s.getOr("assets", "");
-  files.setResourceDir(assets.empty() ? Files::findResourceDir(cfg.name, argc > 0 ? argv[0] : "", cfg.resourceDir)
-                                      : assets);
   std::string docs = s.getOr("docs", "");
   files.setDocumentsDir(docs.empty() ? Files::defaultDocumentsDir(cfg.name) : docs);
 
@@ -416,6 +446,8 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
     shutdown();
     return 1;
   }
+  if (!headless && !cfg.windowIcon.empty() && !r.display().setWindowIcon(files.resourcePath(cfg.windowIcon)))
+    log("window icon " + cfg.windowIcon + " could not be loaded");
   registerEngineDumpProviders();
   if (cfg.onStart) cfg.onStart();
   r.flushDeferred();

@@ -27,14 +27,20 @@ struct AppConfig {
   std::string version = "0.0.0";
   std::vector<AppFlag> flags;                   // the game's own flags
   std::map<std::string, std::string> defaults;   // compiled-in settings
-  std::string resourceDir;   // compiled-in resource folder, tried after --assets
+  std::string resourceDir;   // compiled-in resource folder, tried after the ones beside the binary
+  // Files the resource folder must hold (relative paths). When one is missing the app says
+  // which and where it looked, and ends with kExitMissingResources before opening anything.
+  std::vector<std::string> requiredResources;
+  std::string windowIcon;    // resource image shown as the window's icon; empty: none
   bool backExitsWhenUnhandled = false;  // an unhandled "back" key ends the app
   std::function<void()> onStart;        // runs once everything is up, before the first tick
 };
 
 // Parses flags, loads settings (defaults < settings.json < environment < flags), opens the
 // window or the headless canvas, runs onStart, then the loop or the script. Returns the exit
-// code: 0, 1 when an expect failed, 2 for a malformed script line or a bad flag.
+// code: 0, 1 when an expect failed, 2 for a malformed script line or a bad flag,
+// kExitMissingResources when the resource folder is missing or incomplete.
+constexpr int kExitMissingResources = 3;
 int runApp(int argc, char** argv, const AppConfig& cfg);
 
 // Flag parsing on its own (tests). Fills settings; returns false with a message on error.

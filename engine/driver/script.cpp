@@ -17,6 +17,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "engine/system/files.h"
 
 namespace engine {
 
@@ -386,6 +387,9 @@ void registerEngineDumpProviders() {
                           {"dxScale", s.dxScale},
                           {"dyScale", s.dyScale},
                           {"fullscreen", disp.isFullscreen()}};
+  });
+  d.add("files", [] {
+    return nlohmann::json{{"resources", rt().files().resourceDir()}, {"documents", rt().files().documentsDir()}};
   });
   d.add("alert", [] {
     auto& a = rt().device().lastAlert();

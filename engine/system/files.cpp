@@ -173,20 +173,36 @@ std::string Files::defaultConfigDir(const std::string& app) {
   return join(base, app);
 }
 
-std::string Files::findResourceDir(const std::string& app, const std::string& argv0, const std::string& compiledIn) {
+std::vector<std::string> Files::resourceDirCandidates(const std::string& app, const std::string& argv0,
+                                                     const std::string& compiledIn) {
   std::error_code ec;
   std::vector<std::string> tries;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::absolute(argv0, ec);
-  fs::path dir = exe.parent_path();
-  tries.push_back((dir / "resources").string());
-  tries.push_back((dir / ".." / "share" / app).string());
+  if (!exe.empty()) {
+    fs::path dir = exe.parent_path();
+    tries.push_back((dir / "resources").lexically_normal().string());
+    tries.push_back((dir / ".." / "share" / app).lexically_normal().string());
+  }
   if (!compiledIn.empty()) tries.push_back(compiledIn);
   tries.push_back("/usr/share/" + app);
   tries.push_back("resources");
-  for (auto& t : tries)
+  return tries;
+}
+
+std::string Files::findResourceDir(const std::string& app, const std::string& argv0, const std::string& compiledIn) {
+  std::error_code ec;
+  for (auto& t : resourceDirCandidates(app, argv0, compiledIn))
     if (fs::is_directory(t, ec)) return t;
-  return compiledIn.empty() ? "resources" : compiledIn;
+  return "";
+}
+
+std::vector<std::string> Files::missingFiles(const std::string& dir, const std::vector<std::string>& required) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& rel : required)
+    if (!fs::is_regular_file(fs::path(dir) / rel, ec)) out.push_back(rel);
+  return out;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The documents folder (read-write, atomic writes) and the resource folder (read-only).
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -33,9 +34,17 @@ class Files {
   // $XDG_DATA_HOME/<app> (or ~/.local/share/<app>), and the same for config.
   static std::string defaultDocumentsDir(const std::string& app);
   static std::string defaultConfigDir(const std::string& app);
-  // <binary dir>/resources, <binary dir>/../share/<app>, or ./resources, whichever exists.
+  // Where the resource folder may be, in the order tried: beside the binary
+  // (<binary dir>/resources, <binary dir>/../share/<app>, so an installed copy and an
+  // unpacked archive both work from any folder), the compiled-in build folder,
+  // /usr/share/<app>, ./resources.
+  static std::vector<std::string> resourceDirCandidates(const std::string& app, const std::string& argv0,
+                                                        const std::string& compiledIn = "");
+  // The first candidate that exists, or an empty string when none does.
   static std::string findResourceDir(const std::string& app, const std::string& argv0,
                                      const std::string& compiledIn = "");
+  // The names of `required` that are not regular files under dir, in their order.
+  static std::vector<std::string> missingFiles(const std::string& dir, const std::vector<std::string>& required);
 
  private:
   std::string docs_, resources_ = ".";

@@ -58,6 +58,7 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
   cfg.title = "Reefbite";
   cfg.version = version;
   cfg.resourceDir = resourceDir;
+  cfg.windowIcon = "images/icon_128.png";
   cfg.flags = {
       {.name = "level", .help = "after loading, go straight into level N", .settingsKey = kLevel,
        .takesValue = true, .valueName = "N", .check = checkLevel},

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <SDL2/SDL.h>
+
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/driver/app.h"
@@ -87,6 +89,21 @@ TEST_F(StartupTest, FlagsOfTheGame) {
   EXPECT_EQ(parsed.values[su::kAds], "house");
   EXPECT_FALSE(engine::parseFlags({"--level"}, cfg).error.empty());
   EXPECT_NE(engine::helpText(cfg).find("--score-server"), std::string::npos);
+}
+
+// The window's icon is the one the asset tools draw; a file that cannot be read changes nothing.
+TEST_F(StartupTest, WindowIconIsTheGeneratedIcon) {
+  auto cfg = su::appConfig();
+  ASSERT_FALSE(cfg.windowIcon.empty());
+  auto& disp = engine::rt().display();
+  ASSERT_TRUE(disp.openHeadless());
+  EXPECT_FALSE(disp.setWindowIcon(engine::rt().files().resourcePath(cfg.windowIcon))) << "no window, no icon";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_TRUE(disp.openWindow("icon", 640, 384, false)) << SDL_GetError();
+  EXPECT_TRUE(disp.setWindowIcon(engine::rt().files().resourcePath(cfg.windowIcon)));
+  EXPECT_FALSE(disp.setWindowIcon((dir_ / "no_such_icon.png").string()));
+  disp.close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
