@@ -138,7 +138,28 @@ void Display::setFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
-void Display::render() {
+void Display::setInterpolation(bool on) {
+  interpolate_ = on;
+  stamp_ = 0;
+}
+
+// Every shown object's pose, before the tick moves it. A hidden subtree is skipped: when
+// it shows again it is drawn where it is, with nothing old to blend from.
+void Display::remember(DisplayObject& o, std::uint64_t stamp) {
+  if (!o.isVisible) return;
+  o.prev_ = o.pose();
+  o.prevStamp_ = stamp;
+  if (o.isGroup())
+    for (auto& c : static_cast<Group&>(o).children()) remember(*c, stamp);
+}
+
+void Display::beginTick() {
+  if (!interpolate_) return;
+  stamp_ = ++stamps_;
+  remember(*rt().stage(), stamp_);
+}
+
+void Display::render(double fraction) {
   SDL_Renderer* r = sdlRenderer();
   if (!r) return;
   Transform root;
@@ -148,8 +169,10 @@ void Display::render() {
     root = Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
   }
   draw_.begin(root, clear_);
+  draw_.setBlend(interpolate_ ? stamp_ : 0, std::clamp(fraction, 0.0, 1.0));
   auto stage = rt().stage();
   drawChild(draw_, *stage, root, {1, 1, 1, 1}, 1.0);
+  draw_.setBlend(0, 1);
   draw_.end();
   if (window_) SDL_RenderPresent(r);
 }

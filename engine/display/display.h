@@ -1,6 +1,7 @@
 #pragma once
 // The window (or the headless off-screen canvas), the stretch of the 800 x 480 canvas onto
 // it, and drawing. Each axis is stretched on its own.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,8 +68,19 @@ class Display {
   void clearListeners() { resize_.clear(); }
 
   void setClearColor(Color c) { clear_ = c; }
-  // Draws the stage. In a window also presents it.
-  void render();
+  // Draws the stage. In a window also presents it. fraction is how far the clock is into
+  // the next tick (0..1): with between-ticks drawing on, every object is drawn that far from
+  // its pose at the last tick to its pose now. 1 draws the tick's own state.
+  void render(double fraction = 1);
+
+  // Between-ticks drawing (the window turns it on; headless stays off). beginTick, called
+  // before each tick, remembers every shown object's pose; snapAll makes everything drawn as
+  // it is until the next tick (a scene change).
+  void setInterpolation(bool on);
+  bool interpolation() const { return interpolate_; }
+  void beginTick();
+  void snapAll() { stamp_ = 0; }
+
   // Draws the stage off screen and writes it as an 800 x 480 PNG.
   bool screenshot(const std::string& path);
 
@@ -82,8 +94,11 @@ class Display {
   int pw_ = kCanvasW, ph_ = kCanvasH;
   bool fullscreen_ = false;
   Color clear_{0, 0, 0, 1};
+  static void remember(class DisplayObject& o, std::uint64_t stamp);
   TextureCache textures_;
   Renderer draw_;
+  bool interpolate_ = false;
+  std::uint64_t stamp_ = 0, stamps_ = 0;
   ListenerList<std::function<void()>> resize_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // The base of everything drawn. Objects are shared_ptr; a group owns its children.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "engine/core/events.h"
 #include "engine/core/types.h"
+#include "engine/display/pose.h"
 #include "engine/display/transform.h"
 #include "engine/input/touch.h"
 
@@ -51,6 +53,17 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Transform localTransform() const { return Transform::trs(x, y, rotation, xScale, yScale); }
   Transform worldTransform() const;  // local -> canvas
 
+  Pose pose() const { return {x, y, rotation, xScale, yScale, alpha}; }
+  // Draw the object where it is now, not swept from where it was at the last tick: for a
+  // respawn, a reset or any jump the engine cannot tell from a fast move. Lasts until the
+  // next tick starts.
+  void snap() { prevStamp_ = 0; }
+  // The pose the window draws: this tick's, or between the last tick's and this one's.
+  Pose drawnPose(std::uint64_t stamp, double fraction) const {
+    if (stamp == 0 || prevStamp_ != stamp) return pose();
+    return interpolatePose(prev_, pose(), fraction);
+  }
+
   // Touch listeners: one returning true consumes the touch.
   ListenerId addTouchListener(std::function<bool(TouchEvent&)> fn);
   void removeTouchListener(ListenerId id);
@@ -80,6 +93,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  protected:
   friend class Group;
   friend class Runtime;
+  friend class Display;
+  Pose prev_;                    // the pose when the current tick began
+  std::uint64_t prevStamp_ = 0;  // the tick prev_ belongs to; another value: no pose to blend from
   Color fill_;
   bool isStage_ = false;
   std::weak_ptr<Group> parent_;

@@ -42,7 +42,9 @@ void Group::insert(int index, std::shared_ptr<DisplayObject> child) {
       return;
     }
   }
-  if (auto old = child->parent_.lock()) {
+  auto old = child->parent_.lock();
+  if (old.get() != this) child->snap();  // a new parent: new coordinates, nothing to blend from
+  if (old) {
     if (old.get() == this) {
       // Reordering within the same group: the index refers to the list without it.
       detach(*child);
@@ -151,9 +153,10 @@ static Bounds maskClip(const DisplayObject& o, const Transform& world) {
 void drawChild(Renderer& r, DisplayObject& c, const Transform& parentWorld, const Color& tint,
                double alpha) {
   if (!c.isVisible) return;
-  double a = alpha * c.alpha;
+  Pose p = c.drawnPose(r.stamp(), r.fraction());
+  double a = alpha * p.alpha;
   if (a <= 0.0) return;
-  Transform w = parentWorld * c.localTransform();
+  Transform w = parentWorld * Transform::trs(p.x, p.y, p.rotation, p.xScale, p.yScale);
   Color t = mul(tint, c.fillColor());
   if (c.mask()) {
     r.pushClip(maskClip(c, w));

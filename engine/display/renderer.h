@@ -1,6 +1,7 @@
 #pragma once
 // Draws the display tree with SDL_RenderGeometry, batching runs that share a texture.
 // Buffers are kept between frames, so a steady scene allocates nothing per frame.
+#include <cstdint>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -23,6 +24,11 @@ class Renderer {
   void begin(const Transform& root, Color clear);
   void end();  // flushes what is batched
   const Transform& root() const { return root_; }
+  // Between-ticks drawing: objects whose pose was taken at stamp are drawn that fraction of
+  // the way from it to their pose now. Stamp 0 draws every object as it is.
+  void setBlend(std::uint64_t stamp, double fraction) { stamp_ = stamp; fraction_ = fraction; }
+  std::uint64_t stamp() const { return stamp_; }
+  double fraction() const { return fraction_; }
 
   // A textured quad: the local box (x0,y0)-(x1,y1) mapped by world, texture rect in pixels.
   void quad(SDL_Texture* tex, int texW, int texH, const Transform& world, double x0, double y0,
@@ -52,6 +58,8 @@ class Renderer {
   std::vector<Bounds> clips_;
   std::vector<Point> scratch_;
   int calls_ = 0;
+  std::uint64_t stamp_ = 0;
+  double fraction_ = 1;
 };
 
 // Draws one child of a group: visibility, alpha, tint, transform and mask composed.

@@ -40,6 +40,7 @@ std::vector<AppFlag> engineFlags() {
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
       {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
+      {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N"},
   };
 }
 
@@ -120,9 +121,6 @@ void WindowLoop::handle(const SDL_Event& ev) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(disp.sdlRenderer(), &w, &h);
         disp.setPixelSize(w, h);
-        redraw_ = true;
-      } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        redraw_ = true;
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         rt().events().dispatch({"system", {{"type", "applicationSuspend"}}});
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -205,33 +203,78 @@ void WindowLoop::handle(const SDL_Event& ev) {
   }
 }
 
-void WindowLoop::run() {
-  Uint64 freq = SDL_GetPerformanceFrequency();
-  Uint64 last = SDL_GetPerformanceCounter();
-  double acc = 0;
-  SDL_Event ev;
-  while (!rt().exitRequested()) {
-    while (SDL_PollEvent(&ev)) handle(ev);
-    Uint64 now = SDL_GetPerformanceCounter();
-    acc += double(now - last) * 1000.0 / double(freq);
-    last = now;
-    if (acc > 250) acc = 250;  // after a stall, do not race to catch up
-    int n = 0;
-    for (; acc >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
-      rt().tick();
-      acc -= kTickMs;
-    }
-    if (n > 0 || redraw_) {
-      rt().display().render();
-      redraw_ = false;
-    } else {
-      // Nothing moved: sleep until the next tick is due.
-      SDL_Delay(static_cast<Uint32>(std::max(1.0, std::floor(kTickMs - acc))));
-    }
+void WindowLoop::start() {
+  auto& disp = rt().display();
+  auto& s = rt().settings();
+  disp.setInterpolation(true);
+  // Vsync paces the loop where the renderer offers it; otherwise (and on top of it, when
+  // asked) the frame cap does. "auto": vsync, else 60 frames a second.
+  SDL_RendererInfo info{};
+  bool vsync = disp.sdlRenderer() && SDL_GetRendererInfo(disp.sdlRenderer(), &info) == 0 &&
+               (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  std::string cap = s.getOr("frame-cap", "auto");
+  double fps = 60;
+  if (cap != "auto") {
+    char* end = nullptr;
+    double v = std::strtod(cap.c_str(), &end);
+    if (cap.empty() || *end != '\0' || !(v >= 0) || v > 1000) log("frame-cap " + cap + " is not a number of frames a second, using 60");
+    else fps = v;
+  } else if (vsync) {
+    fps = 0;
   }
-  closePads();
+  frameMs_ = fps > 0 ? 1000.0 / fps : 0;
+  log(std::string("drawing: ") + (info.name ? info.name : "?") + (vsync ? ", vsync" : ", no vsync") +
+      (frameMs_ > 0 ? ", capped at " + std::to_string(int(std::lround(fps))) + " frames a second" : ""));
+  freq_ = SDL_GetPerformanceFrequency();
+  last_ = SDL_GetPerformanceCounter();
+  acc_ = 0;
+  started_ = true;
 }
 
+double WindowLoop::nowMs() const { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(freq_); }
+
+bool WindowLoop::frame() {
+  if (!started_) start();
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) handle(ev);
+  if (rt().exitRequested()) return false;
+  auto& disp = rt().display();
+  Uint64 now = SDL_GetPerformanceCounter();
+  acc_ += double(now - last_) * 1000.0 / double(freq_);
+  last_ = now;
+  if (acc_ > 250) acc_ = 250;  // after a stall, do not race to catch up
+  int n = 0;
+  for (; acc_ >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
+    disp.beginTick();
+    rt().tick();
+    acc_ -= kTickMs;
+  }
+  if (n == 8) acc_ = std::fmod(acc_, kTickMs);  // too far behind: drop the rest
+  Uint32 flags = disp.window() ? SDL_GetWindowFlags(disp.window()) : 0;
+  hidden_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+  if (!hidden_) {
+    disp.render(acc_ / kTickMs);
+  }
+  return !rt().exitRequested();
+}
+
+void WindowLoop::pace() {
+  double now = nowMs();
+  if (hidden_) {
+    // Nothing to show: sleep until the next tick is due.
+    SDL_Delay(static_cast<Uint32>(std::max(1.0, std::floor(kTickMs - acc_))));
+  } else if (frameMs_ > 0) {
+    if (nextFrame_ <= 0 || now - nextFrame_ > frameMs_) nextFrame_ = now;  // first frame, or fell behind
+    nextFrame_ += frameMs_;
+    double wait = nextFrame_ - now;
+    if (wait >= 1) SDL_Delay(static_cast<Uint32>(wait));
+  }
+}
+
+void WindowLoop::run() {
+  while (frame()) pace();
+  closePads();
+}
 
 void WindowLoop::closePads() {
   for (auto& [id, gc] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(gc));

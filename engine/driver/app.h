@@ -61,6 +61,10 @@ class WindowLoop {
   WindowLoop(const WindowLoop&) = delete;
   WindowLoop& operator=(const WindowLoop&) = delete;
   void handle(const SDL_Event& ev);
+  // One pass: the pending events, the ticks that are due, one drawing between the last two
+  // ticks. False once the app asks to end. A host that owns the frame loop calls this once
+  // a frame; run() calls it and then waits for the next frame.
+  bool frame();
   void run();  // until the app asks to end
 
  private:
@@ -71,7 +75,15 @@ class WindowLoop {
   void axis(int who, int ax, int value);
   void releasePad(int who);
   void closePads();
+  void start();
+  void pace();  // waits out the frame cap
+  double nowMs() const;
   const AppConfig& cfg_;
+  bool started_ = false, hidden_ = false;
+  unsigned long long freq_ = 1, last_ = 0;
+  double acc_ = 0;            // ms of the clock not yet ticked
+  double frameMs_ = 0;        // the frame cap's period; 0: none
+  double nextFrame_ = 0;
   std::map<int, void*> pads_;                  // SDL_GameController by joystick instance
   std::map<std::pair<int, int>, int> axisDir_;  // stick position as a d-pad: -1, 0, 1
   // Several holders can hold one key name at once (the d-pad and the stick, two pads, an
@@ -79,7 +91,6 @@ class WindowLoop {
   // when the last lets go.
   std::map<std::string, std::set<Holder>> held_;
   bool mouseDown_ = false;
-  bool redraw_ = true;  // the window needs drawing though no tick ran (exposed, resized)
 };
 
 }  // namespace engine

@@ -179,6 +179,7 @@ bool SceneManager::gotoScene(const std::string& id, GotoOptions opts) {
   if (!next) return false;
   if (change != changes_) return true;  // create went somewhere else: that change stands
   current_ = next;
+  rt().display().snapAll();  // a new scene is drawn where it is, not swept in from the old one
   auto view = next->view_;
   sceneLayer()->insert(view);  // on top of the scene being left
   restore(*view);
