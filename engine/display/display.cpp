@@ -1,6 +1,7 @@
 #include "engine/display/display.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -8,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
+#include "engine/display/text.h"
 
 namespace engine {
 
@@ -91,6 +93,7 @@ void Display::close() {
     bumpRendererGeneration();
   }
   textures_.clear();
+  counter_.reset();
   draw_.setTarget(nullptr);
   if (surface_) {
     SDL_FreeSurface(surface_);
@@ -159,9 +162,52 @@ void Display::beginTick() {
   remember(*rt().stage(), stamp_);
 }
 
+void Display::setFrameCounter(bool show, bool logEachSecond) {
+  showCounter_ = show;
+  logCounter_ = logEachSecond;
+  if (!show) counter_.reset();
+}
+
+void Display::countFrame(double drawMs) {
+  double now = double(SDL_GetTicks64());
+  if (stats_.since == 0) stats_.since = now;
+  ++stats_.frames;
+  stats_.sumMs += drawMs;
+  if (now - stats_.since < 1000) return;
+  stats_.fps = stats_.frames * 1000.0 / (now - stats_.since);
+  stats_.drawMs = stats_.sumMs / stats_.frames;
+  stats_.frames = 0;
+  stats_.sumMs = 0;
+  stats_.since = now;
+  char line[64];
+  std::snprintf(line, sizeof line, "%.0f fps, draw %.1f ms", stats_.fps, stats_.drawMs);
+  counterText_ = line;
+  if (logCounter_) log(std::string("frames: ") + line);
+  if (counter_) counter_->setText(counterText_);
+}
+
+void Display::drawCounter(const Transform& root) {
+  if (!counter_) {
+    counter_ = std::make_shared<Text>();
+    counter_->setFont("", 14);
+    counter_->anchorX = 0;
+    counter_->anchorY = 0;
+    counter_->x = 6;
+    counter_->y = 4;
+    counter_->setFillColor(1, 1, 0.4);
+    counter_->setText(counterText_.empty() ? "... fps" : counterText_);
+  }
+  // A dark plate behind it so it reads on any water.
+  Bounds b = counter_->localBox();
+  Point plate[4] = {{2, 2}, {b.xMax + 10, 2}, {b.xMax + 10, b.yMax + 6}, {2, b.yMax + 6}};
+  draw_.convex(root, plate, 4, {0, 0, 0, 150});
+  drawChild(draw_, *counter_, root, {1, 1, 1, 1}, 1.0);
+}
+
 void Display::render(double fraction) {
   SDL_Renderer* r = sdlRenderer();
   if (!r) return;
+  Uint64 start = SDL_GetPerformanceCounter();
   Transform root;
   if (window_) {
     int ow = pw_, oh = ph_;
@@ -173,8 +219,13 @@ void Display::render(double fraction) {
   auto stage = rt().stage();
   drawChild(draw_, *stage, root, {1, 1, 1, 1}, 1.0);
   draw_.setBlend(0, 1);
+  if (showCounter_ && window_) drawCounter(root);
   draw_.end();
-  if (window_) SDL_RenderPresent(r);
+  if (!window_) return;
+  // The draw time is the work of the frame; presenting may wait for the screen's refresh.
+  double ms = double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  if (showCounter_ || logCounter_) countFrame(ms);
+  SDL_RenderPresent(r);
 }
 
 bool Display::screenshot(const std::string& path) {

@@ -81,6 +81,15 @@ class Display {
   void beginTick();
   void snapAll() { stamp_ = 0; }
 
+  // The frame counter: frames a second and the mean draw time, measured over each second
+  // of window drawing. Shown in the top left corner, logged once a second, or both.
+  struct FrameStats {
+    double fps = 0, drawMs = 0;  // the last full second
+    int frames = 0;              // frames drawn so far in this second
+    double sumMs = 0, since = 0; // draw time so far, and when the second began (ms)
+  };
+  void setFrameCounter(bool show, bool logEachSecond);
+  const FrameStats& frameStats() const { return stats_; }
   // Draws the stage off screen and writes it as an 800 x 480 PNG.
   bool screenshot(const std::string& path);
 
@@ -95,10 +104,16 @@ class Display {
   bool fullscreen_ = false;
   Color clear_{0, 0, 0, 1};
   static void remember(class DisplayObject& o, std::uint64_t stamp);
+  void countFrame(double drawMs);
+  void drawCounter(const Transform& root);
   TextureCache textures_;
   Renderer draw_;
   bool interpolate_ = false;
   std::uint64_t stamp_ = 0, stamps_ = 0;
+  bool showCounter_ = false, logCounter_ = false;
+  FrameStats stats_;
+  std::shared_ptr<class Text> counter_;
+  std::string counterText_;
   ListenerList<std::function<void()>> resize_;
 };
 

@@ -40,6 +40,8 @@ std::vector<AppFlag> engineFlags() {
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
       {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
+      {"show-fps", "show frames a second and the draw time in a corner", "show-fps", false, ""},
+      {"log-fps", "log frames a second and the draw time once a second", "log-fps", false, ""},
       {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N"},
   };
 }
@@ -207,6 +209,7 @@ void WindowLoop::start() {
   auto& disp = rt().display();
   auto& s = rt().settings();
   disp.setInterpolation(true);
+  disp.setFrameCounter(s.getBool("show-fps"), s.getBool("log-fps"));
   // Vsync paces the loop where the renderer offers it; otherwise (and on top of it, when
   // asked) the frame cap does. "auto": vsync, else 60 frames a second.
   SDL_RendererInfo info{};
