@@ -1,4 +1,5 @@
 #include "assets/common/gen.hpp"
+#include "assets/common/atlas.hpp"
 
 #include <cairo-ft.h>
 #include <ft2build.h>
@@ -15,9 +16,19 @@
 
 namespace assetgen {
 
-Canvas::Canvas(int w, int h) : w_(w), h_(h) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+namespace {
+int gScale = 1;
+// While set, saved pictures are handed here instead of being written (atlas frames).
+std::function<void(cairo_surface_t*)> gCapture;
+}  // namespace
+
+int Canvas::scale() { return gScale; }
+void Canvas::setScale(int k) { gScale = k < 1 ? 1 : k; }
+
+Canvas::Canvas(int w, int h) : w_(w), h_(h), k_(gScale) {
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * k_, h * k_);
   cr_ = cairo_create(surface_);
+  if (k_ != 1) cairo_scale(cr_, k_, k_);
 }
 
 Canvas::~Canvas() {
@@ -34,8 +45,12 @@ void makeParents(const std::string& path) {
 }
 
 bool savePng(cairo_surface_t* s, const std::string& path) {
-  makeParents(path);
   cairo_surface_flush(s);
+  if (gCapture) {
+    gCapture(s);
+    return true;
+  }
+  makeParents(path);
   // Write to a temporary name first so an interrupted run never leaves a half file.
   std::string tmp = path + ".tmp";
   if (cairo_surface_write_to_png(s, tmp.c_str()) != CAIRO_STATUS_SUCCESS) return false;
@@ -45,8 +60,12 @@ bool savePng(cairo_surface_t* s, const std::string& path) {
 }
 
 bool saveJpeg(cairo_surface_t* s, const std::string& path, int quality) {
-  makeParents(path);
   cairo_surface_flush(s);
+  if (gCapture) {
+    gCapture(s);
+    return true;
+  }
+  makeParents(path);
   int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   int stride = cairo_image_surface_get_stride(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -270,7 +289,35 @@ bool matchNumbers(const std::string& s, const std::string& pattern, std::vector<
   return true;
 }
 
-int runJob(int argc, char** argv, const Producer& produce) {
+std::string twinPath(const std::string& path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return path + "@2x";
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+namespace {
+bool isPicture(const std::string& p) { return endsWith(p, ".png") || endsWith(p, ".jpg"); }
+
+// Draws e at scale k into memory.
+cairo_surface_t* drawToMemory(const Producer& produce, const Entry& e, int k) {
+  cairo_surface_t* got = nullptr;
+  gCapture = [&](cairo_surface_t* s) {
+    if (got) cairo_surface_destroy(got);
+    got = cairo_surface_reference(s);
+  };
+  Canvas::setScale(k);
+  bool ok = produce(e, "");
+  Canvas::setScale(1);
+  gCapture = nullptr;
+  if (!ok && got) {
+    cairo_surface_destroy(got);
+    got = nullptr;
+  }
+  return got;
+}
+}  // namespace
+
+int runJob(int argc, char** argv, const Producer& produce, bool twins) {
   std::string job, out, manifest;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i];
@@ -289,14 +336,48 @@ int runJob(int argc, char** argv, const Producer& produce) {
     return 1;
   }
   int count = 0, failed = 0;
+  std::map<std::string, std::vector<AtlasFrame>> atlases;  // by atlas name, in manifest order
   for (const auto& e : *entries) {
     if (e.job != job) continue;
     ++count;
     std::string file = out + "/" + e.path;
     makeParents(file);
+    if (twins && !e.atlas.empty() && isPicture(e.path)) {
+      // A packed frame: drawn once at each size; the small one is also written on its own.
+      AtlasFrame f{e.path, e.width, e.height, drawToMemory(produce, e, 1), drawToMemory(produce, e, 2)};
+      bool ok = f.small && f.big && savePng(f.small, file);
+      if (!ok) {
+        std::cerr << job << ": no drawing for " << e.path << "\n";
+        ++failed;
+        if (f.small) cairo_surface_destroy(f.small);
+        if (f.big) cairo_surface_destroy(f.big);
+        continue;
+      }
+      atlases[e.atlas].push_back(f);
+      continue;
+    }
     if (!produce(e, file)) {
       std::cerr << job << ": no drawing for " << e.path << "\n";
       ++failed;
+      continue;
+    }
+    if (!twins || !isPicture(e.path)) continue;
+    Canvas::setScale(2);
+    bool ok = produce(e, twinPath(file));
+    Canvas::setScale(1);
+    if (!ok) {
+      std::cerr << job << ": no twice-size drawing for " << e.path << "\n";
+      ++failed;
+    }
+  }
+  for (auto& [name, frames] : atlases) {
+    if (!writeAtlas(out, name, frames)) {
+      std::cerr << job << ": cannot write " << name << "\n";
+      ++failed;
+    }
+    for (auto& f : frames) {
+      cairo_surface_destroy(f.small);
+      cairo_surface_destroy(f.big);
     }
   }
   if (count == 0) {

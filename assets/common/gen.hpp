@@ -14,20 +14,26 @@
 
 namespace assetgen {
 
-// A cairo ARGB32 surface with its context; frees both on destruction.
+// A cairo ARGB32 surface with its context; frees both on destruction. Drawings are made
+// in the picture's own units: while the job draws the twice-size set (scale() == 2) the
+// surface has twice the pixels and the context is scaled to match, so nothing else changes.
 class Canvas {
  public:
   Canvas(int w, int h);
+  static int scale();
+  static void setScale(int k);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   cairo_t* cr() const { return cr_; }
   cairo_surface_t* surface() const { return surface_; }
-  int width() const { return w_; }
+  int width() const { return w_; }    // in the picture's units
   int height() const { return h_; }
+  int pixelWidth() const { return w_ * k_; }
+  int pixelHeight() const { return h_ * k_; }
 
  private:
-  int w_, h_;
+  int w_, h_, k_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
 };
@@ -92,8 +98,13 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 using Producer = std::function<bool(const Entry& e, const std::string& out)>;
 
 // Runs one job: argv holds --job NAME --out DIR --manifest FILE. Every manifest entry of the
-// job goes to produce(); an entry that it does not know fails the run.
-int runJob(int argc, char** argv, const Producer& produce);
+// job goes to produce(); an entry that it does not know fails the run. With twins, every
+// picture is drawn a second time at twice the size, as NAME@2x.png (or .jpg) beside it, and
+// the pictures that name an atlas are packed into its pages at both sizes (see atlas.hpp).
+int runJob(int argc, char** argv, const Producer& produce, bool twins = true);
+
+// "images/a.png" -> "images/a@2x.png".
+std::string twinPath(const std::string& path);
 
 // Helpers for file names.
 bool startsWith(const std::string& s, const std::string& p);

@@ -17,8 +17,10 @@ std::optional<std::vector<Entry>> parseManifest(const std::string& text, std::st
     std::istringstream fields(line);
     Entry e;
     std::string size, extra;
-    fields >> e.job >> e.path >> size >> extra;
-    bool ok = !e.job.empty() && !e.path.empty() && extra.empty();
+    fields >> e.job >> e.path >> size >> e.atlas >> extra;
+    bool ok = !e.job.empty() && !e.path.empty() && extra.empty() &&
+              (e.atlas.empty() || (e.atlas.rfind("atlas/", 0) == 0 && e.atlas.size() > 6 &&
+                                   e.atlas.find_first_of("./", 6) == std::string::npos));
     if (ok && !size.empty()) {
       auto x = size.find('x');
       ok = x != std::string::npos && x > 0 && x + 1 < size.size();

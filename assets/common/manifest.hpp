@@ -12,9 +12,11 @@ struct Entry {
   std::string path;  // relative to the resource folder, e.g. "images/bg1.jpg"
   int width = 0;     // 0 when the manifest fixes no size
   int height = 0;
+  std::string atlas; // "atlas/fish3" when the picture is also packed into that atlas; else empty
 };
 
-// Parses manifest text; lines that are empty or start with '#' are skipped.
+// Parses manifest text; lines that are empty or start with '#' are skipped. A sized image
+// may name an atlas as a fourth field.
 // Returns nullopt (and fills error) on a malformed line.
 std::optional<std::vector<Entry>> parseManifest(const std::string& text, std::string* error = nullptr);
 std::optional<std::vector<Entry>> loadManifest(const std::string& file, std::string* error = nullptr);

@@ -53,6 +53,7 @@ struct Glyph {
   std::vector<unsigned char> alpha;
   int cellW = 0, originX = 0;
   int x = 0, y = 0;  // place in the picture
+  bool fallback = false;  // drawn from the fallback face
 };
 
 FT_Library library() {
@@ -93,7 +94,8 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
   std::vector<Glyph> glyphs;
   for (std::uint32_t cp : fontCharset()) {
     Glyph g;
-    if (!renderGlyph(face, cp, g) && !renderGlyph(fallback, cp, g)) {
+    g.fallback = !renderGlyph(face, cp, g);
+    if (g.fallback && !renderGlyph(fallback, cp, g)) {
       std::cerr << spec.name << ": no glyph for U+" << std::hex << cp << std::dec << "\n";
       return false;
     }
@@ -143,6 +145,31 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
   cairo_surface_mark_dirty(canvas.surface());
   if (!savePng(canvas.surface(), dir + "/" + spec.name + ".png")) return false;
 
+  // The twice-size picture: every cell at twice its place and size, each glyph rasterised
+  // afresh at twice the size on the same baseline, so the table serves both.
+  FT_Set_Pixel_Sizes(face, 0, spec.pixelSize * 2);
+  FT_Set_Pixel_Sizes(fallback, 0, spec.pixelSize * 2);
+  Canvas big(spec.atlasWidth * 2, atlasH * 2);
+  cairo_surface_flush(big.surface());
+  unsigned char* bd = cairo_image_surface_get_data(big.surface());
+  int bstride = cairo_image_surface_get_stride(big.surface());
+  for (const auto& g : glyphs) {
+    Glyph g2;
+    if (!renderGlyph(g.fallback ? fallback : face, g.cp, g2)) return false;
+    int cx0 = 2 * g.x, cy0 = 2 * g.y, cx1 = cx0 + 2 * g.cellW, cy1 = cy0 + 2 * cellH;
+    for (int gy = 0; gy < g2.h; ++gy)
+      for (int gx = 0; gx < g2.w; ++gx) {
+        unsigned a = g2.alpha[static_cast<std::size_t>(gy) * g2.w + gx];
+        int px = 2 * (g.x + g.originX) + g2.left + gx;
+        int py = 2 * (g.y + baseline) - g2.top + gy;
+        if (a == 0 || px < cx0 || py < cy0 || px >= cx1 || py >= cy1) continue;  // kept inside its cell
+        auto* p = reinterpret_cast<std::uint32_t*>(bd + py * bstride) + px;
+        *p = (a << 24) | (a << 16) | (a << 8) | a;
+      }
+  }
+  cairo_surface_mark_dirty(big.surface());
+  if (!savePng(big.surface(), dir + "/" + spec.name + "@2x.png")) return false;
+
   nlohmann::ordered_json frames = nlohmann::ordered_json::array();
   nlohmann::ordered_json index = nlohmann::ordered_json::object();
   int spaceAdvance = 0;
@@ -181,5 +208,5 @@ int main(int argc, char** argv) {
         return buildFont(spec, dir);
       }
     return false;
-  });
+  }, false);
 }

@@ -476,8 +476,9 @@ void badgeFish(cairo_t* cr, int w, int h, int type, bool grey) {
     cairo_surface_flush(s2);
     unsigned char* d = cairo_image_surface_get_data(s2);
     int stride = cairo_image_surface_get_stride(s2);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
+    int pw = cairo_image_surface_get_width(s2), ph = cairo_image_surface_get_height(s2);
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) {
         auto* p = reinterpret_cast<std::uint32_t*>(d + y * stride) + x;
         unsigned a = *p >> 24, r = (*p >> 16) & 255, g = (*p >> 8) & 255, b = *p & 255;
         unsigned l = (r * 30 + g * 59 + b * 11) / 100 * 3 / 4;

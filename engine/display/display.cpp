@@ -114,6 +114,8 @@ void Display::setPixelSize(int w, int h) {
   if (w <= 0 || h <= 0) return;
   pw_ = w;
   ph_ = h;
+  // Twice-size art once the canvas is drawn at 1.5 times or more on either axis.
+  textures_.setDensity(std::max(double(w) / kCanvasW, double(h) / kCanvasH) >= 1.5 ? 2 : 1);
   resize_.each([](auto& fn) {
     fn();
     return false;

@@ -25,46 +25,78 @@ std::shared_ptr<Image> Image::create(const std::shared_ptr<Group>& parent, const
 
 bool Image::load(const std::string& path) {
   path_ = path;
-  tex_ = rt().display().textures().get(path);
+  auto& cache = rt().display().textures();
+  epoch_ = cache.epoch();
+  pic_ = cache.picture(path).value_or(Picture{});
   if (!sized_) {
-    w_ = tex_ ? tex_->width() : 0;
-    h_ = tex_ ? tex_->height() : 0;
+    w_ = pic_.fullW;
+    h_ = pic_.fullH;
   }
-  return tex_ != nullptr;
+  return pic_.tex != nullptr;
 }
 
-double Image::naturalWidth() const { return tex_ ? tex_->width() : 0; }
-double Image::naturalHeight() const { return tex_ ? tex_->height() : 0; }
+double Image::naturalWidth() const { return pic_.fullW; }
+double Image::naturalHeight() const { return pic_.fullH; }
 
 void Image::draw(Renderer& r, const Transform& world, const Color& tint, double alpha) {
-  if (!tex_) return;
-  if (!tex_->valid()) {  // made for a renderer that has been replaced
-    tex_ = rt().display().textures().get(path_);
-    if (!tex_) return;
+  if (!pic_.tex) return;
+  auto& cache = rt().display().textures();
+  if (!pic_.tex->valid() || epoch_ != cache.epoch()) {
+    // Made for a renderer that has been replaced, or for another window scale.
+    epoch_ = cache.epoch();
+    auto p = cache.picture(path_);
+    if (!p) {
+      pic_ = {};
+      return;
+    }
+    pic_ = *p;
   }
+  if (pic_.fullW <= 0 || pic_.fullH <= 0) return;
   Bounds b = localBox();
-  r.quad(tex_->sdl(), tex_->width(), tex_->height(), world, b.xMin, b.yMin, b.xMax, b.yMax, 0, 0,
-         tex_->width(), tex_->height(), Renderer::color(tint, alpha));
+  // The ink's part of the box, at the size the image is shown.
+  double kx = (b.xMax - b.xMin) / pic_.fullW, ky = (b.yMax - b.yMin) / pic_.fullH;
+  double x0 = b.xMin + pic_.ox * kx, y0 = b.yMin + pic_.oy * ky;
+  auto& t = *pic_.tex;
+  r.quad(t.sdl(), t.width(), t.height(), world, x0, y0, x0 + pic_.w * kx, y0 + pic_.h * ky, pic_.sx, pic_.sy,
+         pic_.sw, pic_.sh, Renderer::color(tint, alpha));
 }
 
 std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& path, std::vector<FrameRect> frames) {
-  auto tex = rt().display().textures().get(path);
+  auto& cache = rt().display().textures();
+  int density = 1;
+  auto tex = cache.get(path, density);
   if (!tex) return nullptr;
   auto s = std::make_shared<ImageSheet>();
   s->tex_ = std::move(tex);
+  s->density_ = density;
+  s->epoch_ = cache.epoch();
   s->frames_ = std::move(frames);
   s->path_ = path;
   return s;
 }
 
 std::shared_ptr<ImageSheet> ImageSheet::grid(const std::string& path, int frameW, int frameH, int count) {
-  auto tex = rt().display().textures().get(path);
+  int density = 1;
+  auto tex = rt().display().textures().get(path, density);
   if (!tex || frameW <= 0 || frameH <= 0) return nullptr;
   std::vector<FrameRect> frames;
-  int cols = tex->width() / frameW;
+  int cols = tex->width() / density / frameW;
   if (cols <= 0) return nullptr;
   for (int i = 0; i < count; ++i) frames.push_back({(i % cols) * frameW, (i / cols) * frameH, frameW, frameH});
   return load(path, std::move(frames));
+}
+
+const std::shared_ptr<Texture>& ImageSheet::texture() {
+  auto& cache = rt().display().textures();
+  if (tex_ && (epoch_ != cache.epoch() || !tex_->valid())) {
+    epoch_ = cache.epoch();
+    int density = 1;
+    if (auto t = cache.get(path_, density)) {
+      tex_ = std::move(t);
+      density_ = density;
+    }
+  }
+  return tex_;
 }
 
 const FrameRect* ImageSheet::frame(int i) const {
@@ -100,9 +132,10 @@ void SheetImage::draw(Renderer& r, const Transform& world, const Color& tint, do
   const FrameRect* f = sheet_->frame(frame_);
   if (!f) return;
   auto& t = *sheet_->texture();
+  int k = sheet_->density();
   Bounds b = localBox();
-  r.quad(t.sdl(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x, f->y, f->w, f->h,
-         Renderer::color(tint, alpha));
+  r.quad(t.sdl(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x * k, f->y * k, f->w * k,
+         f->h * k, Renderer::color(tint, alpha));
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ class Image : public DisplayObject {
   static std::shared_ptr<Image> create(const std::shared_ptr<Group>& parent, const std::string& path,
                                        double w, double h);
   bool load(const std::string& path);  // false (and logged once) when it cannot be read
-  bool isLoaded() const { return tex_ != nullptr; }
+  bool isLoaded() const { return pic_.tex != nullptr; }
   const std::string& path() const { return path_; }
   double naturalWidth() const;
   double naturalHeight() const;
@@ -25,9 +25,12 @@ class Image : public DisplayObject {
   double height() const override { return h_; }
   void setSize(double w, double h) override { w_ = w; h_ = h; sized_ = true; }
   void draw(Renderer& r, const Transform& world, const Color& tint, double alpha) override;
+  // The texture and part of it on show (an atlas page's frame, or the file of its own).
+  const Picture& picture() const { return pic_; }
 
  protected:
-  std::shared_ptr<Texture> tex_;
+  Picture pic_;
+  unsigned epoch_ = 0;  // the texture cache's epoch when loaded
   std::string path_;
   double w_ = 0, h_ = 0;
   bool sized_ = false;
@@ -45,11 +48,14 @@ class ImageSheet {
   static std::shared_ptr<ImageSheet> grid(const std::string& path, int frameW, int frameH, int count);
   int frameCount() const { return static_cast<int>(frames_.size()); }
   const FrameRect* frame(int i) const;  // 0-based; null out of range
-  const std::shared_ptr<Texture>& texture() const { return tex_; }
+  const std::shared_ptr<Texture>& texture();  // loaded again when the density changed
+  int density() const { return density_; }     // texture pixels to a frame unit
   const std::string& path() const { return path_; }
 
  private:
   std::shared_ptr<Texture> tex_;
+  int density_ = 1;
+  unsigned epoch_ = 0;
   std::vector<FrameRect> frames_;
   std::string path_;
 };

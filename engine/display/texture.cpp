@@ -1,7 +1,14 @@
 #include "engine/display/texture.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -34,7 +41,9 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string&
   return std::make_shared<Texture>(t, s->w, s->h, label);
 }
 
-std::shared_ptr<Texture> TextureCache::get(const std::string& path) {
+std::shared_ptr<Texture> TextureCache::get(const std::string& path) { return load(path, false); }
+
+std::shared_ptr<Texture> TextureCache::load(const std::string& path, bool quiet) {
   auto it = cache_.find(path);
   if (it != cache_.end()) {
     if (auto t = it->second.lock(); t && t->valid()) return t;
@@ -44,7 +53,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path) {
   SDL_Surface* s = IMG_Load(full.c_str());
   if (!s) {
     missing_.insert(path);  // logged once; later uses draw nothing quietly
-    log("image not found: " + path);
+    if (!quiet) log("image not found: " + path);
     return nullptr;
   }
   auto t = Texture::fromSurface(s, path);
@@ -61,6 +70,138 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path) {
   return t;
 }
 
+std::string TextureCache::twinPath(const std::string& path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return path + "@2x";
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+std::shared_ptr<Texture> TextureCache::get(const std::string& path, int& density) {
+  if (density_ == 2) {
+    // A picture without a twice-size file falls back to its own, quietly.
+    if (auto t = load(twinPath(path), true)) {
+      density = 2;
+      density_of_[twinPath(path)] = 2;
+      return t;
+    }
+  }
+  density = 1;
+  auto t = load(path, false);
+  if (t) density_of_[path] = 1;
+  return t;
+}
+
+void TextureCache::setDensity(int k) {
+  k = k >= 2 ? 2 : 1;
+  if (k == density_) return;
+  density_ = k;
+  ++epoch_;
+}
+
+std::pair<int, int> TextureCache::liveByDensity() const {
+  std::pair<int, int> n{0, 0};
+  for (auto& [k, w] : cache_) {
+    if (w.expired()) continue;
+    auto d = density_of_.find(k);
+    if (d == density_of_.end()) continue;  // masks and other pictures used as data
+    (d->second == 2 ? n.second : n.first) += 1;
+  }
+  return n;
+}
+
+void TextureCache::loadAtlases() {
+  const std::string& dir = rt().files().resourceDir();
+  if (atlasRead_ && atlasDir_ == dir) return;
+  atlasRead_ = true;
+  atlasDir_ = dir;
+  pages_.clear();
+  frames_.clear();
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = rt().files().resourcePath("atlas");
+  if (!fs::is_directory(folder, ec)) return;
+  std::vector<fs::path> tables;
+  for (auto& f : fs::directory_iterator(folder, ec))
+    if (f.path().extension() == ".json") tables.push_back(f.path());
+  std::sort(tables.begin(), tables.end());
+  constexpr std::uintmax_t kMaxTable = 1 << 20;
+  constexpr std::size_t kMaxTables = 256, kMaxPages = 16, kMaxFrames = 4096;
+  if (tables.size() > kMaxTables) tables.resize(kMaxTables);
+  for (auto& t : tables) {
+    auto size = fs::file_size(t, ec);
+    if (ec || size > kMaxTable) {
+      log("atlas: " + t.filename().string() + " is too large, ignored");
+      continue;
+    }
+    std::ifstream in(t, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto bad = [&] { log("atlas: " + t.filename().string() + " is not an atlas table, ignored"); };
+    if (j.is_discarded() || !j.is_object() || !j["pages"].is_array() || !j["frames"].is_object() ||
+        j["pages"].size() > kMaxPages || j["frames"].size() > kMaxFrames) {
+      bad();
+      continue;
+    }
+    std::size_t first = pages_.size();
+    std::vector<std::string> pages;
+    bool ok = true;
+    for (auto& p : j["pages"]) {
+      if (!p.is_object() || !p["file"].is_string()) ok = false;
+      else pages.push_back(p["file"].get<std::string>());
+    }
+    std::vector<std::pair<std::string, AtlasFrame>> frames;
+    for (auto& [name, f] : j["frames"].items()) {
+      auto num = [&](const char* k) { return f.is_object() && f[k].is_number_integer() ? f[k].get<int>() : -1; };
+      AtlasFrame a{num("page"), num("x"), num("y"), num("w"), num("h"), num("ox"), num("oy"), num("width"), num("height")};
+      if (a.page < 0 || a.page >= static_cast<int>(pages.size()) || a.x < 0 || a.y < 0 || a.w <= 0 || a.h <= 0 ||
+          a.ox < 0 || a.oy < 0 || a.width <= 0 || a.height <= 0 || a.ox + a.w > a.width || a.oy + a.h > a.height) {
+        ok = false;
+        break;
+      }
+      a.page += static_cast<int>(first);
+      frames.push_back({name, a});
+    }
+    if (!ok) {
+      bad();
+      continue;
+    }
+    pages_.insert(pages_.end(), pages.begin(), pages.end());
+    for (auto& [name, a] : frames) frames_[name] = a;
+  }
+}
+
+std::optional<Picture> TextureCache::picture(const std::string& path) {
+  loadAtlases();
+  Picture p;
+  auto f = frames_.find(path);
+  if (f != frames_.end()) {
+    const AtlasFrame& a = f->second;
+    p.tex = get(pages_[a.page], p.density);
+    if (p.tex) {
+      int k = p.density;
+      p.sx = a.x * k;
+      p.sy = a.y * k;
+      p.sw = a.w * k;
+      p.sh = a.h * k;
+      p.ox = a.ox;
+      p.oy = a.oy;
+      p.w = a.w;
+      p.h = a.h;
+      p.fullW = a.width;
+      p.fullH = a.height;
+      return p;
+    }
+  }
+  p.tex = get(path, p.density);
+  if (!p.tex) return std::nullopt;
+  p.sw = p.tex->width();
+  p.sh = p.tex->height();
+  p.w = p.fullW = double(p.sw) / p.density;
+  p.h = p.fullH = double(p.sh) / p.density;
+  return p;
+}
+
 std::size_t TextureCache::liveCount() const {
   std::size_t n = 0;
   for (auto& [k, w] : cache_) n += !w.expired();
@@ -69,7 +210,9 @@ std::size_t TextureCache::liveCount() const {
 
 void TextureCache::clear() {
   cache_.clear();
+  density_of_.clear();
   missing_.clear();
+  atlasRead_ = false;
 }
 
 }  // namespace engine

@@ -3,7 +3,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct SDL_Texture;
 struct SDL_Surface;
@@ -32,18 +35,55 @@ class Texture {
   int generation_;
 };
 
+// A picture as drawn: a texture, the part of it that holds the picture's ink, and where that
+// ink sits in the picture. Positions and sizes are canvas units; the texture has density
+// pixels to the unit.
+struct Picture {
+  std::shared_ptr<Texture> tex;
+  int density = 1;
+  int sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle, texture pixels
+  double ox = 0, oy = 0, w = 0, h = 0;  // the source's box inside the picture
+  double fullW = 0, fullH = 0;          // the picture's whole size
+};
+
 class TextureCache {
  public:
   // path relative to the resource folder (or absolute). Null for a missing or bad file,
   // logged once per path.
   std::shared_ptr<Texture> get(const std::string& path);
+  // The same, at the cache's density when a twice-size file (NAME@2x.png) exists; density
+  // says which was found.
+  std::shared_ptr<Texture> get(const std::string& path, int& density);
+  // A picture by name: a frame of an atlas when one packs it, else its own file.
+  std::optional<Picture> picture(const std::string& path);
+
+  // Pixels to the canvas unit that pictures are chosen for: 2 for a window drawn at 1.5
+  // times the canvas or more, else 1. A change bumps the epoch, so pictures load again.
+  void setDensity(int k);
+  int density() const { return density_; }
+  unsigned epoch() const { return epoch_; }
+  // Live file textures by density, for the state dump: {1x, 2x}.
+  std::pair<int, int> liveByDensity() const;
+  static std::string twinPath(const std::string& path);  // "a/b.png" -> "a/b@2x.png"
   std::size_t liveCount() const;  // textures still in use
   void clear();                   // forget everything (renderer going away)
   bool wasMissing(const std::string& path) const { return missing_.count(path) != 0; }
 
  private:
+  struct AtlasFrame {
+    int page = 0, x = 0, y = 0, w = 0, h = 0, ox = 0, oy = 0, width = 0, height = 0;
+  };
+  void loadAtlases();
+  std::shared_ptr<Texture> load(const std::string& path, bool quiet);
   std::unordered_map<std::string, std::weak_ptr<Texture>> cache_;
+  std::unordered_map<std::string, int> density_of_;  // by cache key
   std::set<std::string> missing_;
+  int density_ = 1;
+  unsigned epoch_ = 1;
+  std::string atlasDir_;  // the resource folder the atlas table was read from
+  bool atlasRead_ = false;
+  std::vector<std::string> pages_;
+  std::unordered_map<std::string, AtlasFrame> frames_;
 };
 
 }  // namespace engine

@@ -386,7 +386,11 @@ void registerEngineDumpProviders() {
                           {"height", disp.pixelHeight()},
                           {"dxScale", s.dxScale},
                           {"dyScale", s.dyScale},
-                          {"fullscreen", disp.isFullscreen()}};
+                          {"fullscreen", disp.isFullscreen()},
+                          // Art chosen for the size (1 or 2), and the picture files in use at each.
+                          {"art", disp.textures().density()},
+                          {"files1x", disp.textures().liveByDensity().first},
+                          {"files2x", disp.textures().liveByDensity().second}};
   });
   d.add("files", [] {
     return nlohmann::json{{"resources", rt().files().resourceDir()}, {"documents", rt().files().documentsDir()}};

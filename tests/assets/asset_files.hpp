@@ -13,7 +13,14 @@ namespace assettest {
 struct Entry {
   std::string job, path;
   int width = 0, height = 0;
+  std::string atlas;  // "atlas/fish3" when packed into that atlas
 };
+
+// "images/a.png" -> "images/a@2x.png".
+inline std::string twinPath(const std::string& path) {
+  auto dot = path.rfind('.');
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
 
 inline std::vector<Entry> readManifest(const std::string& file) {
   std::vector<Entry> out;
@@ -25,7 +32,7 @@ inline std::vector<Entry> readManifest(const std::string& file) {
     std::istringstream in(line);
     Entry e;
     std::string size;
-    in >> e.job >> e.path >> size;
+    in >> e.job >> e.path >> size >> e.atlas;
     if (!size.empty()) {
       auto x = size.find('x');
       e.width = std::stoi(size.substr(0, x));

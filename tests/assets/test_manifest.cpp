@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "asset_files.hpp"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,7 @@ TEST(Manifest, EntriesAreUniqueAndWellFormed) {
   std::set<std::string> seen;
   for (const auto& e : manifest()) {
     EXPECT_TRUE(seen.insert(e.path).second) << "listed twice: " << e.path;
+    EXPECT_TRUE(e.atlas.empty() || (e.atlas.rfind("atlas/", 0) == 0 && e.width > 0)) << e.path;
     EXPECT_TRUE(e.path.rfind("images/", 0) == 0 || e.path.rfind("audio/", 0) == 0 ||
                 e.path.rfind("bitfont/", 0) == 0 || e.path.rfind("data/", 0) == 0)
         << e.path;
@@ -39,6 +42,36 @@ TEST(Manifest, EntriesAreUniqueAndWellFormed) {
       EXPECT_TRUE(image && e.width > 0) << "images need a size: " << e.path;
     }
   }
+}
+
+// The atlas tables of the build, read once: frame name -> its entry, and every page file.
+struct Atlases {
+  std::map<std::string, nlohmann::json> frames;
+  std::set<std::string> files;  // tables and pages at both sizes
+  std::vector<std::string> pages;
+};
+const Atlases& atlases() {
+  static const Atlases a = [] {
+    Atlases out;
+    fs::path dir = fs::path(REEFBITE_RESOURCE_DIR) / "atlas";
+    std::set<std::string> names;
+    for (const auto& e : manifest())
+      if (!e.atlas.empty()) names.insert(e.atlas);
+    for (const auto& n : names) {
+      auto j = nlohmann::json::parse(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + n + ".json"), nullptr, false);
+      if (j.is_discarded()) continue;
+      out.files.insert(n + ".json");
+      for (auto& p : j["pages"]) {
+        std::string f = p["file"];
+        out.files.insert(f);
+        out.files.insert(assettest::twinPath(f));
+        out.pages.push_back(f);
+      }
+      for (auto& [k, v] : j["frames"].items()) out.frames[k] = v;
+    }
+    return out;
+  }();
+  return a;
 }
 
 TEST(Manifest, EveryEntryWasBuiltAtItsSize) {
@@ -55,7 +88,31 @@ TEST(Manifest, EveryEntryWasBuiltAtItsSize) {
         EXPECT_EQ(size->first, e.width) << e.path;
         EXPECT_EQ(size->second, e.height) << e.path;
       }
+      if (!e.atlas.empty()) {
+        // Packed: the table gives the frame its size and keeps its ink inside it.
+        auto f = atlases().frames.find(e.path);
+        ASSERT_NE(f, atlases().frames.end()) << "not in " << e.atlas << ": " << e.path;
+        const auto& v = f->second;
+        EXPECT_EQ(v["width"], size->first) << e.path;
+        EXPECT_EQ(v["height"], size->second) << e.path;
+        EXPECT_LE(v["ox"].get<int>() + v["w"].get<int>(), size->first) << e.path;
+        EXPECT_LE(v["oy"].get<int>() + v["h"].get<int>(), size->second) << e.path;
+        continue;
+      }
+      // Every other picture has its twice-size twin.
+      std::string twin = assettest::twinPath(file);
+      auto big = assettest::imageSize(assettest::readFile(twin));
+      ASSERT_TRUE(big.has_value()) << "no twice-size file for " << e.path;
+      EXPECT_EQ(big->first, size->first * 2) << twin;
+      EXPECT_EQ(big->second, size->second * 2) << twin;
     }
+  }
+  for (const auto& p : atlases().pages) {
+    auto small = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + p));
+    auto big = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
+    ASSERT_TRUE(small && big) << p;
+    EXPECT_EQ(big->first, small->first * 2) << p;
+    EXPECT_EQ(big->second, small->second * 2) << p;
   }
 }
 
@@ -66,7 +123,9 @@ TEST(Manifest, BuildProducesNothingUnlisted) {
   for (const auto& f : fs::recursive_directory_iterator(root)) {
     if (!f.is_regular_file()) continue;
     std::string rel = fs::relative(f.path(), root).generic_string();
-    EXPECT_TRUE(listed.count(rel)) << "produced but not in the manifest: " << rel;
+    bool twin = false;
+    if (auto at = rel.find("@2x."); at != std::string::npos) twin = listed.count(rel.substr(0, at) + rel.substr(at + 3)) > 0;
+    EXPECT_TRUE(listed.count(rel) || twin || atlases().files.count(rel)) << "produced but not in the manifest: " << rel;
   }
 }
 
@@ -117,17 +176,29 @@ TEST(Manifest, ListsEverySoundTheGameLoads) {
     EXPECT_TRUE(listed.count(std::string("audio/") + s + ".mp3")) << s;
 }
 
+// Decoded, a fish type is drawn from its atlas page: at most 4 MB at its size and 16 MB at
+// twice its size. On disk, everything the build writes (both sets, atlases included) stays
+// under 60 MB.
 TEST(Manifest, StaysWithinTheBudget) {
-  std::map<std::string, double> fishBytes;
-  for (const auto& e : manifest())
-    if (e.job.rfind("fish-", 0) == 0) fishBytes[e.job] += 4.0 * e.width * e.height;
-  EXPECT_EQ(fishBytes.size(), 17u);
-  for (const auto& [job, bytes] : fishBytes) EXPECT_LT(bytes, 4.0 * 1024 * 1024) << job << " decoded";
-  double total = 0;
-  for (const auto& e : manifest()) {
-    std::error_code ec;
-    auto size = fs::file_size(std::string(REEFBITE_RESOURCE_DIR) + "/" + e.path, ec);
-    if (!ec) total += static_cast<double>(size);
+  std::map<std::string, double> small, big;  // decoded bytes of each fish atlas's pages
+  for (const auto& p : atlases().pages) {
+    if (p.rfind("atlas/fish", 0) != 0) continue;
+    std::string name = p.substr(0, p.rfind('-'));
+    auto s = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + p));
+    auto b = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
+    ASSERT_TRUE(s && b) << p;
+    small[name] += 4.0 * s->first * s->second;
+    big[name] += 4.0 * b->first * b->second;
   }
-  EXPECT_LT(total, 60.0 * 1024 * 1024) << "all assets on disk";
+  EXPECT_EQ(small.size(), 17u);
+  for (const auto& [name, bytes] : small) EXPECT_LT(bytes, 4.0 * 1024 * 1024) << name << " decoded at 1x";
+  for (const auto& [name, bytes] : big) EXPECT_LT(bytes, 16.0 * 1024 * 1024) << name << " decoded at 2x";
+  double disk1 = 0, disk2 = 0;
+  for (const auto& f : fs::recursive_directory_iterator(REEFBITE_RESOURCE_DIR)) {
+    if (!f.is_regular_file()) continue;
+    (f.path().string().find("@2x.") != std::string::npos ? disk2 : disk1) += static_cast<double>(f.file_size());
+  }
+  RecordProperty("disk_1x_bytes", std::to_string(static_cast<long long>(disk1)));
+  RecordProperty("disk_2x_bytes", std::to_string(static_cast<long long>(disk2)));
+  EXPECT_LT(disk1 + disk2, 60.0 * 1024 * 1024) << "all assets on disk";
 }
