@@ -57,7 +57,7 @@ void Image::draw(Renderer& r, const Transform& world, const Color& tint, double 
   double kx = (b.xMax - b.xMin) / pic_.fullW, ky = (b.yMax - b.yMin) / pic_.fullH;
   double x0 = b.xMin + pic_.ox * kx, y0 = b.yMin + pic_.oy * ky;
   auto& t = *pic_.tex;
-  r.quad(t.sdl(), t.width(), t.height(), world, x0, y0, x0 + pic_.w * kx, y0 + pic_.h * ky, pic_.sx, pic_.sy,
+  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, x0, y0, x0 + pic_.w * kx, y0 + pic_.h * ky, pic_.sx, pic_.sy,
          pic_.sw, pic_.sh, Renderer::color(tint, alpha));
 }
 
@@ -134,7 +134,7 @@ void SheetImage::draw(Renderer& r, const Transform& world, const Color& tint, do
   auto& t = *sheet_->texture();
   int k = sheet_->density();
   Bounds b = localBox();
-  r.quad(t.sdl(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x * k, f->y * k, f->w * k,
+  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x * k, f->y * k, f->w * k,
          f->h * k, Renderer::color(tint, alpha));
 }
 

@@ -41,6 +41,11 @@ void Renderer::flush() {
     idx_.clear();
     return;
   }
+  if (batchTex_) {
+    // Blending costs the software renderer ten times a plain copy; an opaque picture that
+    // nothing fades needs none.
+    SDL_SetTextureBlendMode(batchTex_, batchOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  }
   SDL_RenderGeometry(r_, batchTex_, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
                      static_cast<int>(idx_.size()));
   ++calls_;
@@ -48,13 +53,15 @@ void Renderer::flush() {
   idx_.clear();
 }
 
-void Renderer::quad(SDL_Texture* tex, int texW, int texH, const Transform& world, double x0, double y0,
-                    double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c) {
+void Renderer::quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0,
+                    double y0, double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c) {
   if (!tex || texW <= 0 || texH <= 0 || c.a == 0) return;
   if (tex != batchTex_) {
     flush();
     batchTex_ = tex;
+    batchOpaque_ = true;
   }
+  batchOpaque_ = batchOpaque_ && opaque && c.a == 255;
   float u0 = float(sx) / texW, v0 = float(sy) / texH;
   float u1 = float(sx + sw) / texW, v1 = float(sy + sh) / texH;
   Point p0 = world.apply(x0, y0), p1 = world.apply(x1, y0), p2 = world.apply(x1, y1),

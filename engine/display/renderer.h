@@ -31,7 +31,8 @@ class Renderer {
   double fraction() const { return fraction_; }
 
   // A textured quad: the local box (x0,y0)-(x1,y1) mapped by world, texture rect in pixels.
-  void quad(SDL_Texture* tex, int texW, int texH, const Transform& world, double x0, double y0,
+  // opaque: the texture has no transparent pixel (it may then be drawn without blending).
+  void quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0, double y0,
             double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c);
   // Untextured triangles (already in pixel coordinates).
   void triangles(const SDL_Vertex* v, int nv, const int* idx, int ni);
@@ -53,6 +54,7 @@ class Renderer {
   SDL_Renderer* r_;
   Transform root_;
   SDL_Texture* batchTex_ = nullptr;
+  bool batchOpaque_ = false;  // every quad of the batch covers its pixels fully
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
   std::vector<Bounds> clips_;

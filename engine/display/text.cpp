@@ -158,7 +158,7 @@ void Text::draw(Renderer& r, const Transform& world, const Color& tint, double a
     if (align_ == "center") x0 += (w_ - tw) / 2;
     else if (align_ == "right") x0 += w_ - tw;
   }
-  r.quad(tex_->sdl(), tex_->width(), tex_->height(), world, x0, b.yMin, x0 + tw, b.yMin + th, 0, 0,
+  r.quad(tex_->sdl(), false, tex_->width(), tex_->height(), world, x0, b.yMin, x0 + tw, b.yMin + th, 0, 0,
          tex_->width(), tex_->height(), Renderer::color(tint, alpha));
 }
 

@@ -28,17 +28,39 @@ Texture::~Texture() {
 
 bool Texture::valid() const { return tex_ && generation_ == rendererGeneration(); }
 
+namespace {
+bool allOpaque(SDL_Surface* s) {
+  if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format) && !s->format->palette) return true;
+  if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s)) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x)
+      if (row[x * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string& label) {
   if (!s) return nullptr;
   SDL_Renderer* r = rt().display().sdlRenderer();
   if (!r) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  // One 32-bit layout for every texture: the software renderer's blits are many times
+  // faster from it than from 24-bit or paletted pictures.
+  SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!conv) conv = s;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, conv);
+  bool opaque = allOpaque(conv);
+  int w = conv->w, h = conv->h;
+  if (conv != s) SDL_FreeSurface(conv);
   if (!t) {
     log("display: cannot make a texture for " + label + ": " + SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<Texture>(t, s->w, s->h, label);
+  auto tex = std::make_shared<Texture>(t, w, h, label);
+  tex->opaque_ = opaque;
+  return tex;
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& path) { return load(path, false); }
@@ -119,7 +141,8 @@ void TextureCache::loadAtlases() {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path folder = rt().files().resourcePath("atlas");
-  if (!fs::is_directory(folder, ec)) return;
+  // "atlases" off: every frame from its own file (to compare draw calls).
+  if (!rt().settings().getBool("atlases", true) || !fs::is_directory(folder, ec)) return;
   std::vector<fs::path> tables;
   for (auto& f : fs::directory_iterator(folder, ec))
     if (f.path().extension() == ".json") tables.push_back(f.path());

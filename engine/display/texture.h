@@ -25,6 +25,8 @@ class Texture {
   const std::string& path() const { return path_; }
   // False once the renderer it was made for has gone (its SDL texture went with it).
   bool valid() const;
+  // Every pixel fully opaque (a background): drawn without blending when nothing fades it.
+  bool opaque() const { return opaque_; }
   // A texture made from a surface (text, generated art); takes no ownership of it.
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, const std::string& label = "");
 
@@ -33,6 +35,7 @@ class Texture {
   int w_, h_;
   std::string path_;
   int generation_;
+  bool opaque_ = false;
 };
 
 // A picture as drawn: a texture, the part of it that holds the picture's ink, and where that
