@@ -66,9 +66,12 @@ bool Display::setWindowIcon(const std::string& imageFile) {
   return true;
 }
 
-bool Display::openHeadless(int w, int h) {
+bool Display::openHeadless(int w, int h) { return openCanvas(kCanvasW, kCanvasH, w, h); }
+bool Display::openOffscreen(int w, int h) { return openCanvas(w, h, w, h); }
+
+bool Display::openCanvas(int cw, int ch, int w, int h) {
   close();
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface_) {
     log(std::string("display: no off-screen canvas: ") + SDL_GetError());
     return false;
@@ -115,7 +118,9 @@ void Display::setPixelSize(int w, int h) {
   pw_ = w;
   ph_ = h;
   // Twice-size art once the canvas is drawn at 1.5 times or more on either axis.
-  textures_.setDensity(std::max(double(w) / kCanvasW, double(h) / kCanvasH) >= 1.5 ? 2 : 1);
+  // The "art" setting (1 or 2) fixes the choice.
+  auto art = rt().settings().getInt("art");
+  textures_.setDensity(art ? int(*art) : std::max(double(w) / kCanvasW, double(h) / kCanvasH) >= 1.5 ? 2 : 1);
   resize_.each([](auto& fn) {
     fn();
     return false;
@@ -131,7 +136,7 @@ Point Display::windowToCanvas(double wx, double wy) const {
 }
 
 double Display::textScale() const {
-  if (!window_) return 1.0;
+  if (!window_ && (!surface_ || surface_->w == kCanvasW)) return 1.0;
   return std::clamp(std::min(double(pw_) / kCanvasW, double(ph_) / kCanvasH), 1.0, 4.0);
 }
 
@@ -210,12 +215,9 @@ void Display::render(double fraction) {
   SDL_Renderer* r = sdlRenderer();
   if (!r) return;
   Uint64 start = SDL_GetPerformanceCounter();
-  Transform root;
-  if (window_) {
-    int ow = pw_, oh = ph_;
-    SDL_GetRendererOutputSize(r, &ow, &oh);
-    root = Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
-  }
+  int ow = kCanvasW, oh = kCanvasH;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  Transform root = Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
   draw_.begin(root, clear_);
   draw_.setBlend(interpolate_ ? stamp_ : 0, std::clamp(fraction, 0.0, 1.0));
   auto stage = rt().stage();

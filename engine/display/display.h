@@ -37,6 +37,9 @@ class Display {
   // The window's icon from an image file; false (nothing changes) when it cannot be read or
   // no window is open.
   bool setWindowIcon(const std::string& imageFile);
+  // An off-screen software canvas of w x h pixels, drawn to as a window of that size would
+  // be (benchmarks). Screenshots of it are w x h.
+  bool openOffscreen(int w, int h);
   bool isOpen() const { return renderer_ != nullptr; }
   bool isHeadless() const { return window_ == nullptr; }
   void close();
@@ -103,6 +106,7 @@ class Display {
   int pw_ = kCanvasW, ph_ = kCanvasH;
   bool fullscreen_ = false;
   Color clear_{0, 0, 0, 1};
+  bool openCanvas(int canvasW, int canvasH, int w, int h);
   static void remember(class DisplayObject& o, std::uint64_t stamp);
   void countFrame(double drawMs);
   void drawCounter(const Transform& root);

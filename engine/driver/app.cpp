@@ -40,6 +40,7 @@ std::vector<AppFlag> engineFlags() {
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
       {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
+      {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art", true, "N"},
       {"show-fps", "show frames a second and the draw time in a corner", "show-fps", false, ""},
       {"log-fps", "log frames a second and the draw time once a second", "log-fps", false, ""},
       {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N"},
