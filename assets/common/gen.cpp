@@ -361,7 +361,7 @@ int runJob(int argc, char** argv, const Producer& produce, bool twins) {
       ++failed;
       continue;
     }
-    if (!twins || !isPicture(e.path)) continue;
+    if (!twins || e.single || !isPicture(e.path)) continue;
     Canvas::setScale(2);
     bool ok = produce(e, twinPath(file));
     Canvas::setScale(1);

@@ -18,6 +18,10 @@ std::optional<std::vector<Entry>> parseManifest(const std::string& text, std::st
     Entry e;
     std::string size, extra;
     fields >> e.job >> e.path >> size >> e.atlas >> extra;
+    if (size == "single" && e.atlas.empty()) {
+      e.single = true;
+      size.clear();
+    }
     bool ok = !e.job.empty() && !e.path.empty() && extra.empty() &&
               (e.atlas.empty() || (e.atlas.rfind("atlas/", 0) == 0 && e.atlas.size() > 6 &&
                                    e.atlas.find_first_of("./", 6) == std::string::npos));

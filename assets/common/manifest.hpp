@@ -13,6 +13,7 @@ struct Entry {
   int width = 0;     // 0 when the manifest fixes no size
   int height = 0;
   std::string atlas; // "atlas/fish3" when the picture is also packed into that atlas; else empty
+  bool single = false;  // "single" in place of a size: no twice-size twin
 };
 
 // Parses manifest text; lines that are empty or start with '#' are skipped. A sized image

@@ -25,6 +25,7 @@ struct FontSpec {
   std::vector<std::string> faces;  // first existing file is the face; missing glyphs come from the fallback
   int pixelSize;                   // pixels per em at the table's design size 100
   int atlasWidth;
+  bool twice = true;               // also at twice the size (not for a font drawn far below its design size)
 };
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -36,10 +37,11 @@ std::vector<FontSpec> specs() {
        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", kDejaVu},
        44, 1024},
-      // Credits lines use this one at size 28, so its pictures are large.
+      // Credits lines use this one at size 28, so its pictures are large: a 100 pixel em
+      // drawn at 28 stays sharp in any window, and a twice-size picture would be 48 MB.
       {"uvn_dalat",
        {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold},
-       100, 2048},
+       100, 2048, false},
       {"uvn_dalat2",
        {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold},
        48, 1024},
@@ -145,6 +147,7 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
   cairo_surface_mark_dirty(canvas.surface());
   if (!savePng(canvas.surface(), dir + "/" + spec.name + ".png")) return false;
 
+  if (spec.twice) {
   // The twice-size picture: every cell at twice its place and size, each glyph rasterised
   // afresh at twice the size on the same baseline, so the table serves both.
   FT_Set_Pixel_Sizes(face, 0, spec.pixelSize * 2);
@@ -169,6 +172,7 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
   }
   cairo_surface_mark_dirty(big.surface());
   if (!savePng(big.surface(), dir + "/" + spec.name + "@2x.png")) return false;
+  }
 
   nlohmann::ordered_json frames = nlohmann::ordered_json::array();
   nlohmann::ordered_json index = nlohmann::ordered_json::object();

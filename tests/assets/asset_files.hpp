@@ -14,6 +14,7 @@ struct Entry {
   std::string job, path;
   int width = 0, height = 0;
   std::string atlas;  // "atlas/fish3" when packed into that atlas
+  bool single = false;  // no twice-size twin
 };
 
 // "images/a.png" -> "images/a@2x.png".
@@ -33,6 +34,10 @@ inline std::vector<Entry> readManifest(const std::string& file) {
     Entry e;
     std::string size;
     in >> e.job >> e.path >> size >> e.atlas;
+    if (size == "single") {
+      e.single = true;
+      size.clear();
+    }
     if (!size.empty()) {
       auto x = size.find('x');
       e.width = std::stoi(size.substr(0, x));

@@ -100,6 +100,7 @@ TEST(Manifest, EveryEntryWasBuiltAtItsSize) {
         continue;
       }
       // Every other picture has its twice-size twin.
+      if (e.single) continue;
       std::string twin = assettest::twinPath(file);
       auto big = assettest::imageSize(assettest::readFile(twin));
       ASSERT_TRUE(big.has_value()) << "no twice-size file for " << e.path;

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Level 44 in a real window under Xvfb with SDL's default renderer: frames a second by the
+# game's own counter and resident memory after SECONDS, for each picture set.
+#   tests/bench/window_level44.sh [BUILD_DIR] [SECONDS] [WxH]
+# Needs xvfb-run. Prints one line per picture set.
+set -eu
+build=${1:-build}
+secs=${2:-20}
+size=${3:-1280x768}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for art in 1 2; do
+  log="$work/art$art.log"
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$build/game/reefbite" --assets "$build/resources" --docs "$work/docs$art" --seed 3 --level 44 --autoplay \
+    --window "$size" --art "$art" --log-fps --score-server http://127.0.0.1:9/ >"$log" 2>&1 &
+  runner=$!
+  pid=""
+  for _ in $(seq 1 50); do
+    for p in $(pgrep -f -- "$work/docs$art" || true); do
+      [ "$(cat /proc/$p/comm 2>/dev/null)" = reefbite ] && pid=$p
+    done
+    [ -n "$pid" ] && break
+    sleep 0.2
+  done
+  [ -n "$pid" ] || { echo "art ${art}x: the game did not start"; cat "$log"; continue; }
+  sleep "$secs"
+  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  kill "$pid" 2>/dev/null || true
+  wait "$runner" 2>/dev/null || true
+  fps=$(grep "frames:" "$log" | tail -n 5 | sed 's/.*frames: //' | tr '\n' ';')
+  renderer=$(grep -m1 "drawing:" "$log" | sed 's/.*drawing: //')
+  echo "art ${art}x $size: resident $((rss / 1024)) MB (peak $((hwm / 1024)) MB); $renderer; last seconds: $fps"
+done
