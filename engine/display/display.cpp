@@ -226,7 +226,9 @@ void Display::render(double fraction) {
   if (showCounter_ && window_) drawCounter(root);
   draw_.end();
   if (!window_) return;
-  // The draw time is the work of the frame; presenting may wait for the screen's refresh.
+  // The draw time is the work of the frame (the renderer may queue it: flush), not the
+  // wait for the screen's refresh that presenting may add.
+  if (showCounter_ || logCounter_) SDL_RenderFlush(r);
   double ms = double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(SDL_GetPerformanceFrequency());
   if (showCounter_ || logCounter_) countFrame(ms);
   SDL_RenderPresent(r);

@@ -31,11 +31,12 @@ bool Texture::valid() const { return tex_ && generation_ == rendererGeneration()
 namespace {
 bool allOpaque(SDL_Surface* s) {
   if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format) && !s->format->palette) return true;
-  if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s)) return false;
+  if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
+  Uint32 amask = s->format->Amask;
   for (int y = 0; y < s->h; ++y) {
-    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x)
-      if (row[x * 4 + 3] != 255) return false;
+      if ((row[x] & amask) != amask) return false;
   }
   return true;
 }
@@ -45,9 +46,15 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string&
   if (!s) return nullptr;
   SDL_Renderer* r = rt().display().sdlRenderer();
   if (!r) return nullptr;
-  // One 32-bit layout for every texture: the software renderer's blits are many times
-  // faster from it than from 24-bit or paletted pictures.
-  SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  // One 32-bit layout for every texture, the one whose channels sit where the screen's do:
+  // the software renderer's blits are many times faster from it than from 24-bit or
+  // paletted pictures, or from another channel order.
+  Uint32 want = SDL_PIXELFORMAT_RGBA32;
+  if (SDL_Window* w = rt().display().window()) {
+    Uint32 screen = SDL_GetWindowPixelFormat(w);
+    if (screen == SDL_PIXELFORMAT_RGB888 || screen == SDL_PIXELFORMAT_ARGB8888) want = SDL_PIXELFORMAT_ARGB8888;
+  }
+  SDL_Surface* conv = s->format->format == want ? s : SDL_ConvertSurfaceFormat(s, want, 0);
   if (!conv) conv = s;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r, conv);
   bool opaque = allOpaque(conv);

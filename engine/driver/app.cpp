@@ -224,7 +224,12 @@ void WindowLoop::start() {
     if (cap.empty() || *end != '\0' || !(v >= 0) || v > 1000) log("frame-cap " + cap + " is not a number of frames a second, using 60");
     else fps = v;
   } else if (vsync) {
-    fps = 0;
+    // Vsync paces; the cap, a little above the screen's rate, only holds back a driver that
+    // says it waits for the refresh but does not.
+    SDL_DisplayMode mode{};
+    int hz = disp.window() && SDL_GetWindowDisplayMode(disp.window(), &mode) == 0 && mode.refresh_rate > 0
+                 ? mode.refresh_rate : 60;
+    fps = hz * 1.05;
   }
   frameMs_ = fps > 0 ? 1000.0 / fps : 0;
   log(std::string("drawing: ") + (info.name ? info.name : "?") + (vsync ? ", vsync" : ", no vsync") +

@@ -1,19 +1,26 @@
 #!/bin/sh
-# Level 44 in a real window under Xvfb with SDL's default renderer: frames a second by the
-# game's own counter and resident memory after SECONDS, for each picture set.
-#   tests/bench/window_level44.sh [BUILD_DIR] [SECONDS] [WxH]
-# Needs xvfb-run. Prints one line per picture set.
+# Level 44 in a real window with SDL's default renderer (under Xvfb, or on SDL's dummy video
+# driver with DISPLAY_KIND=dummy): frames a second by the game's own counter and resident
+# memory after SECONDS, for each picture set. The autopilot plays.
+#   [DISPLAY_KIND=xvfb|dummy] tests/bench/window_level44.sh [BUILD_DIR] [SECONDS] [WxH]
+# Needs xvfb-run for xvfb. Prints one line per picture set.
 set -eu
 build=${1:-build}
 secs=${2:-20}
 size=${3:-1280x768}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+in_display() {
+  if [ "${DISPLAY_KIND:-xvfb}" = dummy ]; then
+    SDL_VIDEODRIVER=dummy "$@"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  fi
+}
 for art in 1 2; do
   log="$work/art$art.log"
   XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy \
-    xvfb-run -a -s "-screen 0 1920x1080x24" \
-    "$build/game/reefbite" --assets "$build/resources" --docs "$work/docs$art" --seed 3 --level 44 --autoplay \
+    in_display "$build/game/reefbite" --assets "$build/resources" --docs "$work/docs$art" --seed 3 --level 44 --autoplay \
     --window "$size" --art "$art" --log-fps --score-server http://127.0.0.1:9/ >"$log" 2>&1 &
   runner=$!
   pid=""
