@@ -124,6 +124,8 @@ void WindowLoop::handle(const SDL_Event& ev) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(disp.sdlRenderer(), &w, &h);
         disp.setPixelSize(w, h);
+      } else if (ev.window.event == SDL_WINDOWEVENT_LEAVE) {
+        if (!mouseDown_) in.setPointer(std::nullopt);
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         rt().events().dispatch({"system", {{"type", "applicationSuspend"}}});
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -152,10 +154,11 @@ void WindowLoop::handle(const SDL_Event& ev) {
       }
       break;
     case SDL_MOUSEMOTION:
-      if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
       {
         Point p = disp.windowToCanvas(ev.motion.x, ev.motion.y);
-        in.touch("moved", p.x, p.y, 0);
+        if (mouseDown_) in.touch("moved", p.x, p.y, 0);
+        else in.setPointer(p);
       }
       break;
     case SDL_MOUSEBUTTONUP:

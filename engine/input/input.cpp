@@ -94,6 +94,9 @@ std::shared_ptr<DisplayObject> Input::focus(int touchId) const {
 
 bool Input::touch(const std::string& phase, double x, double y, int id) {
   bool ending = phase == "ended" || phase == "cancelled";
+  // The mouse (touch 0) stays where it is after a click; a lifted finger points nowhere.
+  if (id == 0 || !ending) pointer_ = Point{x, y};
+  else pointer_.reset();
   if (phase == "began") {
     active_[id] = {x, y, false};
   }
@@ -178,6 +181,7 @@ bool Input::key(const std::string& phase, const std::string& name, int nativeCod
 }
 
 void Input::clear() {
+  pointer_.reset();
   keys_.clear();
   stage_.clear();
   focus_.clear();

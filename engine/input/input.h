@@ -1,6 +1,7 @@
 #pragma once
 // Touch dispatch (hit testing in reverse drawing order, focus, taps) and raw key events.
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ class Input {
   // Objects under (x, y) that have touch (or tap) listeners, front to back.
   std::vector<std::shared_ptr<DisplayObject>> hitTest(const std::shared_ptr<DisplayObject>& root,
                                                       double x, double y, bool taps = false) const;
+  // Where the mouse pointer is, in canvas coordinates, button held or not (a finger counts
+  // while it is down); none before it moved or once it left the window.
+  void setPointer(std::optional<Point> p) { pointer_ = p; }
+  std::optional<Point> pointer() const { return pointer_; }
+
   // The last key event and touch, for the dump.
   const KeyEvent& lastKey() const { return lastKey_; }
   void clear();
@@ -52,6 +58,7 @@ class Input {
   static constexpr double kTapSlop = 10;  // a touch that moved further is no tap
 
  private:
+  std::optional<Point> pointer_;
   struct Active {
     double xStart = 0, yStart = 0;
     bool moved = false;

@@ -64,6 +64,8 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
        .takesValue = true, .valueName = "N", .check = checkLevel},
       {.name = "autoplay", .help = "the autopilot steers", .settingsKey = kAutoplay, .takesValue = false,
        .valueName = ""},
+      {.name = "steering", .help = "joystick (a floating stick under the finger) or pointer (swim to the mouse)",
+       .settingsKey = "steering", .takesValue = true, .valueName = "joystick|pointer"},
       {.name = "score-server", .help = "base address of the score server", .settingsKey = kScoreServer,
        .takesValue = true, .valueName = "URL", .check = checkServer},
       {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = kAdsServer,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
+#include "engine/input/input.h"
 #include "game/app/global.h"
 #include "game/autopilot/autopilot.h"
 #include "game/lib/keyController.h"
@@ -15,6 +16,12 @@ namespace steering {
 Input keyVector(double dx, double dy) {
   auto o = joystickClass::computeOutput(dx, dy, kKeyVectorRadius);
   return Input{o.joyX, o.joyY};
+}
+
+Input pointerVector(double dx, double dy, double speed) {
+  double d = std::sqrt(dx * dx + dy * dy);
+  if (!(d > std::max(kPointerDeadZone, speed))) return Input{0.0, 0.0};
+  return Input{dx / d, dy / d};
 }
 
 std::optional<std::pair<double, double>> KeyRamps::tick(bool l, bool r, bool u, bool d) {
@@ -119,6 +126,7 @@ void Steering::build() {
   p.joystickAlpha = 0;
   p.joystickFade = true;
   p.joystickFadeDelay = 0;
+  isPointer = engine::rt().settings().getOr(steering::kSteeringSetting, "joystick") == "pointer";
   p.onMove = [weak](Joystick& j) {
     if (auto self = weak.lock()) self->onJoystick(j);
   };
@@ -229,7 +237,7 @@ void Steering::remove() {
 
 bool Steering::onBgTouch(engine::TouchEvent& e) {
   if (e.phase == "began") {
-    if (joystick->isStart) joystick->grabTouch(e.x, e.y, e.id);
+    if (joystick->isStart && !isPointer) joystick->grabTouch(e.x, e.y, e.id);
   } else if (e.phase == "ended" || e.phase == "cancelled") {
     joystick->releaseTouch(e.id);
   }
@@ -256,8 +264,19 @@ void Steering::keyTick() {
   auto d = ramps.tick(controllerLeft, controllerRight, controllerUp, controllerDown);
   steering::Input in = d ? steering::keyVector(d->first, d->second) : steering::Input{};
   isController = true;
-  if (!isJoystick) fishControl(in);
+  if (!isJoystick) {
+    if (in.idle() && isPointer) in = pointerInput();
+    fishControl(in);
+  }
   if (in.idle()) isController = false;
+}
+
+steering::Input Steering::pointerInput() const {
+  auto fish = hooks_.fish.lock();
+  auto at = engine::rt().input().pointer();
+  if (!fish || !at) return {};
+  engine::Point c = fish->localToContent(0, 0);
+  return steering::pointerVector(at->x - c.x, at->y - c.y, hooks_.speed ? hooks_.speed() : 0);
 }
 
 void Steering::onJoystick(const Joystick& j) {

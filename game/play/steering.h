@@ -23,6 +23,8 @@
 //   remove:         steering_->remove();
 //   swim-off turn:  steering_->turnFish(targetX - fish->x);
 // Fields isJoystick, isController and controllerLeft/Right/Up/Down are public for dumps.
+// With the "steering" setting "pointer" (--steering pointer) the key tick also steers toward
+// the mouse pointer, the keys first; touches then start no joystick.
 // With the "autoplay" setting (--autoplay), run() also switches the autopilot on.
 #include <functional>
 #include <memory>
@@ -58,6 +60,14 @@ struct Input {
 
 // Key displacement to input: the joystick's formula on a radius of 15.
 Input keyVector(double dx, double dy);
+
+// Pointer steering (the "steering" setting "pointer", for mouse players): the fish swims
+// toward the pointer at the stick's full deflection, and stops once the pointer is within
+// the dead zone, or within one step (so it never swings across the pointer).
+inline constexpr double kPointerDeadZone = 12;
+inline constexpr const char* kSteeringSetting = "steering";
+// The input for a pointer at (dx, dy) from the fish's centre, for a fish moving speed a tick.
+Input pointerVector(double dx, double dy, double speed);
 
 // The four key ramps of the key tick.
 struct KeyRamps {
@@ -126,6 +136,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
   bool onKeyController(const engine::Event& e);
 
   bool isJoystick = false, isController = false;
+  bool isPointer = false;  // the "steering" setting is "pointer": the fish follows the mouse
   bool controllerLeft = false, controllerRight = false, controllerUp = false, controllerDown = false;
   steering::KeyRamps ramps;
 
@@ -141,6 +152,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
   void touchAreaOn();
   void touchAreaOff();
   bool onBgTouch(engine::TouchEvent& e);
+  steering::Input pointerInput() const;  // idle without a pointer
 
   Hooks hooks_;
   engine::ListenerId keyTickId_ = 0, keyEventId_ = 0, bgTouchId_ = 0;

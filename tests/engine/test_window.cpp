@@ -58,6 +58,17 @@ TEST_F(WindowTest, StretchedCanvasAndMouseTouches) {
   loop.handle(mouse(SDL_MOUSEMOTION, 1280, 768));
   loop.handle(mouse(SDL_MOUSEBUTTONUP, 320, 192));
   EXPECT_EQ(got, (std::vector<std::string>{"began 400,240", "moved 800,480", "ended 200,120"}));
+  // The pointer follows the mouse with or without a button, and is gone when it leaves.
+  loop.handle(mouse(SDL_MOUSEMOTION, 128, 384));
+  ASSERT_TRUE(rt().input().pointer());
+  EXPECT_EQ(rt().input().pointer()->x, 80);
+  EXPECT_EQ(rt().input().pointer()->y, 240);
+  EXPECT_EQ(got.size(), 3u);  // no touch without a button
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  loop.handle(leave);
+  EXPECT_FALSE(rt().input().pointer());
 }
 
 TEST_F(WindowTest, KeysAndFullScreen) {

@@ -214,12 +214,39 @@ TEST(SteerMove, BackgroundNoLargerThanTheScreenNeverScrolls) {
 
 // ----- the component: source rule, key events, wiring -------------------------------------
 
+// ----- pointer steering -----------------------------------------------------------------
+
+TEST(SteerPointer, FullDeflectionTowardThePointerAndStopsInTheDeadZone) {
+  struct Case {
+    const char* what;
+    double dx, dy, speed;
+    double wantX, wantY;
+  };
+  const double r = std::sqrt(0.5);
+  const Case cases[] = {
+      {"far right: full right", 300, 0, 9, 1, 0},
+      {"far up-left: full on the diagonal", -200, -200, 9, -r, -r},
+      {"below: full down", 0, 40, 9, 0, 1},
+      {"inside the dead zone: stop", 8, -5, 3, 0, 0},
+      {"at the dead zone's edge: stop", 12, 0, 3, 0, 0},
+      {"closer than one step: stop, no swinging across", 14, 0, 15, 0, 0},
+      {"just past one step: full", 16, 0, 15, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Input in = game::steering::pointerVector(c.dx, c.dy, c.speed);
+    ASSERT_TRUE(in.joyX && in.joyY) << c.what;
+    EXPECT_NEAR(*in.joyX, c.wantX, 1e-9) << c.what;
+    EXPECT_NEAR(*in.joyY, c.wantY, 1e-9) << c.what;
+  }
+}
+
 class SteeringComponent : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::rt().reset();
     game::resetGlobal();
     game::keyController::reset();
+    if (pointerSteering) engine::rt().settings().set(game::steering::kSteeringSetting, "pointer");
     root = engine::Group::create(nullptr);
     camera = engine::Group::create(root);
     fish = engine::Group::create(camera);
@@ -258,6 +285,7 @@ class SteeringComponent : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine::rt().tick();
   }
 
+  bool pointerSteering = false;
   std::shared_ptr<engine::Group> root, camera, fish;
   std::shared_ptr<game::Steering> steer;
   bool isLeft = true;
@@ -397,6 +425,58 @@ TEST_F(SteeringComponent, CameraFollowsThroughTheComponent) {
   ticks(1);
   EXPECT_EQ(fish->x, 659);
   EXPECT_EQ(camera->x, -6);
+}
+
+class PointerSteering : public SteeringComponent {
+ protected:
+  void SetUp() override {
+    pointerSteering = true;
+    SteeringComponent::SetUp();
+  }
+};
+
+// The mouse steers: the fish swims at full speed toward it (turning to face it), a click
+// floats no stick, the keys come first, and it stops under the pointer.
+TEST_F(PointerSteering, TheFishSwimsToThePointerAndStopsThere) {
+  EXPECT_TRUE(steer->isPointer);
+  steer->run();
+  auto& in = engine::rt().input();
+  ticks(2);
+  EXPECT_EQ(fish->x, 400);  // no pointer yet: still
+  in.setPointer(engine::Point{480, 240});
+  ticks(1);
+  EXPECT_EQ(fish->x, 409);  // the stick's full deflection: 9 a tick
+  EXPECT_FALSE(isLeft);
+  in.touch("began", 480, 240);  // a click is no stick
+  EXPECT_NE(steer->joystick->x, 480);
+  in.touch("ended", 480, 240);
+  ticks(20);
+  EXPECT_NEAR(fish->x, 480, 12);  // stopped inside the dead zone
+  const double stopped = fish->x;
+  ticks(5);
+  EXPECT_EQ(fish->x, stopped);
+
+  key("left", "began");  // a held key wins over the pointer
+  ticks(10);
+  EXPECT_LT(fish->x, stopped);
+  key("left", "ended");
+  ticks(30);
+  EXPECT_NEAR(fish->x, 480, 12);  // and the pointer takes over again
+
+  in.setPointer(std::nullopt);  // the mouse left the window
+  const double left = fish->x;
+  in.setPointer(engine::Point{100, 240});
+  in.setPointer(std::nullopt);
+  ticks(3);
+  EXPECT_EQ(fish->x, left);
+}
+
+TEST_F(SteeringComponent, TheJoystickStaysTheDefault) {
+  EXPECT_FALSE(steer->isPointer);
+  steer->run();
+  engine::rt().input().setPointer(engine::Point{700, 240});
+  ticks(3);
+  EXPECT_EQ(fish->x, 400);
 }
 
 }  // namespace
