@@ -138,6 +138,16 @@ std::pair<int, int> TextureCache::liveByDensity() const {
   return n;
 }
 
+std::vector<std::string> TextureCache::liveFiles(int density) const {
+  std::vector<std::string> out;
+  for (auto& [k, w] : cache_) {
+    auto d = density_of_.find(k);
+    if (!w.expired() && d != density_of_.end() && d->second == density) out.push_back(k);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void TextureCache::loadAtlases() {
   const std::string& dir = rt().files().resourceDir();
   if (atlasRead_ && atlasDir_ == dir) return;

@@ -67,6 +67,8 @@ class TextureCache {
   unsigned epoch() const { return epoch_; }
   // Live file textures by density, for the state dump: {1x, 2x}.
   std::pair<int, int> liveByDensity() const;
+  // Live file textures of one density, by path, sorted.
+  std::vector<std::string> liveFiles(int density) const;
   static std::string twinPath(const std::string& path);  // "a/b.png" -> "a/b@2x.png"
   std::size_t liveCount() const;  // textures still in use
   void clear();                   // forget everything (renderer going away)

@@ -390,7 +390,10 @@ void registerEngineDumpProviders() {
                           // Art chosen for the size (1 or 2), and the picture files in use at each.
                           {"art", disp.textures().density()},
                           {"files1x", disp.textures().liveByDensity().first},
-                          {"files2x", disp.textures().liveByDensity().second}};
+                          {"files2x", disp.textures().liveByDensity().second},
+                          // With twice-size art, the pictures in use that have no such form.
+                          {"fallbacks", disp.textures().density() == 2 ? disp.textures().liveFiles(1)
+                                                                       : std::vector<std::string>{}}};
   });
   d.add("files", [] {
     return nlohmann::json{{"resources", rt().files().resourceDir()}, {"documents", rt().files().documentsDir()}};
