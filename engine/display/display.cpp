@@ -195,18 +195,21 @@ void Display::countFrame(double drawMs) {
 
 void Display::drawCounter(const Transform& root) {
   if (!counter_) {
+    // Bottom left, clear of the game's top bar.
     counter_ = std::make_shared<Text>();
     counter_->setFont("", 14);
     counter_->anchorX = 0;
-    counter_->anchorY = 0;
+    counter_->anchorY = 1;
     counter_->x = 6;
-    counter_->y = 4;
+    counter_->y = kCanvasH - 4;
     counter_->setFillColor(1, 1, 0.4);
     counter_->setText(counterText_.empty() ? "... fps" : counterText_);
   }
   // A dark plate behind it so it reads on any water.
   Bounds b = counter_->localBox();
-  Point plate[4] = {{2, 2}, {b.xMax + 10, 2}, {b.xMax + 10, b.yMax + 6}, {2, b.yMax + 6}};
+  double x0 = counter_->x - 4, x1 = counter_->x + b.xMax + 4;
+  double y0 = counter_->y + b.yMin - 2, y1 = counter_->y + 2;
+  Point plate[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   draw_.convex(root, plate, 4, {0, 0, 0, 150});
   drawChild(draw_, *counter_, root, {1, 1, 1, 1}, 1.0);
 }

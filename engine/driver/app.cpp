@@ -213,7 +213,6 @@ void WindowLoop::start() {
   auto& disp = rt().display();
   auto& s = rt().settings();
   disp.setInterpolation(true);
-  disp.setFrameCounter(s.getBool("show-fps"), s.getBool("log-fps"));
   // Vsync paces the loop where the renderer offers it; otherwise (and on top of it, when
   // asked) the frame cap does. "auto": vsync, else 60 frames a second.
   SDL_RendererInfo info{};
@@ -504,6 +503,7 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   if (!headless && !cfg.windowIcon.empty() && !r.display().setWindowIcon(files.resourcePath(cfg.windowIcon)))
     log("window icon " + cfg.windowIcon + " could not be loaded");
   registerEngineDumpProviders();
+  if (!headless) r.display().setFrameCounter(s.getBool("show-fps"), s.getBool("log-fps"));
   if (cfg.onStart) cfg.onStart();
   r.flushDeferred();
 
