@@ -191,8 +191,17 @@ void TextureCache::loadAtlases() {
       else pages.push_back(p["file"].get<std::string>());
     }
     std::vector<std::pair<std::string, AtlasFrame>> frames;
-    for (auto& [name, f] : j["frames"].items()) {
-      auto num = [&](const char* k) { return f.is_object() && f[k].is_number_integer() ? f[k].get<int>() : -1; };
+    for (auto& item : j["frames"].items()) {
+      const nlohmann::json& f = item.value();
+      // A number out of reason (past any texture's size) is as bad as none.
+      auto num = [&f](const char* k) {
+        if (!f.is_object()) return -1;
+        auto v = f.find(k);
+        if (v == f.end() || !v->is_number_integer()) return -1;
+        auto n = v->get<long long>();
+        return n < 0 || n > 16384 ? -1 : static_cast<int>(n);
+      };
+      const std::string name = item.key();
       AtlasFrame a{num("page"), num("x"), num("y"), num("w"), num("h"), num("ox"), num("oy"), num("width"), num("height")};
       if (a.page < 0 || a.page >= static_cast<int>(pages.size()) || a.x < 0 || a.y < 0 || a.w <= 0 || a.h <= 0 ||
           a.ox < 0 || a.oy < 0 || a.width <= 0 || a.height <= 0 || a.ox + a.w > a.width || a.oy + a.h > a.height) {
