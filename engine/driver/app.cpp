@@ -40,10 +40,17 @@ std::vector<AppFlag> engineFlags() {
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
       {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
-      {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art", true, "N"},
+      {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art", true, "N",
+       [](const std::string& v) { return v == "1" || v == "2" ? std::string() : "needs 1 or 2, not \"" + v + "\""; }},
       {"show-fps", "show frames a second and the draw time in a corner", "show-fps", false, ""},
       {"log-fps", "log frames a second and the draw time once a second", "log-fps", false, ""},
-      {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N"},
+      {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N",
+       [](const std::string& v) {
+         char* end = nullptr;
+         double n = std::strtod(v.c_str(), &end);
+         bool ok = v == "auto" || (!v.empty() && *end == '\0' && n >= 0 && n <= 1000);
+         return ok ? std::string() : "needs auto or a number of frames a second from 0 to 1000, not \"" + v + "\"";
+       }},
   };
 }
 

@@ -65,7 +65,10 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
       {.name = "autoplay", .help = "the autopilot steers", .settingsKey = kAutoplay, .takesValue = false,
        .valueName = ""},
       {.name = "steering", .help = "joystick (a floating stick under the finger) or pointer (swim to the mouse)",
-       .settingsKey = "steering", .takesValue = true, .valueName = "joystick|pointer"},
+       .settingsKey = "steering", .takesValue = true, .valueName = "joystick|pointer",
+       .check = [](const std::string& v) {
+         return v == "joystick" || v == "pointer" ? std::string() : "needs joystick or pointer, not \"" + v + "\"";
+       }},
       {.name = "score-server", .help = "base address of the score server", .settingsKey = kScoreServer,
        .takesValue = true, .valueName = "URL", .check = checkServer},
       {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = kAdsServer,

@@ -54,7 +54,8 @@ TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
       {"--level", "0"},          {"--level", "-3"},          {"--level="},
       {"--seed", "-1"},          {"--seed", "123456789012345678901234567890"},
       {"--ads", "maybe"},        {"--score-server", "ftp://x"}, {"--ads-server", "nowhere"},
-      {"--window", "10x10"},     {"--assets", "/no/such/folder"}};
+      {"--window", "10x10"},     {"--assets", "/no/such/folder"},
+      {"--art", "3"},            {"--frame-cap", "fast"},    {"--steering", "mouse"}};
   for (const auto& flags : cases) {
     const std::string shown = flags[0] + (flags.size() > 1 ? " " + flags[1] : "");
     SCOPED_TRACE(shown);
