@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/display/display_object.h"
@@ -28,6 +29,30 @@ struct Physics::Record {
   // Where the bridge last put the object (or found it): a difference means someone moved it.
   double lastX = 0, lastY = 0, lastRot = 0;
   bool wasOnStage = false;
+
+  // A body of one proxy: its pieces, tested here rather than by Box2D, where the step tested
+  // them, and their canvas boxes there (worked out once a step, when first needed).
+  struct Piece {
+    int element;
+    std::unique_ptr<b2Shape> shape;
+    b2Filter filter;
+  };
+  std::vector<Piece> pieces;
+  b2Transform stepXf;
+  std::vector<b2AABB> stepBoxes;
+  std::uint64_t boxesOfStep = 0;
+};
+
+// Every pair of one-proxy bodies whose boxes touch, with which of their pieces overlap.
+struct Physics::BoxPairs {
+  struct Pair {
+    b2Contact* contact;
+    Record *a, *b;
+    std::vector<std::uint8_t> touching;  // a's piece i and b's piece j at i * b.pieces + j
+  };
+  std::vector<Pair> pairs;
+  std::unordered_map<b2Contact*, std::size_t> at;
+  std::uint64_t step = 0;
 };
 
 class Physics::ContactRelay : public b2ContactListener {
@@ -43,13 +68,23 @@ class Physics::ContactRelay : public b2ContactListener {
     auto* ra = reinterpret_cast<Record*>(fa->GetBody()->GetUserData().pointer);
     auto* rb = reinterpret_cast<Record*>(fb->GetBody()->GetUserData().pointer);
     if (!ra || !rb) return;
+    if (!ra->pieces.empty() || !rb->pieces.empty()) {
+      // The boxes of one-proxy bodies; a box meeting an ordinary fixture means nothing.
+      if (ra->pieces.empty() || rb->pieces.empty()) return;
+      if (began) p_.boxesBegan(c, ra, rb);
+      else p_.boxesEnded(c);
+      return;
+    }
     p_.queue(began, ra, static_cast<int>(fa->GetUserData().pointer), rb,
              static_cast<int>(fb->GetUserData().pointer));
   }
   Physics& p_;
 };
 
-Physics::Physics() : world_(std::make_unique<b2World>(b2Vec2(0.0f, 8.0f))), relay_(std::make_unique<ContactRelay>(*this)) {
+Physics::Physics()
+    : world_(std::make_unique<b2World>(b2Vec2(0.0f, 8.0f))),
+      relay_(std::make_unique<ContactRelay>(*this)),
+      boxPairs_(std::make_unique<BoxPairs>()) {
   world_->SetAllowSleeping(false);
   world_->SetContactListener(relay_.get());
 }
@@ -59,6 +94,8 @@ Physics::~Physics() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
+  boxPairs_->pairs.clear();
+  boxPairs_->at.clear();
 }
 
 void Physics::setGravity(double gx, double gy) {
@@ -239,6 +276,76 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
   }
 
   rec->body = world_->CreateBody(&bd);
+  bool oneProxy = def.oneProxy && std::all_of(built.begin(), built.end(), [](const Built& b) { return b.def->isSensor; });
+  if (oneProxy) {
+    for (auto& b : built) {
+      b2Filter filter;
+      filter.categoryBits = b.def->filter.categoryBits;
+      filter.maskBits = b.def->filter.maskBits;
+      filter.groupIndex = b.def->filter.groupIndex;
+      rec->pieces.push_back({b.element, std::move(b.shape), filter});
+    }
+    // The mass a fixture a piece would give, summed the way Box2D sums it (the last fixture
+    // first), so the body moves to the last bit as it would with its pieces as fixtures.
+    if (def.type == BodyType::Dynamic) {
+      b2MassData md{};
+      md.mass = 0;
+      md.I = 0;
+      b2Vec2 centre = b2Vec2_zero;
+      for (std::size_t i = built.size(); i-- > 0;) {
+        auto density = static_cast<float>(built[i].def->density);
+        if (density == 0.0f) continue;
+        b2MassData one;
+        rec->pieces[i].shape->ComputeMass(&one, density);
+        md.mass += one.mass;
+        centre += one.mass * one.center;
+        md.I += one.I;
+      }
+      if (md.mass > 0.0f) {
+        centre *= 1.0f / md.mass;
+      } else {
+        md.mass = 1;
+        md.I = 1;
+      }
+      md.center = centre;
+      rec->body->SetMassData(&md);
+    }
+    // One box around every piece (their skins included), a little larger so that two pieces
+    // that overlap always lie in boxes that do.
+    const b2Transform origin(b2Vec2_zero, b2Rot(0.0f));
+    b2AABB all;
+    rec->pieces.front().shape->ComputeAABB(&all, origin, 0);
+    for (const auto& p : rec->pieces) {
+      b2AABB box;
+      p.shape->ComputeAABB(&box, origin, 0);
+      all.Combine(box);
+    }
+    b2Vec2 half = all.GetExtents() + b2Vec2(b2_linearSlop, b2_linearSlop);
+    b2PolygonShape box;
+    box.SetAsBox(half.x, half.y, all.GetCenter(), 0.0f);
+    // The box meets another when some pair of their pieces could: one group shared by every
+    // piece stays the box's group, and the kinds add up.
+    b2FixtureDef fd;
+    fd.shape = &box;
+    fd.density = 0;
+    fd.isSensor = true;
+    fd.userData.pointer = 0;
+    const b2Filter& first = rec->pieces.front().filter;
+    bool oneGroup = std::all_of(rec->pieces.begin(), rec->pieces.end(),
+                                [&](const Record::Piece& p) { return p.filter.groupIndex == first.groupIndex; });
+    fd.filter.groupIndex = oneGroup ? first.groupIndex : 0;
+    fd.filter.categoryBits = 0;
+    fd.filter.maskBits = 0;
+    for (const auto& p : rec->pieces) {
+      fd.filter.categoryBits |= p.filter.categoryBits;
+      fd.filter.maskBits |= p.filter.maskBits;
+    }
+    if (!oneGroup) fd.filter.categoryBits = fd.filter.maskBits = 0xFFFF;
+    rec->body->CreateFixture(&fd);
+    rec->stepBoxes.resize(rec->pieces.size());
+    bodies_[obj.get()] = std::move(rec);
+    return true;
+  }
   for (auto& b : built) {
     b2FixtureDef fd;
     fd.shape = b.shape.get();
@@ -353,6 +460,90 @@ void Physics::syncIn() {
       r.lastY = obj->y;
       r.lastRot = obj->rotation;
     }
+    if (!r.pieces.empty()) r.stepXf = r.body->GetTransform();
+  }
+}
+
+void Physics::boxesBegan(b2Contact* c, Record* a, Record* b) {
+  auto& bp = *boxPairs_;
+  bp.at[c] = bp.pairs.size();
+  bp.pairs.push_back({c, a, b, std::vector<std::uint8_t>(a->pieces.size() * b->pieces.size(), 0)});
+}
+
+void Physics::boxesEnded(b2Contact* c) {
+  auto& bp = *boxPairs_;
+  auto it = bp.at.find(c);
+  if (it == bp.at.end()) return;
+  std::size_t i = it->second;
+  bp.at.erase(it);
+  auto& pair = bp.pairs[i];
+  // Boxes apart: so are all their pieces.
+  std::size_t nb = pair.b->pieces.size();
+  for (std::size_t k = 0; k < pair.touching.size(); ++k)
+    if (pair.touching[k])
+      queue(false, pair.a, pair.a->pieces[k / nb].element, pair.b, pair.b->pieces[k % nb].element);
+  if (i + 1 != bp.pairs.size()) {
+    bp.pairs[i] = std::move(bp.pairs.back());
+    bp.at[bp.pairs[i].contact] = i;
+  }
+  bp.pairs.pop_back();
+}
+
+namespace {
+
+// Box2D's own rule for two fixtures.
+bool shouldMeet(const b2Filter& a, const b2Filter& b) {
+  if (a.groupIndex == b.groupIndex && a.groupIndex != 0) return a.groupIndex > 0;
+  return (a.maskBits & b.categoryBits) != 0 && (a.categoryBits & b.maskBits) != 0;
+}
+
+// Which shape Box2D makes the first of a contact (it has no contact between two lines).
+int firstRank(b2Shape::Type t) { return t == b2Shape::e_edge ? 2 : t == b2Shape::e_polygon ? 1 : 0; }
+
+const std::vector<b2AABB>& boxesAt(Physics::Record& r, std::uint64_t step) {
+  if (r.boxesOfStep != step) {
+    r.boxesOfStep = step;
+    for (std::size_t i = 0; i < r.pieces.size(); ++i) r.pieces[i].shape->ComputeAABB(&r.stepBoxes[i], r.stepXf, 0);
+  }
+  return r.stepBoxes;
+}
+
+}  // namespace
+
+void Physics::testPieces() {
+  // Each pair of pieces as Box2D tests two sensor fixtures in its step: overlapping where the
+  // step found the bodies, skins included. Pieces whose boxes are clearly apart are not
+  // tested further.
+  auto& bp = *boxPairs_;
+  ++bp.step;
+  constexpr float kApart = 1e-3f;  // metres: far above what the overlap test can get wrong
+  for (auto& pair : bp.pairs) {
+    Record& a = *pair.a;
+    Record& b = *pair.b;
+    const auto& boxesA = boxesAt(a, bp.step);
+    const auto& boxesB = boxesAt(b, bp.step);
+    std::size_t nb = b.pieces.size();
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+      const auto& pa = a.pieces[i];
+      b2AABB boxA = boxesA[i];
+      boxA.lowerBound -= b2Vec2(kApart, kApart);
+      boxA.upperBound += b2Vec2(kApart, kApart);
+      for (std::size_t j = 0; j < nb; ++j) {
+        const auto& pb = b.pieces[j];
+        std::uint8_t& was = pair.touching[i * nb + j];
+        bool now = false;
+        if (b2TestOverlap(boxA, boxesB[j]) && shouldMeet(pa.filter, pb.filter)) {
+          int ra = firstRank(pa.shape->GetType()), rb = firstRank(pb.shape->GetType());
+          if (ra == 2 && rb == 2) continue;
+          now = rb > ra ? b2TestOverlap(pb.shape.get(), 0, pa.shape.get(), 0, b.stepXf, a.stepXf)
+                        : b2TestOverlap(pa.shape.get(), 0, pb.shape.get(), 0, a.stepXf, b.stepXf);
+        }
+        if (now != static_cast<bool>(was)) {
+          was = now;
+          queue(now, pair.a, pa.element, pair.b, pb.element);
+        }
+      }
+    }
   }
 }
 
@@ -407,6 +598,7 @@ void Physics::step() {
   sweep();
   syncIn();
   world_->Step(kStep, 8, 3);
+  testPieces();
   syncOut();
   deliver();
 }
@@ -424,6 +616,8 @@ void Physics::clear() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
+  boxPairs_->pairs.clear();
+  boxPairs_->at.clear();
   world_->SetContactListener(relay_.get());
   for (auto& [key, l] : listeners_) l.second->clear();
   listeners_.clear();

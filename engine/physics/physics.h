@@ -22,6 +22,7 @@
 
 class b2World;
 class b2Body;
+class b2Contact;
 
 namespace engine {
 
@@ -71,6 +72,11 @@ struct BodyDef {
   // segments for a Line, else a box of the object's width() x height().
   std::vector<FixtureDef> fixtures;
   FixtureDef whole;
+  // For a body of sensors only: the broad phase holds one box around all its pieces in place
+  // of one proxy a piece, and the pieces of two such bodies are tested against each other only
+  // while their boxes touch. The overlaps reported are the same as with a proxy a piece (and
+  // so are the body's mass and motion). Such a body meets only bodies built the same way.
+  bool oneProxy = false;
 };
 
 struct CollisionEvent {
@@ -128,6 +134,7 @@ class Physics {
 
   class ContactRelay;  // Box2D's contact listener; defined in physics.cpp
   struct Record;       // one body; defined in physics.cpp
+  struct BoxPairs;     // touching boxes of one-proxy bodies; defined in physics.cpp
 
  private:
   struct Queued {
@@ -143,12 +150,17 @@ class Physics {
   void syncIn();
   void syncOut();
   void deliver();
+  bool buildOneProxy(Record& rec, const BodyDef& def);
+  void boxesBegan(b2Contact* c, Record* a, Record* b);
+  void boxesEnded(b2Contact* c);
+  void testPieces();
   void queue(bool began, Record* a, int elemA, Record* b, int elemB);
   void dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::shared_ptr<DisplayObject>& other,
                   bool began, int selfElem, int otherElem);
 
   std::unique_ptr<b2World> world_;
   std::unique_ptr<ContactRelay> relay_;
+  std::unique_ptr<BoxPairs> boxPairs_;
   std::map<const DisplayObject*, std::unique_ptr<Record>> bodies_;
   std::map<const DisplayObject*, std::pair<std::weak_ptr<DisplayObject>, ListenerListPtr>> listeners_;
   std::vector<Queued> queue_;

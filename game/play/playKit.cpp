@@ -212,6 +212,7 @@ void BodyWorld::build(Body& b, double scale) {
   engine::BodyDef def;
   def.type = b.isStatic ? engine::BodyType::Static : engine::BodyType::Dynamic;
   def.gravityScale = 0;  // the game moves every body itself
+  def.oneProxy = oneProxy_;
   def.fixtures.reserve(b.pieces.size());
   for (const auto& pc : b.pieces) {
     engine::FixtureDef f;

@@ -103,6 +103,9 @@ class BodyWorld {
   // but for the body pieces of the player's fish and of a killer by touch.
   void step();
   std::size_t count() const;
+  // Bodies built from now on put one box into the broad phase (the default) or one proxy a
+  // piece; the overlaps reported are the same either way, which is what this is here to show.
+  void setOneProxyPerBody(bool on) { oneProxy_ = on; }
   void clear();
   // The runtime is going: its physics goes with it, so the bodies are only forgotten.
   void onShutdown();
@@ -127,6 +130,7 @@ class BodyWorld {
   std::vector<std::shared_ptr<Body>> bodies_;
   std::uint32_t nextId_ = 1;
   bool running_ = false, registered_ = false;
+  bool oneProxy_ = true;
 };
 
 BodyWorld& bodies();

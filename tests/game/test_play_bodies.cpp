@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -370,3 +372,127 @@ TEST_F(PlayBodies, ClearEmptiesEverything) {
 }
 
 }  // namespace
+
+// A crowded, seeded run: 160 fish-like bodies of several outlines (polygons, circles, a line,
+// pieces of every kind) milling about in a small pool, with groups that keep school fish
+// apart or let everything through, some still, some static, some darting across in a tick,
+// turning, growing, leaving the stage and coming back. Built with one box a body in the
+// broad phase or with one proxy a piece, the world reports the same overlaps in the same
+// order, tick for tick.
+TEST_F(PlayBodies, OneBoxABodyReportsWhatAProxyAPieceDoes) {
+  struct Report {
+    long tick;
+    int self, other, selfElement, otherElement;
+    bool began;
+    bool operator==(const Report&) const = default;
+  };
+  const std::vector<std::vector<BodyPiece>> outlines = {
+      {BodyPiece{{-30, -8, -5, -14, 20, -6, 24, 4, 2, 12, -26, 8}, std::nullopt, "2"},
+       BodyPiece{{18, -5, 30, -2, 30, 3, 18, 6}, std::nullopt, "1"},
+       BodyPiece{{-40, -10, -28, 0, -40, 10}, std::nullopt, ""}},
+      {circle(9, "2"), BodyPiece{{6, -4, 16, 0, 6, 4}, std::nullopt, "1"}},
+      {square(6, "1"), square(12, "2"), circle(4, "")},
+      {BodyPiece{{-20, 0, 20, 0}, std::nullopt, ""}},  // a line
+      {BodyPiece{{-12, -12, 14, -9, 10, 12, -15, 8}, std::nullopt, "2"}, circle(5, "1"), circle(3, "1"),
+       BodyPiece{{0, -20, 5, -14, -5, -14}, std::nullopt, "2"}, BodyPiece{{-4, 14, 4, 14, 0, 22}, std::nullopt, ""}},
+  };
+  auto run = [&](bool oneProxy) {
+    rt().reset();
+    rt().display().openHeadless();
+    bodies().setOneProxyPerBody(oneProxy);
+    bodies().start();
+    std::mt19937 rng(20);
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::vector<Report> out;
+    long now = 0;
+    auto pool = group(40, 20);
+    auto turned = group(300, 200, 30);  // a second group, turned, overlapping the first
+    struct Fish {
+      std::shared_ptr<engine::Group> obj;
+      std::shared_ptr<Body> body;
+      std::shared_ptr<engine::Group> parent;
+      double vx, vy;
+      int outline;
+    };
+    std::vector<Fish> fish;
+    auto hearOn = [&](const std::shared_ptr<Body>& b, int index) {
+      b->onCollision = [&out, &now, &fish, index](game::CollisionEvent& e) {
+        int other = -1;
+        for (std::size_t k = 0; k < fish.size(); ++k)
+          if (fish[k].body == e.other) other = static_cast<int>(k);
+        out.push_back({now, index, other, e.selfElement, e.otherElement, e.phase == "began"});
+      };
+    };
+    for (int i = 0; i < 160; ++i) {
+      Fish f;
+      f.parent = i % 4 == 3 ? turned : pool;
+      f.obj = engine::Group::create(f.parent);
+      f.obj->x = uni(0, 500);
+      f.obj->y = uni(0, 400);
+      f.obj->rotation = i % 5 == 0 ? uni(0, 360) : 0;
+      f.outline = pick(static_cast<int>(outlines.size()));
+      f.body = bodies().add(f.obj, outlines[static_cast<std::size_t>(f.outline)]);
+      f.body->filterGroup = i % 3 == 0 ? -(1 + i % 2) : i % 7 == 0 ? 5 : 0;
+      f.body->isStatic = i % 11 == 0;
+      double speed = i % 9 == 0 ? 0 : uni(0.5, 6);
+      double dir = uni(0, 6.283);
+      f.vx = speed * std::cos(dir);
+      f.vy = speed * std::sin(dir);
+      fish.push_back(f);
+      hearOn(f.body, i);
+    }
+    for (now = 1; now <= 300; ++now) {
+      for (std::size_t k = 0; k < fish.size(); ++k) {
+        auto& f = fish[k];
+        if (!f.body->isStatic) {
+          f.obj->x += f.vx;
+          f.obj->y += f.vy;
+          if (f.obj->x < 0 || f.obj->x > 500) f.vx = -f.vx;
+          if (f.obj->y < 0 || f.obj->y > 400) f.vy = -f.vy;
+        }
+        int roll = pick(400);
+        if (roll == 0) {  // darts across the pool in one tick
+          f.obj->x = uni(0, 500);
+          f.obj->y = uni(0, 400);
+        } else if (roll == 1) {  // turns round
+          auto mirrored = outlines[static_cast<std::size_t>(f.outline)];
+          for (auto& p : mirrored)
+            for (std::size_t c = 0; c < p.shape.size(); c += 2) p.shape[c] = -p.shape[c];
+          bodies().setPieces(f.body, mirrored);
+        } else if (roll == 2) {
+          f.obj->rotation += uni(-40, 40);
+        } else if (roll == 3) {  // grows: new pieces
+          f.outline = pick(static_cast<int>(outlines.size()));
+          bodies().setPieces(f.body, outlines[static_cast<std::size_t>(f.outline)]);
+        } else if (roll == 4 && f.obj->parent().lock()) {  // leaves the stage for a while
+          f.obj->removeSelf();
+        } else if (roll < 40 && !f.obj->parent().lock()) {
+          f.parent->insert(f.obj);
+        } else if (roll == 5) {  // eaten: a new fish in its place
+          bodies().remove(f.body);
+          f.body = bodies().add(f.obj, outlines[static_cast<std::size_t>(f.outline)]);
+          f.body->filterGroup = static_cast<int>(k) % 3 == 0 ? -1 : 0;
+          hearOn(f.body, static_cast<int>(k));
+        }
+      }
+      tick();
+    }
+    bodies().clear();
+    return out;
+  };
+  auto perPiece = run(false);
+  auto oneBox = run(true);
+  bodies().setOneProxyPerBody(true);
+  long began = std::count_if(perPiece.begin(), perPiece.end(), [](const Report& r) { return r.began; });
+  EXPECT_GT(began, 3000);  // a crowd: a run that met nobody would prove nothing
+  EXPECT_GT(perPiece.size() - static_cast<std::size_t>(began), 2000u);
+  ASSERT_EQ(perPiece.size(), oneBox.size());
+  for (std::size_t i = 0; i < perPiece.size(); ++i) {
+    const auto &x = perPiece[i], &y = oneBox[i];
+    ASSERT_EQ(x, y) << "report " << i << ": tick " << x.tick << " vs " << y.tick << ", fish " << x.self << "/"
+                    << x.other << " vs " << y.self << "/" << y.other << ", pieces " << x.selfElement << "/"
+                    << x.otherElement << " vs " << y.selfElement << "/" << y.otherElement << ", began " << x.began
+                    << " vs " << y.began;
+  }
+}
