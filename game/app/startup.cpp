@@ -50,6 +50,13 @@ std::string checkAds(const std::string& v) {
   return v == "missing" || v == "house" ? "" : "needs missing or house, not \"" + v + "\"";
 }
 
+std::string checkTimeout(const std::string& v) {
+  const bool digits = !v.empty() && v.size() <= 6 && v.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(v) < 100 || std::stoi(v) > 600000)
+    return "needs a time in milliseconds from 100 to 600000, not \"" + v + "\"";
+  return "";
+}
+
 }  // namespace
 
 engine::AppConfig appConfig(const std::string& resourceDir) {
@@ -75,6 +82,10 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
        .takesValue = true, .valueName = "URL", .check = checkServer},
       {.name = "ads", .help = "ad networks: missing or house", .settingsKey = kAds, .takesValue = true,
        .valueName = "missing|house", .check = checkAds},
+      {.name = "score-timeout", .help = "how long a score server request may take (default 30000)",
+       .settingsKey = kScoreTimeout, .takesValue = true, .valueName = "MS", .check = checkTimeout},
+      {.name = "ads-timeout", .help = "how long the ads configuration fetch may take (default 10000)",
+       .settingsKey = kAdsTimeout, .takesValue = true, .valueName = "MS", .check = checkTimeout},
   };
   cfg.defaults = {
       {kScoreServer, kDefaultScoreServer},
@@ -88,6 +99,23 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
   cfg.onStart = [] { start(); };
   return cfg;
 }
+
+namespace {
+double timeoutSetting(const char* key, double fallback) {
+  auto& s = engine::rt().settings();
+  if (!s.has(key)) return fallback;
+  auto v = s.getDouble(key);
+  if (!v || !(*v >= 100 && *v <= 600000)) {
+    engine::log(std::string("settings: ") + key + " is not a time of 100 to 600000 ms; " +
+                std::to_string(static_cast<long>(fallback)) + " is used");
+    return fallback;
+  }
+  return *v;
+}
+}  // namespace
+
+double scoreTimeoutMs() { return timeoutSetting(kScoreTimeout, 30000); }
+double adsTimeoutMs() { return timeoutSetting(kAdsTimeout, AdsManager::kFetchTimeoutMs); }
 
 void buildGlobal() {
   resetGlobal();

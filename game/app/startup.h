@@ -15,6 +15,14 @@ inline constexpr const char* kAutoplay = "autoplay";         // --autoplay
 inline constexpr const char* kScoreServer = "score-server";  // --score-server URL
 inline constexpr const char* kAdsServer = "ads-server";      // --ads-server URL
 inline constexpr const char* kAds = "ads";                   // --ads missing|house
+inline constexpr const char* kScoreTimeout = "score-timeout";  // --score-timeout MS
+inline constexpr const char* kAdsTimeout = "ads-timeout";      // --ads-timeout MS
+
+// How long a request to the score server may take (30 s unless set), and the fetch of the
+// ads configuration (10 s unless set), in milliseconds. A setting outside 100 ms to 10 min,
+// or not a number, is logged and the default used.
+double scoreTimeoutMs();
+double adsTimeoutMs();
 
 // Flags, compiled-in defaults, version and the start-up sequence, for engine::runApp.
 engine::AppConfig appConfig(const std::string& resourceDir = "");

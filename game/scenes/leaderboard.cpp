@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/system/files.h"
 #include "game/app/global.h"
+#include "game/app/startup.h"
 #include "game/lib/cursor.h"
 #include "game/lib/keyController.h"
 #include "game/lib/libFunction.h"
@@ -163,9 +164,11 @@ void LeaderboardScene::fetch(int page) {
   Page& p = Board[static_cast<size_t>(page - 1)];
   const std::string url = scoreClient::serverBase() + scoreClient::listPath(page);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  p.request = engine::http().get(url, [weak, page](const engine::HttpResponse& r) {
-    if (auto me = weak.lock()) me->onReply(page, r);
-  });
+  p.request = engine::http().get(
+      url, [weak, page](const engine::HttpResponse& r) {
+        if (auto me = weak.lock()) me->onReply(page, r);
+      },
+      {.timeoutMs = startup::scoreTimeoutMs()});
   if (p.request == 0) {
     engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
     showFailed(page);

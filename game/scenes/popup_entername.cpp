@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "game/app/global.h"
+#include "game/app/startup.h"
 #include "game/lib/cursor.h"
 #include "game/lib/libKeyboard.h"
 #include "game/services/scoreClient.h"
@@ -150,11 +151,12 @@ void EnterNameKind::send(PopupScene& p, const std::string& name) {
   auto& d = rt().device();
   const std::string url = scoreClient::uploadUrl(g.url, name, g.totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
   std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
-  // No time-out of our own: the request ends when the platform says so.
-  request_ = engine::http().get(url, [weak, name](const engine::HttpResponse& r) {
-    auto me = weak.lock();
-    if (auto* k = me ? kindOf(*me) : nullptr) k->onReply(*me, name, r);
-  });
+  request_ = engine::http().get(
+      url, [weak, name](const engine::HttpResponse& r) {
+        auto me = weak.lock();
+        if (auto* k = me ? kindOf(*me) : nullptr) k->onReply(*me, name, r);
+      },
+      {.timeoutMs = startup::scoreTimeoutMs()});
   if (request_ == 0) {
     engine::log("entername: the upload could not start");
     showError(language::get("network_error"));

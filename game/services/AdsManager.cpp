@@ -205,6 +205,7 @@ std::map<std::string, std::string> AdsManager::settingDefaults() { return defaul
 json AdsManager::startupSettings() {
   json s;
   s["url"] = rt().settings().getOr(startup::kAdsServer, "");
+  s["timeoutMs"] = startup::adsTimeoutMs();
   s["AppId"] = setting("ads-app-id");
   s["priorityNetwork"] = {{"banner", 0}, {"interstitial", 5}, {"rewardedVideo", 0}};
   s["positionBanner"] = "bottom";
@@ -231,6 +232,8 @@ json AdsManager::startupSettings() {
 void AdsManager::init(const json& settings) {
   if (settings.is_object()) {
     if (settings.contains("url") && settings["url"].is_string()) url_ = settings["url"].get<std::string>();
+    if (settings.contains("timeoutMs") && settings["timeoutMs"].is_number() && settings["timeoutMs"].get<double>() > 0)
+      fetchTimeoutMs_ = settings["timeoutMs"].get<double>();
     if (settings.contains("AppId") && !settings["AppId"].is_null()) {
       const json& a = settings["AppId"];
       appId_ = a.is_string() ? a.get<std::string>() : a.dump();
@@ -482,7 +485,7 @@ void AdsManager::getData(std::function<void()> done) {
   };
   // The address carries the server key: it is never written to the log.
   request_ = engine::http().get(
-      configUrl(), [finish](const engine::HttpResponse& r) { finish(&r); }, {.timeoutMs = kFetchTimeoutMs});
+      configUrl(), [finish](const engine::HttpResponse& r) { finish(&r); }, {.timeoutMs = fetchTimeoutMs_});
   if (request_ == 0) {
     engine::log("ads: the configuration request could not start; the start-up settings stay");
     rt().defer([finish] { finish(nullptr); });

@@ -30,7 +30,7 @@ class AdsManager : public std::enable_shared_from_this<AdsManager> {
 
   AdsManager();
 
-  // Takes over url, AppId, the whole priorityNetwork record and positionBanner, merges
+  // Takes over url, timeoutMs (of the configuration fetch), AppId, the whole priorityNetwork record and positionBanner, merges
   // "admob" and "chartboost" into the network settings, counts an application start and
   // clears every loading flag. Members left out keep their values.
   void init(const nlohmann::json& settings);
@@ -106,6 +106,7 @@ class AdsManager : public std::enable_shared_from_this<AdsManager> {
   void applyApp();
 
   std::string url_;
+  double fetchTimeoutMs_ = kFetchTimeoutMs;
   std::string appId_;
   nlohmann::json priority_;
   std::string positionBanner_ = "bottom";

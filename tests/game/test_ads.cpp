@@ -196,12 +196,18 @@ TEST_F(AdsTest, EveryFailedFetchKeepsTheSettingsAndStillCallsBack) {
   }
 }
 
-TEST_F(AdsTest, ASilentServerIsGivenUpAfterTenSeconds) {
+// A silent server is given up at the fetch's time-out: 10 s unless the settings say
+// otherwise (here 1.5 s, so as not to wait out the 10 s).
+TEST_F(AdsTest, ASilentServerIsGivenUpAtTheTimeOut) {
   StubServer stub;
   stub.set("/adsmanager/getdata", {200, "{\"app\":{\"start_ads\":9}}", 15000});
   game::resetAdsManager();
   auto& m = game::adsManager();
   auto settings = AdsManager::startupSettings();
+  EXPECT_EQ(settings["timeoutMs"], 10000);
+  rt().settings().set(game::startup::kAdsTimeout, "1500");
+  settings = AdsManager::startupSettings();
+  EXPECT_EQ(settings["timeoutMs"], 1500);
   settings["url"] = stub.base() + "/adsmanager";
   m.init(settings);
   const auto began = std::chrono::steady_clock::now();
@@ -209,8 +215,8 @@ TEST_F(AdsTest, ASilentServerIsGivenUpAfterTenSeconds) {
   ASSERT_TRUE(runUntil([this] { return done > 0; }, 14000));
   const double waited =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-  EXPECT_GT(waited, 9000);
-  EXPECT_LT(waited, 13000);
+  EXPECT_GT(waited, 1300);
+  EXPECT_LT(waited, 5000);
   EXPECT_TRUE(m.appConfig().empty());
   EXPECT_EQ(admob->inits, 1);
 }

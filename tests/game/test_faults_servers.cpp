@@ -209,21 +209,24 @@ std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ?
 TEST_P(ServerFaults, AdsServerLoadingReachesTheMenu) {
   FaultServer ads(GetParam());
   FaultServer score(Fault::Refuse);
+  std::vector<std::string> flags = {"--ads-server", ads.base(), "--score-server", score.base()};
+  // a stalled fetch is given up at a time-out of 2 s, set here so as not to wait out the 10 s
+  if (GetParam() == Fault::Stall) flags.insert(flags.end(), {"--ads-timeout", "2000"});
   auto r = faults::runGame(work_ / "run", work_ / "docs",
                            "until scene scripts.menu 30000\n"
                            "expect adsManager.fetching false\n"
                            "dump final.json\n"
                            "quit\n",
-                           {"--ads-server", ads.base(), "--score-server", score.base()}, 150);
+                           flags, 150);
   ASSERT_EQ(r.exitCode, 0) << tail(r.log);
   ASSERT_TRUE(r.dump.is_object());
   if (GetParam() != Fault::Refuse) {
     EXPECT_GE(ads.requests(), 1);
   }
-  // the fetch was given up at its 10 s time-out, not earlier, not much later
+  // the fetch was given up at its time-out, not earlier, not much later
   if (GetParam() == Fault::Stall) {
-    EXPECT_GE(r.dump["time"].get<double>(), 10000);
-    EXPECT_LT(r.dump["time"].get<double>(), 20000);
+    EXPECT_GE(r.dump["time"].get<double>(), 2000);
+    EXPECT_LT(r.dump["time"].get<double>(), 8000);
   }
   EXPECT_EQ(r.dump["global"]["level"], 3);
   // a reply that is refused leaves the start-up settings: nothing of it is taken
@@ -237,8 +240,10 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
   std::ofstream(work_ / "docs" / "score1.sys") << "ann#900#2026-01-01#Hanoi~bob#800#2026-01-02#Hue";
   FaultServer score(f);
   FaultServer ads(Fault::Refuse);
-  // a stalled request is waited out past the client's 30 s limit
-  const int waitMs = f == Fault::Stall ? 32000 : f == Fault::Endless ? 6000 : 2500;
+  // a stalled request is waited out past a time-out of 2 s set here (30 s unless set)
+  const int waitMs = f == Fault::Stall ? 3500 : f == Fault::Endless ? 6000 : 2500;
+  std::vector<std::string> flags = {"--ads-server", ads.base(), "--score-server", score.base()};
+  if (f == Fault::Stall) flags.insert(flags.end(), {"--score-timeout", "2000"});
   auto r = faults::runGame(work_ / "run", work_ / "docs",
                            "until scene scripts.menu 30000\n"
                            "wait 1500\n"
@@ -250,7 +255,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
                            "until scene scripts.menu 5000\n"
                            "dump final.json\n"
                            "quit\n",
-                           {"--ads-server", ads.base(), "--score-server", score.base()}, 150);
+                           flags, 150);
   ASSERT_EQ(r.exitCode, 0) << tail(r.log);
   json board = readDump("board.json");
   ASSERT_TRUE(board.is_object()) << tail(r.log);
