@@ -41,18 +41,50 @@ struct Physics::Record {
   b2Transform stepXf;
   std::vector<b2AABB> stepBoxes;
   std::uint64_t boxesOfStep = 0;
+  // Its place in the broad phase: the tree's proxy, what may meet it, its serial (pair keys),
+  // the pairs it is in, the box around its pieces this step, and the step it last moved in
+  // the tree.
+  int proxy = -1;
+  b2Filter boxFilter;
+  std::uint32_t serial = 0;
+  std::vector<std::uint64_t> pairKeys;
+  b2AABB all;
+  std::uint64_t movedInStep = 0;
+  b2AABB before;  // its box in the tree before it last moved (when new, one that meets nothing)
 };
 
-// Every pair of one-proxy bodies whose boxes touch, with which of their pieces overlap.
+// The broad phase of one-proxy bodies: a box a body in a tree, kept a margin larger than its
+// pieces so that a fish swimming a few points a tick is moved in the tree only now and then,
+// and every pair whose boxes overlap, with which of their pieces overlap.
 struct Physics::BoxPairs {
   struct Pair {
-    b2Contact* contact;
+    std::uint64_t key;
     Record *a, *b;
-    std::vector<std::uint8_t> touching;  // a's piece i and b's piece j at i * b.pieces + j
+    // Whether a's piece i and b's piece j overlap, at bit i * b.pieces + j (beyond 64 pieces
+    // pairs, in `more`).
+    std::uint64_t bits = 0;
+    std::vector<std::uint8_t> more;
+    bool touching(std::size_t k) const { return k < 64 ? (bits >> k) & 1 : more[k - 64] != 0; }
+    void set(std::size_t k, bool on) {
+      if (k < 64) bits = on ? bits | (std::uint64_t{1} << k) : bits & ~(std::uint64_t{1} << k);
+      else more[k - 64] = on;
+    }
   };
+  b2DynamicTree tree;
   std::vector<Pair> pairs;
-  std::unordered_map<b2Contact*, std::size_t> at;
+  std::unordered_map<std::uint64_t, std::uint32_t> at;  // key -> index in pairs
+  std::uint32_t nextSerial = 1;
   std::uint64_t step = 0;
+
+  // Drops pairs[i] (its records' key lists are the caller's).
+  void drop(std::size_t i) {
+    at.erase(pairs[i].key);
+    if (i + 1 != pairs.size()) {
+      pairs[i] = std::move(pairs.back());
+      at[pairs[i].key] = static_cast<std::uint32_t>(i);
+    }
+    pairs.pop_back();
+  }
 };
 
 class Physics::ContactRelay : public b2ContactListener {
@@ -68,13 +100,6 @@ class Physics::ContactRelay : public b2ContactListener {
     auto* ra = reinterpret_cast<Record*>(fa->GetBody()->GetUserData().pointer);
     auto* rb = reinterpret_cast<Record*>(fb->GetBody()->GetUserData().pointer);
     if (!ra || !rb) return;
-    if (!ra->pieces.empty() || !rb->pieces.empty()) {
-      // The boxes of one-proxy bodies; a box meeting an ordinary fixture means nothing.
-      if (ra->pieces.empty() || rb->pieces.empty()) return;
-      if (began) p_.boxesBegan(c, ra, rb);
-      else p_.boxesEnded(c);
-      return;
-    }
     p_.queue(began, ra, static_cast<int>(fa->GetUserData().pointer), rb,
              static_cast<int>(fb->GetUserData().pointer));
   }
@@ -94,8 +119,7 @@ Physics::~Physics() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
-  boxPairs_->pairs.clear();
-  boxPairs_->at.clear();
+  boxPairs_.reset();
 }
 
 void Physics::setGravity(double gx, double gy) {
@@ -310,38 +334,20 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
       md.center = centre;
       rec->body->SetMassData(&md);
     }
-    // One box around every piece (their skins included), a little larger so that two pieces
-    // that overlap always lie in boxes that do.
-    const b2Transform origin(b2Vec2_zero, b2Rot(0.0f));
-    b2AABB all;
-    rec->pieces.front().shape->ComputeAABB(&all, origin, 0);
-    for (const auto& p : rec->pieces) {
-      b2AABB box;
-      p.shape->ComputeAABB(&box, origin, 0);
-      all.Combine(box);
-    }
-    b2Vec2 half = all.GetExtents() + b2Vec2(b2_linearSlop, b2_linearSlop);
-    b2PolygonShape box;
-    box.SetAsBox(half.x, half.y, all.GetCenter(), 0.0f);
     // The box meets another when some pair of their pieces could: one group shared by every
     // piece stays the box's group, and the kinds add up.
-    b2FixtureDef fd;
-    fd.shape = &box;
-    fd.density = 0;
-    fd.isSensor = true;
-    fd.userData.pointer = 0;
     const b2Filter& first = rec->pieces.front().filter;
     bool oneGroup = std::all_of(rec->pieces.begin(), rec->pieces.end(),
                                 [&](const Record::Piece& p) { return p.filter.groupIndex == first.groupIndex; });
-    fd.filter.groupIndex = oneGroup ? first.groupIndex : 0;
-    fd.filter.categoryBits = 0;
-    fd.filter.maskBits = 0;
+    rec->boxFilter.groupIndex = oneGroup ? first.groupIndex : 0;
+    rec->boxFilter.categoryBits = 0;
+    rec->boxFilter.maskBits = 0;
     for (const auto& p : rec->pieces) {
-      fd.filter.categoryBits |= p.filter.categoryBits;
-      fd.filter.maskBits |= p.filter.maskBits;
+      rec->boxFilter.categoryBits |= p.filter.categoryBits;
+      rec->boxFilter.maskBits |= p.filter.maskBits;
     }
-    if (!oneGroup) fd.filter.categoryBits = fd.filter.maskBits = 0xFFFF;
-    rec->body->CreateFixture(&fd);
+    if (!oneGroup) rec->boxFilter.categoryBits = rec->boxFilter.maskBits = 0xFFFF;
+    rec->serial = boxPairs_->nextSerial++;
     rec->stepBoxes.resize(rec->pieces.size());
     bodies_[obj.get()] = std::move(rec);
     return true;
@@ -373,7 +379,8 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
 
 void Physics::destroy(std::map<const DisplayObject*, std::unique_ptr<Record>>::iterator it) {
   // DestroyBody reports the end of every touching contact through the relay, while the
-  // record is still whole.
+  // record is still whole; a one-proxy body ends its overlaps itself.
+  if (!it->second->pieces.empty()) endPairsOf(*it->second);
   world_->DestroyBody(it->second->body);
   bodies_.erase(it);
 }
@@ -464,31 +471,6 @@ void Physics::syncIn() {
   }
 }
 
-void Physics::boxesBegan(b2Contact* c, Record* a, Record* b) {
-  auto& bp = *boxPairs_;
-  bp.at[c] = bp.pairs.size();
-  bp.pairs.push_back({c, a, b, std::vector<std::uint8_t>(a->pieces.size() * b->pieces.size(), 0)});
-}
-
-void Physics::boxesEnded(b2Contact* c) {
-  auto& bp = *boxPairs_;
-  auto it = bp.at.find(c);
-  if (it == bp.at.end()) return;
-  std::size_t i = it->second;
-  bp.at.erase(it);
-  auto& pair = bp.pairs[i];
-  // Boxes apart: so are all their pieces.
-  std::size_t nb = pair.b->pieces.size();
-  for (std::size_t k = 0; k < pair.touching.size(); ++k)
-    if (pair.touching[k])
-      queue(false, pair.a, pair.a->pieces[k / nb].element, pair.b, pair.b->pieces[k % nb].element);
-  if (i + 1 != bp.pairs.size()) {
-    bp.pairs[i] = std::move(bp.pairs.back());
-    bp.at[bp.pairs[i].contact] = i;
-  }
-  bp.pairs.pop_back();
-}
-
 namespace {
 
 // Box2D's own rule for two fixtures.
@@ -510,40 +492,137 @@ const std::vector<b2AABB>& boxesAt(Physics::Record& r, std::uint64_t step) {
 
 }  // namespace
 
-void Physics::testPieces() {
-  // Each pair of pieces as Box2D tests two sensor fixtures in its step: overlapping where the
-  // step found the bodies, skins included. Pieces whose boxes are clearly apart are not
-  // tested further.
+void Physics::endPairsOf(Record& r) {
+  auto& bp = *boxPairs_;
+  for (std::uint64_t key : r.pairKeys) {
+    auto it = bp.at.find(key);
+    if (it == bp.at.end()) continue;
+    std::size_t i = it->second;
+    auto& pair = bp.pairs[i];
+    std::size_t nb = pair.b->pieces.size(), n = pair.a->pieces.size() * nb;
+    for (std::size_t k = 0; k < n; ++k)
+      if (pair.touching(k)) queue(false, pair.a, pair.a->pieces[k / nb].element, pair.b, pair.b->pieces[k % nb].element);
+    Record* other = pair.a == &r ? pair.b : pair.a;
+    std::erase(other->pairKeys, key);
+    bp.drop(i);
+  }
+  r.pairKeys.clear();
+  if (r.proxy >= 0) bp.tree.DestroyProxy(r.proxy);
+  r.proxy = -1;
+}
+
+void Physics::boxesMeet() {
+  // Each pair of pieces is tested as Box2D tests two sensor fixtures in its step: where the
+  // bodies stand before it, skins included.
   auto& bp = *boxPairs_;
   ++bp.step;
-  constexpr float kApart = 1e-3f;  // metres: far above what the overlap test can get wrong
-  for (auto& pair : bp.pairs) {
+  constexpr float kMargin = 0.1f;  // metres (3 points), on top of the tree's own 0.1
+  constexpr float kApart = 1e-3f;   // metres: far above what the overlap test can get wrong
+  auto grown = [](b2AABB box, float by) {
+    box.lowerBound -= b2Vec2(by, by);
+    box.upperBound += b2Vec2(by, by);
+    return box;
+  };
+  std::vector<Record*> moved;
+  for (auto& [key, rp] : bodies_) {
+    Record& r = *rp;
+    if (r.pieces.empty()) continue;
+    const auto& boxes = boxesAt(r, bp.step);
+    r.all = boxes.front();
+    for (const auto& box : boxes) r.all.Combine(box);
+    if (r.proxy < 0) {
+      r.proxy = bp.tree.CreateProxy(grown(r.all, kMargin), &r);
+      r.before.lowerBound.Set(b2_maxFloat, b2_maxFloat);  // inside out: overlaps nothing
+      r.before.upperBound.Set(-b2_maxFloat, -b2_maxFloat);
+    } else if (!bp.tree.GetFatAABB(r.proxy).Contains(r.all)) {
+      r.before = bp.tree.GetFatAABB(r.proxy);
+      bp.tree.MoveProxy(r.proxy, grown(r.all, kMargin), b2Vec2_zero);
+    } else {
+      continue;
+    }
+    r.movedInStep = bp.step;
+    moved.push_back(&r);
+  }
+  // New pairs: every box that moved against the tree. A pair that could never report (two
+  // bodies without a dynamic one, or pieces that never meet) is dropped before anything is
+  // looked up or made.
+  struct Finder {
+    BoxPairs& bp;
+    Record* self;
+    bool QueryCallback(int32 proxy) {
+      auto* other = static_cast<Record*>(bp.tree.GetUserData(proxy));
+      if (other == self) return true;
+      bool otherMoved = other->movedInStep == bp.step;
+      if (otherMoved && other->serial < self->serial) return true;  // found from its side
+      // Overlapping already before this move, with the other box still: the pair is known
+      // (or was dropped for good).
+      if (!otherMoved && b2TestOverlap(self->before, bp.tree.GetFatAABB(proxy))) return true;
+      if (self->type != BodyType::Dynamic && other->type != BodyType::Dynamic) return true;
+      if (!shouldMeet(self->boxFilter, other->boxFilter)) return true;
+      Record* a = self->serial < other->serial ? self : other;
+      Record* b = a == self ? other : self;
+      std::uint64_t key = (static_cast<std::uint64_t>(a->serial) << 32) | b->serial;
+      auto [it, made] = bp.at.try_emplace(key, static_cast<std::uint32_t>(bp.pairs.size()));
+      if (made) {
+        BoxPairs::Pair pair{key, a, b};
+        std::size_t n = a->pieces.size() * b->pieces.size();
+        if (n > 64) pair.more.assign(n - 64, 0);
+        bp.pairs.push_back(std::move(pair));
+        a->pairKeys.push_back(key);
+        b->pairKeys.push_back(key);
+      }
+      return true;
+    }
+  };
+  for (Record* r : moved) {
+    Finder f{bp, r};
+    bp.tree.Query(&f, bp.tree.GetFatAABB(r->proxy));
+  }
+  for (std::size_t p = 0; p < bp.pairs.size();) {
+    auto& pair = bp.pairs[p];
     Record& a = *pair.a;
     Record& b = *pair.b;
-    const auto& boxesA = boxesAt(a, bp.step);
-    const auto& boxesB = boxesAt(b, bp.step);
     std::size_t nb = b.pieces.size();
+    bool near = b2TestOverlap(bp.tree.GetFatAABB(a.proxy), bp.tree.GetFatAABB(b.proxy));
+    if (!near || !b2TestOverlap(grown(a.all, kApart), b.all)) {
+      // Boxes apart: so are all their pieces.
+      std::size_t n = a.pieces.size() * nb;
+      if (pair.bits || !pair.more.empty())
+        for (std::size_t k = 0; k < n; ++k)
+          if (pair.touching(k)) {
+            pair.set(k, false);
+            queue(false, pair.a, a.pieces[k / nb].element, pair.b, b.pieces[k % nb].element);
+          }
+      if (!near) {
+        std::erase(a.pairKeys, pair.key);
+        std::erase(b.pairKeys, pair.key);
+        bp.drop(p);
+        continue;
+      }
+      ++p;
+      continue;
+    }
     for (std::size_t i = 0; i < a.pieces.size(); ++i) {
       const auto& pa = a.pieces[i];
-      b2AABB boxA = boxesA[i];
-      boxA.lowerBound -= b2Vec2(kApart, kApart);
-      boxA.upperBound += b2Vec2(kApart, kApart);
+      b2AABB boxA = grown(a.stepBoxes[i], kApart);
       for (std::size_t j = 0; j < nb; ++j) {
         const auto& pb = b.pieces[j];
-        std::uint8_t& was = pair.touching[i * nb + j];
+        std::size_t k = i * nb + j;
+        bool was = pair.touching(k);
         bool now = false;
-        if (b2TestOverlap(boxA, boxesB[j]) && shouldMeet(pa.filter, pb.filter)) {
+        if (b2TestOverlap(boxA, b.stepBoxes[j]) && shouldMeet(pa.filter, pb.filter)) {
           int ra = firstRank(pa.shape->GetType()), rb = firstRank(pb.shape->GetType());
-          if (ra == 2 && rb == 2) continue;
+          if (ra == 2 && rb == 2) continue;  // two lines
           now = rb > ra ? b2TestOverlap(pb.shape.get(), 0, pa.shape.get(), 0, b.stepXf, a.stepXf)
                         : b2TestOverlap(pa.shape.get(), 0, pb.shape.get(), 0, a.stepXf, b.stepXf);
         }
-        if (now != static_cast<bool>(was)) {
-          was = now;
+        if (now != was) {
+          pair.set(k, now);
           queue(now, pair.a, pa.element, pair.b, pb.element);
         }
       }
     }
+    ++p;
   }
 }
 
@@ -597,8 +676,8 @@ void Physics::deliver() {
 void Physics::step() {
   sweep();
   syncIn();
+  boxesMeet();
   world_->Step(kStep, 8, 3);
-  testPieces();
   syncOut();
   deliver();
 }
@@ -616,8 +695,7 @@ void Physics::clear() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
-  boxPairs_->pairs.clear();
-  boxPairs_->at.clear();
+  boxPairs_ = std::make_unique<BoxPairs>();
   world_->SetContactListener(relay_.get());
   for (auto& [key, l] : listeners_) l.second->clear();
   listeners_.clear();

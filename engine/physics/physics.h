@@ -72,10 +72,12 @@ struct BodyDef {
   // segments for a Line, else a box of the object's width() x height().
   std::vector<FixtureDef> fixtures;
   FixtureDef whole;
-  // For a body of sensors only: the broad phase holds one box around all its pieces in place
-  // of one proxy a piece, and the pieces of two such bodies are tested against each other only
-  // while their boxes touch. The overlaps reported are the same as with a proxy a piece (and
-  // so are the body's mass and motion). Such a body meets only bodies built the same way.
+  // For a body of sensors only: a broad phase of the bridge's own holds one box around all
+  // its pieces in place of a proxy a piece in Box2D's, pairs that no two of their pieces could
+  // make are dropped before anything else, and the pieces of two such bodies are tested
+  // against each other (as Box2D tests two sensors) only while their boxes touch. The
+  // overlaps reported are the same as with a fixture a piece, and so are the body's mass and
+  // motion. Such a body meets only bodies built the same way.
   bool oneProxy = false;
 };
 
@@ -134,7 +136,7 @@ class Physics {
 
   class ContactRelay;  // Box2D's contact listener; defined in physics.cpp
   struct Record;       // one body; defined in physics.cpp
-  struct BoxPairs;     // touching boxes of one-proxy bodies; defined in physics.cpp
+  struct BoxPairs;     // the broad phase of one-proxy bodies; defined in physics.cpp
 
  private:
   struct Queued {
@@ -151,9 +153,8 @@ class Physics {
   void syncOut();
   void deliver();
   bool buildOneProxy(Record& rec, const BodyDef& def);
-  void boxesBegan(b2Contact* c, Record* a, Record* b);
-  void boxesEnded(b2Contact* c);
-  void testPieces();
+  void boxesMeet();
+  void endPairsOf(Record& r);
   void queue(bool began, Record* a, int elemA, Record* b, int elemB);
   void dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::shared_ptr<DisplayObject>& other,
                   bool began, int selfElem, int otherElem);
