@@ -103,6 +103,7 @@ class BodyWorld {
   // but for the body pieces of the player's fish and of a killer by touch.
   void step();
   std::size_t count() const;
+  const std::vector<std::shared_ptr<Body>>& all() const { return bodies_; }
   // Bodies built from now on put one box into the broad phase (the default) or one proxy a
   // piece; the overlaps reported are the same either way, which is what this is here to show.
   void setOneProxyPerBody(bool on) { oneProxy_ = on; }
