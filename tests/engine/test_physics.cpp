@@ -1,6 +1,8 @@
 // The physics bridge: bodies following their objects, sensor events and their elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,3 +351,82 @@ TEST_F(PhysicsTest, TheSharedWorldStepsAfterEveryTick) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short scripted run of three bodies, each with pieces of several kinds: which overlaps
+// each hears, tick by tick, as "tick phase self-element other other-element".
+std::vector<std::string> scriptedRun(bool oneProxy) {
+  rt().reset();
+  Physics world;
+  world.start();
+  std::vector<std::string> heard;
+  long tick = 0;
+  auto make = [&](const std::string& name, double x, double y, std::vector<FixtureDef> pieces, BodyType type) {
+    auto o = Group::create();
+    o->name = name;
+    o->x = x;
+    o->y = y;
+    BodyDef d = dynamicSensors(std::move(pieces));
+    d.type = type;
+    d.oneProxy = oneProxy;
+    world.addBody(o, d);
+    world.addCollisionListener(o, [&heard, &tick, name](CollisionEvent& e) {
+      heard.push_back(std::to_string(tick) + " " + e.phase + " " + name + ":" + std::to_string(e.selfElement) + " " +
+                      e.other->name + ":" + std::to_string(e.otherElement));
+    });
+    return o;
+  };
+  FixtureDef mouth = sensor(PolygonShape{kMouth});
+  mouth.filter = {0x2, 0xFFFF & ~0x2, 0};
+  FixtureDef body = sensor(PolygonShape{kBody});
+  body.filter = {0x4, 0xFFFF & ~0x4, 0};
+  auto a = make("a", 0, 0, {mouth, body, sensor(CircleShape{6, 40, 0})}, BodyType::Dynamic);
+  auto b = make("b", 300, 0, {body, mouth, sensor(EdgeShape{-20, 30, 20, 30})}, BodyType::Dynamic);
+  auto wall = make("wall", 150, 200, {sensor(EdgeShape{-200, 0, 200, 0}), sensor(square(0, -20, 8))}, BodyType::Static);
+  for (tick = 1; tick <= 120; ++tick) {
+    a->x = 150 + 140 * std::sin(tick * 0.11);
+    a->y = 120 * std::sin(tick * 0.07);
+    b->rotation = tick * 7.0;
+    b->y = 100 * std::sin(tick * 0.05 + 1);
+    if (tick == 60) b->x = 160;  // in one jump onto a
+    if (tick == 90) b->removeSelf();  // off the stage: its body goes, the others hear "ended"
+    world.tick();
+  }
+  (void)wall;
+  world.clear();
+  rt().reset();
+  return heard;
+}
+
+}  // namespace
+
+// A one-proxy body hears what its pieces as fixtures would: the same overlaps, elements,
+// beginnings and ends (a jump straight onto another, a turn, a static line, the end a
+// removal brings); only the order within a tick may differ.
+TEST_F(PhysicsTest, AOneProxyBodyReportsWhatItsFixturesWould) {
+  auto fixtures = scriptedRun(false);
+  auto oneProxy = scriptedRun(true);
+  EXPECT_GT(fixtures.size(), 20u);
+  bool heardRemoval = false;
+  for (auto& s : fixtures) heardRemoval |= s.rfind("90 ended", 0) == 0 && s.find(" b:") != std::string::npos;
+  EXPECT_TRUE(heardRemoval);
+  std::sort(fixtures.begin(), fixtures.end());
+  std::sort(oneProxy.begin(), oneProxy.end());
+  EXPECT_EQ(fixtures, oneProxy);
+}
+
+// A one-proxy body meets only one-proxy bodies.
+TEST_F(PhysicsTest, AOneProxyBodyAndAnOrdinaryOneNeverMeet) {
+  auto a = object(100, 100);
+  auto b = object(105, 100);
+  BodyDef one = dynamicSensors({sensor(square(0, 0, 20))});
+  one.oneProxy = true;
+  world_->addBody(a, one);
+  world_->addBody(b, dynamicSensors({sensor(square(0, 0, 20))}));
+  std::vector<Seen> seen;
+  listen(a, seen);
+  listen(b, seen);
+  ticks(3);
+  EXPECT_TRUE(seen.empty());
+}
