@@ -11,8 +11,8 @@
 #include <box2d/box2d.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
@@ -32,6 +32,14 @@
 using engine::rt;
 
 namespace {
+
+// Seconds of this thread's processor time: on a shared machine the times of two runs compare
+// better than their wall times.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double peakRssMb() {
   rusage u{};
@@ -90,16 +98,16 @@ void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
 
 }
 
-// Returns the time a tick took, in nanoseconds.
+// Returns the processor time a tick took, in nanoseconds.
 double run(benchmark::State& state, const std::shared_ptr<game::LevelScene>& scene) {
   if (!scene) {
     state.SkipWithError("no level scene");
     return 0;
   }
   for (int i = 0; i < 90; ++i) rt().tick();  // past the first wander changes
-  auto start = std::chrono::steady_clock::now();
+  double start = cpuSeconds();
   for (auto _ : state) rt().tick();
-  auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  double ns = (cpuSeconds() - start) * 1e9;
   state.SetItemsProcessed(state.iterations());  // items = ticks
   state.counters["peakRssMB"] = peakRssMb();
   state.counters["bodies"] = static_cast<double>(game::bodies().count());
@@ -280,21 +288,20 @@ void BM_BareBox2D(benchmark::State& state) {
     bodies.push_back(b);
   }
   std::size_t t = 0;
-  auto start = std::chrono::steady_clock::now();
+  double start = cpuSeconds();
   for (auto _ : state) {
     t = (t + 1) % kPathTicks;
     for (std::size_t i = 0; i < bodies.size(); ++i)
       if (!rec.swimmers[i].isStatic) bodies[i]->SetTransform(rec.swimmers[i].path[t].p, rec.swimmers[i].path[t].q.GetAngle());
     world.Step(1.0f / 30, 8, 3);
   }
-  auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  double perTick = ns / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  double perTick = (cpuSeconds() - start) * 1e9 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.SetLabel(wide ? "widening water" : "level 1 water");
   state.SetItemsProcessed(state.iterations());
   perFish(state);
   state.counters["bodies"] = static_cast<double>(bodies.size());
   state.counters["eventsPerTick"] = static_cast<double>(listener.events) / static_cast<double>(state.iterations());
-  // The game's whole tick over this step of the same bodies.
+  // The game's whole tick over this step of the same bodies, in processor time.
   state.counters["gameOverBare"] = rec.gameNsPerTick / perTick;
 }
 
