@@ -12,7 +12,7 @@
 
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
-#include "game/lib/libMovie.h"
+#include "game/support/libMovie.h"
 #include "game/play/classFish.h"
 #include "game/play/classSanvat.h"
 #include "game/play/playKit.h"

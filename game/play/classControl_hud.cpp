@@ -9,8 +9,8 @@
 #include "engine/display/mask.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
 #include "game/play/playKit.h"
 #include "game/play/playRules.h"
 

@@ -17,8 +17,8 @@
 #include "engine/display/group.h"
 #include "engine/display/image.h"
 #include "engine/widget/button.h"
-#include "game/lib/libMovie.h"
-#include "game/lib/libTextImage.h"
+#include "game/support/libMovie.h"
+#include "game/support/libTextImage.h"
 
 namespace game::classControl {
 

@@ -1,6 +1,6 @@
 #include "game/play/classFish.h"
 
-#include "game/lib/libFunction_text.h"
+#include "game/support/libFunction_text.h"
 
 namespace game::classFish {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/core/runtime.h"
-#include "game/app/saveData.h"
+#include "game/state/saveData.h"
 #include "game/play/classBootFish.h"
 #include "game/play/classControl_hud.h"
 #include "game/play/classSanvat.h"

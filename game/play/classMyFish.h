@@ -13,7 +13,7 @@
 #include "engine/core/tween.h"
 #include "engine/display/group.h"
 #include "engine/display/image.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/playRules.h"
 #include "game/play/steering.h"
 #include "game/play/swimFish.h"

@@ -1,7 +1,7 @@
 #include "game/play/classSanvat.h"
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/classBootFish.h"
 #include "game/play/classMyFish.h"
 #include "game/play/playRules.h"

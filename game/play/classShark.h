@@ -11,7 +11,7 @@
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
 #include "engine/display/image.h"
-#include "game/lib/libMovie.h"
+#include "game/support/libMovie.h"
 #include "game/play/classFish.h"
 #include "game/play/playKit.h"
 
@@ -71,9 +71,12 @@ namespace classShark {
 std::shared_ptr<Shark> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
 }  // namespace classShark
 
-// Hands the level its makers for sharks and angel fish, adds the dump field `large` and
-// shows the autopilot the crossings, hazards and drops. Safe to call more than once.
+// Hands the level its makers for sharks and angel fish and adds the dump field `large`.
+// Safe to call more than once.
 void installLargeFish();
+
+// The play area the makers last built large fish for; null once it is gone.
+std::shared_ptr<PlayArea> largeFishArea();
 
 // What the dump field `large` holds: counts (sharks, angels, bonusAngel, bombs, stars) and
 // each large fish's state, of the level being played; null outside a level.

@@ -1,5 +1,12 @@
 #include "game/play/levelData.h"
 
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/state/global.h"
+#include "game/state/settings_keys.h"
+
 namespace game::levelData {
 
 namespace {
@@ -679,6 +686,17 @@ const std::vector<Level>& levels() {
 }
 
 int count() { return static_cast<int>(levels().size()); }
+
+std::optional<int> requestedLevel() {
+  auto n = engine::rt().settings().getInt(settings::kLevel);
+  if (!n) return std::nullopt;
+  if (*n < 1 || *n > count()) {
+    engine::log("--level " + std::to_string(*n) + " is not a level of the game (1 to " +
+                std::to_string(count()) + ")");
+    return std::nullopt;
+  }
+  return static_cast<int>(*n);
+}
 
 const Level* get(int n) {
   if (n < 1 || n > count()) return nullptr;

@@ -79,6 +79,9 @@ struct Level {
 // The number of levels (44).
 int count();
 
+// The level asked for on the command line (--level N), when it is a level of the game.
+std::optional<int> requestedLevel();
+
 // Level n (1-based), or nullptr outside 1..count().
 const Level* get(int n);
 

@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/support/classControl_audio.h"
 #include "game/play/levelData.h"
 #include "game/play/shape.h"
 

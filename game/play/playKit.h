@@ -12,7 +12,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
-#include "game/lib/libMovie.h"
+#include "game/support/libMovie.h"
 #include "game/play/classFish.h"
 #include "engine/display/image.h"
 

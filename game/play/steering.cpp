@@ -5,9 +5,8 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
-#include "game/autopilot/autopilot.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/support/keyController.h"
 
 namespace game {
 
@@ -202,9 +201,18 @@ void Steering::touchAreaOff() {
   bgTouchId_ = 0;
 }
 
+namespace {
+std::function<void()>& runHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void Steering::setRunHook(std::function<void()> hook) { runHook() = std::move(hook); }
+
 void Steering::run() {
   // --autoplay: the bot takes the stick the first time a fish can be steered.
-  autopilot::installIfRequested();
+  if (runHook()) runHook()();
   // The stick first, so that its callback runs before the key tick every tick.
   joystick->joystickStart();
   clearFlags();

@@ -21,7 +21,7 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "engine/widget/scroll_list.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 #include "game/services/scoreClient.h"
 
 namespace game {

@@ -4,14 +4,14 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/display/text.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libKeyboard.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
+#include "game/play/levelData.h"
+#include "game/support/cursor.h"
+#include "game/support/keyController.h"
+#include "game/support/libKeyboard.h"
+#include "game/support/libFunction.h"
+#include "game/support/classControl_audio.h"
 #include "game/scenes/ads_calls.h"
 
 namespace game {
@@ -93,7 +93,7 @@ void LoadScene::finish() {
 
 std::string LoadScene::chooseNext() {
   auto& g = global();
-  if (auto level = startup::requestedLevel()) {
+  if (auto level = levelData::requestedLevel()) {
     // Practice and tests: straight into the level, past the menus and the key setup, with
     // the keys working.
     if (!keyController::getStageSetup()) keyController::setKeyDefault(g.key_controller);

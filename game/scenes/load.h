@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 #include "game/scenes/loadgame.h"
 
 namespace game {

@@ -5,7 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/playKit.h"
 #include "game/scenes/level.h"
 #include "game/scenes/scene_kit.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 
 namespace game {
 

@@ -17,7 +17,7 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 
 namespace game {
 

@@ -4,10 +4,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/support/cursor.h"
+#include "game/support/keyController.h"
+#include "game/support/classControl_audio.h"
 #include "game/services/AdsManager.h"
 
 namespace game {

@@ -5,9 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/lib/libKeyboard.h"
+#include "game/state/global.h"
+#include "game/support/cursor.h"
+#include "game/support/libKeyboard.h"
 #include "game/services/scoreClient.h"
 #include "game/text/language.h"
 

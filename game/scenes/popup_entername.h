@@ -8,8 +8,8 @@
 #include "engine/core/events.h"
 #include "engine/core/tween.h"
 #include "engine/net/http.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/textBox.h"
+#include "game/support/libBmf.h"
+#include "game/support/textBox.h"
 #include "game/scenes/popup.h"
 
 namespace game {

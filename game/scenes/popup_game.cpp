@@ -2,9 +2,9 @@
 // game or start a new one) and "resetdata" (forget all progress, keep the settings).
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
+#include "game/support/classControl_audio.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 

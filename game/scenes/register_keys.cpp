@@ -2,7 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/lib/libKeyboard.h"
+#include "game/support/libKeyboard.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/setupkey.h"
 

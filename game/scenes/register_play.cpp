@@ -4,7 +4,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/classBootFish.h"
 #include "game/play/classControl_hud.h"
 #include "game/play/classMyFish.h"

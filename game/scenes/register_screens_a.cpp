@@ -2,7 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/lib/cursor.h"
+#include "game/support/cursor.h"
 #include "game/scenes/popup.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/scenes/reset.h"
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {

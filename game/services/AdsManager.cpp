@@ -11,7 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "engine/system/files.h"
-#include "game/app/startup.h"
+#include "game/state/settings_keys.h"
 
 namespace game {
 
@@ -193,7 +193,7 @@ void AdsManager::cancelFetch() {
 }
 
 AdsManager::AdsManager() {
-  url_ = rt().settings().getOr(startup::kAdsServer, "");
+  url_ = rt().settings().getOr(settings::kAdsServer, "");
   appId_ = "";
   priority_ = {{"banner", 0}, {"interstitial", 5}, {"rewardedVideo", 5}};
   nets_["admob"] = admobDefaults();
@@ -204,7 +204,7 @@ std::map<std::string, std::string> AdsManager::settingDefaults() { return defaul
 
 json AdsManager::startupSettings() {
   json s;
-  s["url"] = rt().settings().getOr(startup::kAdsServer, "");
+  s["url"] = rt().settings().getOr(settings::kAdsServer, "");
   s["AppId"] = setting("ads-app-id");
   s["priorityNetwork"] = {{"banner", 0}, {"interstitial", 5}, {"rewardedVideo", 0}};
   s["positionBanner"] = "bottom";

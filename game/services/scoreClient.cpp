@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/runtime.h"
-#include "game/app/startup.h"
+#include "game/state/settings_keys.h"
 #include "game/text/language.h"
 
 namespace game::scoreClient {
@@ -78,7 +78,7 @@ std::string uploadUrl(const std::string& base, std::string_view name, long long 
 }
 
 std::string serverBase() {
-  std::string base = engine::rt().settings().getOr(startup::kScoreServer, "");
+  std::string base = engine::rt().settings().getOr(settings::kScoreServer, "");
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }

@@ -12,7 +12,7 @@
 #include "engine/display/display.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/classBootFish.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"

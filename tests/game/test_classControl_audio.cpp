@@ -13,9 +13,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/support/libFunction.h"
+#include "game/support/classControl_audio.h"
 
 namespace fs = std::filesystem;
 namespace cc = game::classControl;

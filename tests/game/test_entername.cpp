@@ -1,7 +1,7 @@
 // The "entername" popup over a scene that pauses beneath it, with the game's keyboard.
 #include "test_leaderboard_fixture.h"
 
-#include "game/lib/libKeyboard.h"
+#include "game/support/libKeyboard.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/popup_entername.h"
 #include "game/scenes/register_screens_a.h"

@@ -8,7 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
 #include "engine/input/input.h"
-#include "game/lib/joystick.h"
+#include "game/support/joystick.h"
 
 using game::Joystick;
 using game::joystickClass::computeOutput;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/lib/keyboard_tones.h"
+#include "game/support/keyboard_tones.h"
 
 namespace keystest {
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/libKeyboard.h"
-#include "game/lib/textBox.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
+#include "game/startup/startup.h"
+#include "game/support/keyController.h"
+#include "game/support/libBmf.h"
+#include "game/support/libKeyboard.h"
+#include "game/support/textBox.h"
 
 namespace keystest {
 

@@ -14,8 +14,8 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/support/keyController.h"
 
 namespace fs = std::filesystem;
 namespace kc = game::keyController;

@@ -1,7 +1,7 @@
 // The leaderboard against the real score server and against replies of the test's choosing.
 #include "test_leaderboard_fixture.h"
 
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 #include "game/services/scoreClient.h"
 #include "game/text/language.h"
 

@@ -23,7 +23,7 @@ TEST_F(LeaderboardFlow, FromTheMenuToTheServersListsAndBackWithTheBackKey) {
   fs::create_directories(dir);
   RealServer server(dir.string());
   ASSERT_TRUE(server.ok()) << server.error;
-  rt().settings().set(game::startup::kScoreServer, server.base());
+  rt().settings().set(game::settings::kScoreServer, server.base());
   toMenu(savedRecord(3));
   game::registerOnlineScenes();  // the real leaderboard over any stand-in
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/classFish.h"
 #include "game/play/levelData.h"
 
@@ -35,6 +35,7 @@ Pressure pressure(const ld::Level& l) {
 
 TEST(LevelData, FortyFourCompleteLevels) {
   ASSERT_EQ(ld::count(), 44);
+  EXPECT_EQ(ld::count(), game::kLevelCount);  // data.txt is clamped to the same number
   EXPECT_EQ(ld::get(0), nullptr);
   EXPECT_EQ(ld::get(45), nullptr);
   const auto& music = game::global().list_soundtrack_ingame;

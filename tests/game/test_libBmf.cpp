@@ -17,7 +17,7 @@
 #include "engine/display/display.h"
 #include "engine/driver/script.h"
 #include "engine/system/files.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 #include "game/text/language.h"
 
 namespace fs = std::filesystem;

@@ -15,8 +15,8 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/lib/libFunction.h"
+#include "game/state/global.h"
+#include "game/support/libFunction.h"
 
 namespace fs = std::filesystem;
 namespace lf = game::libFunction;

@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
-#include "game/lib/libFunction.h"
-#include "game/lib/libMovie.h"
+#include "game/support/libFunction.h"
+#include "game/support/libMovie.h"
 
 using game::libMovie::Anim;
 using game::libMovie::PlayOptions;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/lib/libFunction_text.h"
-#include "game/lib/libString.h"
+#include "game/support/libFunction_text.h"
+#include "game/support/libString.h"
 
 using game::libString::splitBySub;
 using Pieces = std::vector<std::string>;

@@ -10,7 +10,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
-#include "game/lib/libTextImage.h"
+#include "game/support/libTextImage.h"
 
 namespace fs = std::filesystem;
 using game::libTextImage::newTextImage;

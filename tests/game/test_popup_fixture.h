@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
+#include "game/startup/startup.h"
+#include "game/support/cursor.h"
+#include "game/support/keyController.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/register_screens_a.h"
 

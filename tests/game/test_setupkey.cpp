@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
+#include "game/state/global.h"
+#include "game/state/saveData.h"
+#include "game/startup/startup.h"
+#include "game/support/keyController.h"
+#include "game/support/libBmf.h"
 #include "game/scenes/load.h"
 #include "game/scenes/register_keys.h"
 #include "game/scenes/setupkey.h"

@@ -10,7 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/play/classMyFish.h"
 #include "game/play/playKit.h"
 #include "game/play/shape.h"

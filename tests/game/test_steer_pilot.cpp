@@ -11,9 +11,10 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/autopilot/autopilot.h"
-#include "game/lib/keyController.h"
+#include "game/startup/startup.h"
+#include "game/support/keyController.h"
 #include "game/play/classBootFish.h"
 #include "game/play/classMyFish.h"
 #include "game/play/playKit.h"
@@ -59,6 +60,7 @@ class AutopilotPlays : public ::testing::Test {
     game::keyController::reset();  // a first start: no key map at all
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     engine::rt().settings().set("autoplay", "true");
+    game::startup::installAutopilot();
     engine::rt().scenes().registerScene("scripts.pond", [] { return std::make_shared<PondScene>(); });
     engine::rt().scenes().gotoScene("scripts.pond");
     engine::rt().tick();

@@ -1,4 +1,4 @@
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 #include <algorithm>
 #include <cmath>

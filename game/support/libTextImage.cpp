@@ -1,8 +1,8 @@
-#include "game/lib/libTextImage.h"
+#include "game/support/libTextImage.h"
 
 #include <cmath>
 
-#include "game/lib/libFunction_text.h"
+#include "game/support/libFunction_text.h"
 
 namespace game::libTextImage {
 

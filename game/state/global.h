@@ -20,7 +20,7 @@ class Sound;
 namespace game {
 
 namespace libBmf {
-class Font;  // a loaded bitmap font (game/lib/libBmf)
+class Font;  // a loaded bitmap font (game/support/libBmf)
 }
 
 // ---------------------------------------------------------------------------------------
@@ -29,6 +29,8 @@ class Font;  // a loaded bitmap font (game/lib/libBmf)
 inline constexpr const char* version = "1.0.0";
 inline constexpr int _W = 800;  // logical screen
 inline constexpr int _H = 480;
+// Levels of the game: the level table holds exactly this many (data.txt is clamped to it).
+inline constexpr int kLevelCount = 44;
 // Stretch compensation: 1 on a 5:3 screen; set at start-up by publishScale.
 inline double _dxScale = 1;
 inline double _dyScale = 1;

@@ -1,4 +1,4 @@
-#include "game/lib/libFunction.h"
+#include "game/support/libFunction.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "game/play/classControl_audio.h"
+#include "game/support/classControl_audio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 namespace game::classControl {
 

@@ -1,4 +1,4 @@
-#include "game/lib/keyboard_tones.h"
+#include "game/support/keyboard_tones.h"
 
 namespace game::keyboard_tones {
 

@@ -1,4 +1,4 @@
-#include "game/app/startup.h"
+#include "game/startup/startup.h"
 
 #include <memory>
 
@@ -8,9 +8,11 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/libFunction.h"
+#include "game/state/global.h"
+#include "game/autopilot/autopilot.h"
+#include "game/play/steering.h"
+#include "game/support/libBmf.h"
+#include "game/support/libFunction.h"
 #include "game/play/levelData.h"
 #include "game/services/AdsManager.h"
 #include "game/scenes/register_keys.h"
@@ -60,26 +62,26 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
   cfg.resourceDir = resourceDir;
   cfg.windowIcon = "images/icon_128.png";
   cfg.flags = {
-      {.name = "level", .help = "after loading, go straight into level N", .settingsKey = kLevel,
+      {.name = "level", .help = "after loading, go straight into level N", .settingsKey = settings::kLevel,
        .takesValue = true, .valueName = "N", .check = checkLevel},
-      {.name = "autoplay", .help = "the autopilot steers", .settingsKey = kAutoplay, .takesValue = false,
+      {.name = "autoplay", .help = "the autopilot steers", .settingsKey = settings::kAutoplay, .takesValue = false,
        .valueName = ""},
       {.name = "steering", .help = "joystick (a floating stick under the finger) or pointer (swim to the mouse)",
        .settingsKey = "steering", .takesValue = true, .valueName = "joystick|pointer",
        .check = [](const std::string& v) {
          return v == "joystick" || v == "pointer" ? std::string() : "needs joystick or pointer, not \"" + v + "\"";
        }},
-      {.name = "score-server", .help = "base address of the score server", .settingsKey = kScoreServer,
+      {.name = "score-server", .help = "base address of the score server", .settingsKey = settings::kScoreServer,
        .takesValue = true, .valueName = "URL", .check = checkServer},
-      {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = kAdsServer,
+      {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = settings::kAdsServer,
        .takesValue = true, .valueName = "URL", .check = checkServer},
-      {.name = "ads", .help = "ad networks: missing or house", .settingsKey = kAds, .takesValue = true,
+      {.name = "ads", .help = "ad networks: missing or house", .settingsKey = settings::kAds, .takesValue = true,
        .valueName = "missing|house", .check = checkAds},
   };
   cfg.defaults = {
-      {kScoreServer, kDefaultScoreServer},
-      {kAdsServer, kDefaultAdsServer},
-      {kAds, "missing"},
+      {settings::kScoreServer, kDefaultScoreServer},
+      {settings::kAdsServer, kDefaultAdsServer},
+      {settings::kAds, "missing"},
   };
   // The ad ids and the ads server key are settings too, so the environment can override them.
   for (const auto& [k, v] : AdsManager::settingDefaults()) cfg.defaults[k] = v;
@@ -91,7 +93,7 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
 
 void buildGlobal() {
   resetGlobal();
-  setScoreServerBase(engine::rt().settings().getOr(kScoreServer, kDefaultScoreServer));
+  setScoreServerBase(engine::rt().settings().getOr(settings::kScoreServer, kDefaultScoreServer));
   loadFonts();
 }
 
@@ -127,15 +129,8 @@ void registerDumpProviders() {
   engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
 }
 
-std::optional<int> requestedLevel() {
-  auto n = engine::rt().settings().getInt(kLevel);
-  if (!n) return std::nullopt;
-  if (*n < 1 || *n > levelData::count()) {
-    engine::log("--level " + std::to_string(*n) + " is not a level of the game (1 to " +
-                std::to_string(levelData::count()) + ")");
-    return std::nullopt;
-  }
-  return static_cast<int>(*n);
+void installAutopilot() {
+  Steering::setRunHook([] { autopilot::installIfRequested(); });
 }
 
 void registerScenes() {
@@ -158,6 +153,7 @@ void start() {
   publishMetrics();
   installBackKeyHook();
   registerDumpProviders();
+  installAutopilot();
   registerScenes();
   engine::rt().scenes().gotoScene(global().require.script + "load", {});
 }

@@ -1,8 +1,8 @@
-#include "game/lib/cursor.h"
+#include "game/support/cursor.h"
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/support/classControl_audio.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/lib/libMovie.h"
+#include "game/support/libMovie.h"
 
 #include <algorithm>
 #include <cmath>

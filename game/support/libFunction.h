@@ -25,8 +25,8 @@
 #include "engine/core/types.h"
 #include "engine/display/display_object.h"
 #include "engine/display/image.h"
-#include "game/app/global.h"
-#include "game/lib/libFunction_text.h"
+#include "game/state/global.h"
+#include "game/support/libFunction_text.h"
 
 namespace game::libFunction {
 

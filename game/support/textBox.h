@@ -14,7 +14,7 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
-#include "game/lib/libKeyboard.h"
+#include "game/support/libKeyboard.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/lib/libFunction_text.h"
+#include "game/support/libFunction_text.h"
 
 namespace game::libFunction {
 

@@ -1,4 +1,4 @@
-#include "game/lib/libKeyboard.h"
+#include "game/support/libKeyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "game/app/global.h"
-#include "game/lib/keyController.h"
-#include "game/lib/keyboard_tones.h"
-#include "game/lib/libBmf.h"
+#include "game/state/global.h"
+#include "game/support/keyController.h"
+#include "game/support/keyboard_tones.h"
+#include "game/support/libBmf.h"
 
 namespace game {
 

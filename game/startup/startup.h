@@ -6,15 +6,9 @@
 
 #include "engine/driver/app.h"
 #include "engine/input/touch.h"
+#include "game/state/settings_keys.h"
 
 namespace game::startup {
-
-// Settings keys of the game's flags.
-inline constexpr const char* kLevel = "level";               // --level N
-inline constexpr const char* kAutoplay = "autoplay";         // --autoplay
-inline constexpr const char* kScoreServer = "score-server";  // --score-server URL
-inline constexpr const char* kAdsServer = "ads-server";      // --ads-server URL
-inline constexpr const char* kAds = "ads";                   // --ads missing|house
 
 // Flags, compiled-in defaults, version and the start-up sequence, for engine::runApp.
 engine::AppConfig appConfig(const std::string& resourceDir = "");
@@ -39,8 +33,8 @@ bool onBackKey(const engine::KeyEvent& e);
 // "global" in the state dump (every field of global).
 void registerDumpProviders();
 
-// The level asked for on the command line, when it is a level of the game.
-std::optional<int> requestedLevel();
+// The autopilot takes the stick when a fish can first be steered, with --autoplay.
+void installAutopilot();
 
 // Every scene of the game, registered under its identifier.
 void registerScenes();

@@ -1,4 +1,4 @@
-#include "game/lib/joystick.h"
+#include "game/support/joystick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/core/tween.h"
 #include "engine/display/image.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/lib/libString.h"
+#include "game/support/libString.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "game/lib/keyController.h"
+#include "game/support/keyController.h"
 
 #include <cmath>
 #include <set>

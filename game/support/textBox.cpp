@@ -1,9 +1,9 @@
-#include "game/lib/textBox.h"
+#include "game/support/textBox.h"
 
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "game/lib/libBmf.h"
+#include "game/support/libBmf.h"
 
 namespace game {
 

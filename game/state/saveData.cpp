@@ -1,4 +1,4 @@
-#include "game/app/saveData.h"
+#include "game/state/saveData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/levelData.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -21,7 +20,7 @@ engine::Files& files() { return g_files ? *g_files : engine::rt().files(); }
 constexpr const char* kBadSuffix = ".bad";
 constexpr int kMaxLives = 99;
 
-int levelCount() { return levelData::count(); }
+int levelCount() { return kLevelCount; }
 
 // A finite JSON number, or nullopt.
 std::optional<double> number(const nlohmann::json& v) {
