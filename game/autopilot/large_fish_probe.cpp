@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/autopilot/autopilot.h"
-#include "game/play/classAngel.h"
-#include "game/play/classShark.h"
-#include "game/play/playKit.h"
+#include "game/play/angel.h"
+#include "game/play/shark.h"
+#include "game/play/play_kit.h"
 
 namespace game::autopilot {
 

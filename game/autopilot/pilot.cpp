@@ -11,10 +11,10 @@
 #include "game/state/global.h"
 #include "game/state/settings_keys.h"
 #include "game/autopilot/autopilot.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
-#include "game/play/playKit.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/play_kit.h"
 
 namespace game::autopilot {
 

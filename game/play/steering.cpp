@@ -6,14 +6,14 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "game/state/global.h"
-#include "game/support/keyController.h"
+#include "game/support/key_controller.h"
 
 namespace game {
 
 namespace steering {
 
 Input keyVector(double dx, double dy) {
-  auto o = joystickClass::computeOutput(dx, dy, kKeyVectorRadius);
+  auto o = stick::computeOutput(dx, dy, kKeyVectorRadius);
   return Input{o.joyX, o.joyY};
 }
 
@@ -105,7 +105,7 @@ Steering::~Steering() = default;
 void Steering::build() {
   std::weak_ptr<Steering> weak = weak_from_this();
 
-  joystickClass::Params p;
+  stick::Params p;
   p.outerImage = "";
   p.outerRadius = 75;
   p.outerAlpha = 0;
@@ -129,7 +129,7 @@ void Steering::build() {
   p.onMove = [weak](Joystick& j) {
     if (auto self = weak.lock()) self->onJoystick(j);
   };
-  joystick = joystickClass::newJoystick(p);
+  joystick = stick::newJoystick(p);
   joystick->joystickStop();
   joystick->xScale = _dxScale;
   joystick->yScale = _dyScale;

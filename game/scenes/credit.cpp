@@ -7,10 +7,10 @@
 #include "engine/input/input.h"
 #include "engine/system/device.h"
 #include "game/state/global.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
-#include "game/support/libBmf.h"
-#include "game/support/classControl_audio.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {

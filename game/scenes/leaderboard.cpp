@@ -7,11 +7,12 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/system/files.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
-#include "game/support/libFunction.h"
-#include "game/support/classControl_audio.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
 #include "game/text/language.h"
 #include "game/scenes/scene_kit.h"
 
@@ -22,7 +23,6 @@ using engine::rt;
 namespace {
 
 constexpr double kGold[3] = {0.87, 0.65, 0.0196};
-constexpr const char* kMenu = "scripts.menu";
 
 std::weak_ptr<LeaderboardScene>& live() {
   static std::weak_ptr<LeaderboardScene> w;
@@ -536,11 +536,11 @@ void LeaderboardScene::leave() {
   leaving_ = true;
   cancelRequests();
   stopKeyScroll();
-  if (!rt().scenes().isRegistered(kMenu)) {
+  if (!rt().scenes().isRegistered(kMenuScene)) {
     engine::log("leaderboard: no menu to go back to");
     return;
   }
-  rt().scenes().gotoScene(kMenu, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
+  rt().scenes().gotoScene(kMenuScene, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
 }
 
 nlohmann::json LeaderboardScene::dump() const {

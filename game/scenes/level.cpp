@@ -5,13 +5,16 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/physics/physics.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
-#include "game/support/cursor.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_hud.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
-#include "game/play/classShark.h"
+#include "game/support/focus_cursor.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/sanvat_emitter.h"
+#include "game/play/shark.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {
@@ -50,7 +53,7 @@ std::shared_ptr<Body> LevelScene::lineBody(const std::shared_ptr<engine::Line>& 
 void LevelScene::create(const nlohmann::json& /*params*/) {
   setupLevelModule();
   auto& g = global();
-  g.nameFile = "scripts.level";
+  g.nameFile = kLevelScene;
   g.isShowScene = false;
   root = engine::Group::create(view());
   groupGame = PlayArea::create(root);
@@ -195,7 +198,7 @@ void LevelScene::willShow(const nlohmann::json& /*params*/) {
 }
 
 void LevelScene::didShow(const nlohmann::json& params) {
-  removeSceneLeft(params, "scripts.level");
+  removeSceneLeft(params, kLevelScene);
   global().isShowScene = true;
   // READY after a second, held three seconds, then play.
   auto& g = global();
@@ -350,7 +353,7 @@ bool LevelScene::backPressed() {
   auto& scenes = rt().scenes();
   auto reopenPause = [] {
     global().timer.add(rt().timers().performWithDelay(400, [](int) {
-      rt().scenes().showOverlay("scripts.popup", {.isModal = true, .effect = "", .time = 400,
+      rt().scenes().showOverlay(kPopupScene, {.isModal = true, .effect = "", .time = 400,
                                                   .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
     }));
   };

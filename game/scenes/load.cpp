@@ -4,14 +4,15 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/display/text.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
-#include "game/play/levelData.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
-#include "game/support/libKeyboard.h"
-#include "game/support/libFunction.h"
-#include "game/support/classControl_audio.h"
+#include "game/state/save_data.h"
+#include "game/play/level_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/keyboard.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/ads_calls.h"
 
 namespace game {
@@ -98,14 +99,14 @@ std::string LoadScene::chooseNext() {
     // the keys working.
     if (!keyController::getStageSetup()) keyController::setKeyDefault(g.key_controller);
     g.level = *level;
-    return g.require.script + "loadgame";
+    return kLoadGameScene;
   }
-  if (keyController::getStageSetup()) return g.require.script + "menu";
+  if (keyController::getStageSetup()) return kMenuScene;
   if (!g.isGamepad) {
     keyController::setKeyDefault(g.key_controller);
-    return g.require.script + "menu";
+    return kMenuScene;
   }
-  return g.require.script + "setupkey";
+  return kSetupKeyScene;
 }
 
 void LoadScene::willHide() { global().timer = libFunction::removeArrayTimer(global().timer); }

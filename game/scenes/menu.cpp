@@ -5,15 +5,17 @@
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/system/device.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
-#include "game/support/libFunction.h"
-#include "game/play/classBootFish.h"
-#include "game/support/classControl_audio.h"
-#include "game/play/classSanvat.h"
-#include "game/play/playKit.h"
+#include "game/state/save_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/lib_function.h"
+#include "game/play/boot_fish.h"
+#include "game/support/audio_channels.h"
+#include "game/play/pickup.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/play_kit.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
@@ -452,7 +454,7 @@ void MenuScene::onStartText(const std::string& phase) {
       if (f) f->swimOut();
     startTakesTouches = false;
     classControl::decreaseVolume(classControl::kChannelMusic);
-    const std::string map = g.require.script + "map";
+    const std::string map = kMapScene;
     rt().scenes().loadScene(map, mapParams);
     std::weak_ptr<MenuScene> weak = weak_from_this();
     g.timer.add(rt().timers().performWithDelay(
@@ -496,7 +498,7 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
     }
   } else if (e.name == "leaderboard") {
     g.isShowing = true;
-    rt().scenes().gotoScene(g.require.script + "leaderboard",
+    rt().scenes().gotoScene(kLeaderboardScene,
                             {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   } else if (e.name == "option") {
     if (!g.isPause) {
@@ -571,7 +573,7 @@ void MenuScene::holdStep() {
                                   me->isHold = false;
                                   hideCursor();
                                   rt().scenes().gotoScene(
-                                      global().require.script + "setupkey",
+                                      kSetupKeyScene,
                                       {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
                                 }
                               },

@@ -17,15 +17,14 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/support/libBmf.h"
+#include "game/support/bmf_font.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
 class PlayArea;
 class BubbleEmitter;
 
-inline constexpr const char* kMenuScene = "scripts.menu";
-inline constexpr const char* kCreditScene = "scripts.credit";
 // The maker's page on a social network (setting "social-page").
 inline constexpr const char* kSocialPageSetting = "social-page";
 inline constexpr const char* kSocialPageDefault = "https://reefbite.example/social";

@@ -5,10 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/state/global.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
-#include "game/support/classControl_audio.h"
-#include "game/services/AdsManager.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/audio_channels.h"
+#include "game/services/ads_manager.h"
 
 namespace game {
 

@@ -11,9 +11,9 @@
 #include "engine/display/mask.h"
 #include "engine/input/input.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
-#include "game/support/cursor.h"
-#include "game/support/classControl_audio.h"
+#include "game/state/save_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/popup.h"
 
 namespace game {

@@ -4,13 +4,15 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_hud.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
 #include "game/scenes/level.h"
-#include "game/scenes/loadgame.h"
+#include "game/scenes/load_game.h"
 #include "game/scenes/reset.h"
 
 namespace game {
@@ -19,9 +21,9 @@ using engine::rt;
 
 void registerPlayScenes() {
   auto& sc = rt().scenes();
-  sc.registerScene("scripts.loadgame", [] { return std::make_shared<LoadGameScene>(); });
-  sc.registerScene("scripts.level", [] { return std::make_shared<LevelScene>(); });
-  sc.registerScene("scripts.reset", [] { return std::make_shared<ResetScene>(); });
+  sc.registerScene(kLoadGameScene, [] { return std::make_shared<LoadGameScene>(); });
+  sc.registerScene(kLevelScene, [] { return std::make_shared<LevelScene>(); });
+  sc.registerScene(kResetScene, [] { return std::make_shared<ResetScene>(); });
 
   auto& d = rt().dumpProviders();
   d.add("player", [] {

@@ -8,18 +8,19 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "game/state/scene_ids.h"
 #include "game/state/global.h"
 #include "game/autopilot/autopilot.h"
 #include "game/play/steering.h"
-#include "game/support/libBmf.h"
-#include "game/support/libFunction.h"
-#include "game/play/levelData.h"
-#include "game/services/AdsManager.h"
+#include "game/support/bmf_font.h"
+#include "game/support/lib_function.h"
+#include "game/play/level_data.h"
+#include "game/services/ads_manager.h"
 #include "game/scenes/register_keys.h"
 #include "game/scenes/register_online.h"
 #include "game/scenes/register_play.h"
-#include "game/scenes/register_screens_a.h"
-#include "game/scenes/register_screens_b.h"
+#include "game/scenes/register_popup.h"
+#include "game/scenes/register_screens.h"
 
 namespace game::startup {
 
@@ -135,11 +136,11 @@ void installAutopilot() {
 
 void registerScenes() {
   registerPlayScenes();
-  registerScreensA();
+  registerPopupScenes();
   // Key setup and the leaderboard come before the screens that would stand in for them.
   registerKeyScenes();
   registerOnlineScenes();
-  registerScreensB();
+  registerScreens();
 }
 
 void start() {
@@ -155,7 +156,7 @@ void start() {
   registerDumpProviders();
   installAutopilot();
   registerScenes();
-  engine::rt().scenes().gotoScene(global().require.script + "load", {});
+  engine::rt().scenes().gotoScene(kLoadScene, {});
 }
 
 }  // namespace game::startup

@@ -12,7 +12,7 @@
 
 namespace game {
 
-namespace joystickClass {
+namespace stick {
 
 double round(double value, int places) {
   const double f = std::pow(10.0, places);
@@ -143,7 +143,7 @@ std::shared_ptr<Joystick> newJoystick(const Params& p, const std::shared_ptr<eng
   return j;
 }
 
-}  // namespace joystickClass
+}  // namespace stick
 
 Joystick::~Joystick() = default;
 
@@ -155,7 +155,7 @@ void Joystick::setIdle() {
 }
 
 void Joystick::computeFromKnob() {
-  auto o = joystickClass::computeOutput(joystickTouch->x - joyCentreX, joystickTouch->y - joyCentreY,
+  auto o = stick::computeOutput(joystickTouch->x - joyCentreX, joystickTouch->y - joyCentreY,
                                         joyMax);
   joyX = o.joyX;
   joyY = o.joyY;

@@ -1,5 +1,5 @@
 #pragma once
-// joystickClass: an on-screen analogue stick. A dial, an inner knob that follows the finger
+// stick: an on-screen analogue stick. A dial, an inner knob that follows the finger
 // within the travel radius, and an invisible touch knob that holds the finger. Every tick
 // while started it hands its owner the finger's displacement as a direction (joyX, joyY in
 // -1..1, y downwards), an angle (0 up, clockwise) and a strength, or "idle" (nullopt).
@@ -24,7 +24,7 @@ namespace game {
 
 class Joystick;
 
-namespace joystickClass {
+namespace stick {
 
 // Creation parameters; an absent value takes the default the comment gives.
 struct Params {
@@ -65,7 +65,7 @@ Output computeOutput(double dx, double dy, double joyMax);
 // Rounds half up (towards +infinity) to `places` decimals.
 double round(double value, int places);
 
-}  // namespace joystickClass
+}  // namespace stick
 
 class Joystick : public engine::Group {
  public:
@@ -109,7 +109,7 @@ class Joystick : public engine::Group {
   void placeInner();
 
  private:
-  friend std::shared_ptr<Joystick> joystickClass::newJoystick(const joystickClass::Params&,
+  friend std::shared_ptr<Joystick> stick::newJoystick(const stick::Params&,
                                                               const std::shared_ptr<engine::Group>&);
   void setIdle();
   void fadeTo(double target, double time, double delay = 0);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "game/state/global.h"
-#include "game/support/libString.h"
+#include "game/support/lib_string.h"
 
 namespace game::language {
 

@@ -13,7 +13,7 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
-#include "game/play/classBootFish.h"
+#include "game/play/boot_fish.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"
 #include "game/scenes/register_play.h"

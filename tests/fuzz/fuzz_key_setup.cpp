@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "fuzz_common.h"
 #include "game/state/global.h"
-#include "game/support/keyController.h"
+#include "game/support/key_controller.h"
 
 namespace kc = game::keyController;
 

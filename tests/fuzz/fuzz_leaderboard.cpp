@@ -14,7 +14,7 @@
 #include "game/startup/startup.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 
 using engine::rt;
 

@@ -9,7 +9,7 @@
 #include "engine/system/files.h"
 #include "fuzz_common.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
+#include "game/state/save_data.h"
 
 namespace {
 engine::Files files;

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <optional>
 
-#include "game/play/classAngel.h"
-#include "game/play/classSanvat.h"
+#include "game/play/angel.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
 #include "test_shark_fixture.h"
 
 using game::Angel;

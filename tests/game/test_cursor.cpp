@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "game/state/global.h"
-#include "game/support/cursor.h"
+#include "game/support/focus_cursor.h"
 
 using engine::rt;
 using game::classControl::getIndexButton;

@@ -15,7 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
+#include "game/state/save_data.h"
 #include "test_faults_run.h"
 
 namespace fs = std::filesystem;

@@ -27,12 +27,12 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
+#include "game/state/save_data.h"
 #include "game/startup/startup.h"
-#include "game/support/keyController.h"
+#include "game/support/key_controller.h"
 #include "game/play/shape.h"
 #include "game/scenes/ads_calls.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "engine/engine.h"
 #include "engine/net/http.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
+#include "game/state/save_data.h"
 #include "game/startup/startup.h"
-#include "game/support/cursor.h"
-#include "game/support/keyController.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 #include "test_leaderboard_servers.h"
 
 namespace onlinetest {

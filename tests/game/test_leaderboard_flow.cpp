@@ -5,7 +5,7 @@
 #include "engine/net/http.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 #include "test_leaderboard_servers.h"
 
 namespace {

@@ -3,6 +3,8 @@
 // pause and resume.
 #include "test_menu_fixture.h"
 
+#include "game/play/bubble_emitter.h"
+
 namespace screensb {
 namespace {
 

@@ -2,8 +2,8 @@
 // a saved game after a restart.
 #include "test_menu_fixture.h"
 
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
 #include "game/scenes/level.h"
 
 namespace screensb {

@@ -12,7 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/display/group.h"
-#include "game/play/playKit.h"
+#include "game/play/play_kit.h"
 
 using engine::rt;
 using game::Body;

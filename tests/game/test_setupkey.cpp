@@ -10,13 +10,13 @@
 
 #include "engine/engine.h"
 #include "game/state/global.h"
-#include "game/state/saveData.h"
+#include "game/state/save_data.h"
 #include "game/startup/startup.h"
-#include "game/support/keyController.h"
-#include "game/support/libBmf.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
 #include "game/scenes/load.h"
 #include "game/scenes/register_keys.h"
-#include "game/scenes/setupkey.h"
+#include "game/scenes/setup_key.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/play/classBootFish.h"
-#include "game/play/classShark.h"
+#include "game/play/boot_fish.h"
+#include "game/play/shark.h"
 #include "test_shark_fixture.h"
 
 using game::Shark;

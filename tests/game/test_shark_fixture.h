@@ -11,8 +11,8 @@
 #include "engine/display/display.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
-#include "game/play/classMyFish.h"
-#include "game/play/playKit.h"
+#include "game/play/my_fish.h"
+#include "game/play/play_kit.h"
 #include "game/play/shape.h"
 
 class LargeFishTest : public ::testing::Test {

@@ -21,7 +21,7 @@
 #include "engine/system/files.h"
 #include "game/state/global.h"
 #include "game/startup/startup.h"
-#include "game/support/libBmf.h"
+#include "game/support/bmf_font.h"
 
 namespace fs = std::filesystem;
 namespace su = game::startup;

@@ -9,7 +9,7 @@
 #include "engine/display/group.h"
 #include "engine/input/input.h"
 #include "game/state/global.h"
-#include "game/support/keyController.h"
+#include "game/support/key_controller.h"
 #include "game/play/steering.h"
 
 using game::steering::Frame;

@@ -14,10 +14,10 @@
 #include "game/state/global.h"
 #include "game/autopilot/autopilot.h"
 #include "game/startup/startup.h"
-#include "game/support/keyController.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
-#include "game/play/playKit.h"
+#include "game/support/key_controller.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/play/play_kit.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "game/state/global.h"
 #include "game/startup/startup.h"
 #include "game/autopilot/autopilot.h"
-#include "game/play/levelData.h"
+#include "game/play/level_data.h"
 #include "game/scenes/popup.h"
 
 #ifndef REEFBITE_RESOURCE_DIR
