@@ -16,37 +16,14 @@
 #include "game/state/global.h"
 #include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
+#include "tests/common/wav.h"
 
 namespace fs = std::filesystem;
 namespace cc = game::classControl;
 
 namespace {
 
-// A mono 16-bit WAV at the mixer's rate. The mixer reads the format from the bytes, so the
-// game's ".mp3" names serve.
-void writeWav(const fs::path& path, int ms) {
-  const int rate = 44100;
-  const std::uint32_t frames = static_cast<std::uint32_t>(rate * ms / 1000);
-  const std::uint32_t bytes = frames * 2;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + bytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(bytes);
-  std::vector<std::int16_t> samples(frames);
-  for (std::uint32_t i = 0; i < frames; ++i) samples[i] = static_cast<std::int16_t>((i % 64) * 300);
-  f.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
+using testsupport::writeWav;
 
 class AudioOpsTest : public ::testing::Test {
  protected:
