@@ -9,6 +9,7 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/net/url.h"
 #include "engine/system/device.h"
 #include "engine/system/files.h"
 #include "game/state/settings_keys.h"
@@ -76,21 +77,6 @@ void countUp(int& counter) {
 long long numberOr(const json& record, const char* key, long long fallback) {
   if (!record.is_object() || !record.contains(key)) return fallback;
   return wholeNumber(record[key]).value_or(fallback);
-}
-
-// Percent-encoding of a query value: unreserved characters stay, every other byte is %XX.
-std::string queryValue(const std::string& v) {
-  std::string out;
-  for (unsigned char c : v) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
 }
 
 const char* choiceName(long long n) {
@@ -440,9 +426,9 @@ std::string AdsManager::configUrl() const {
   auto& d = rt().device();
   std::string base = url_;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/getdata?secret_key=" + queryValue(setting("ads-server-key")) + "&appid=" + queryValue(appId_) +
-         "&platform=" + queryValue(d.platformName()) + "&deviceid=" + queryValue(d.deviceId()) +
-         "&devicename=" + queryValue(d.model()) + "&resolution=" + std::to_string(d.pixelWidth()) + "x" +
+  return base + "/getdata?secret_key=" + engine::urlEncode(setting("ads-server-key")) + "&appid=" + engine::urlEncode(appId_) +
+         "&platform=" + engine::urlEncode(d.platformName()) + "&deviceid=" + engine::urlEncode(d.deviceId()) +
+         "&devicename=" + engine::urlEncode(d.model()) + "&resolution=" + std::to_string(d.pixelWidth()) + "x" +
          std::to_string(d.pixelHeight());
 }
 

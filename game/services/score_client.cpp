@@ -1,8 +1,10 @@
 #include "game/services/score_client.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/runtime.h"
+#include "engine/net/url.h"
 #include "game/state/settings_keys.h"
 #include "game/text/language.h"
 
@@ -11,7 +13,6 @@ namespace game::scoreClient {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isPunct(unsigned char c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
@@ -53,20 +54,14 @@ std::string encode(std::string_view text) {
       crlf += c;
     }
   }
-  std::string out;
-  out.reserve(crlf.size() * 3);
-  for (unsigned char c : crlf) {
-    if (c == ' ') {
-      // A "+" of the input is already "%2B" here, so merging only folds runs of spaces.
-      if (out.empty() || out.back() != '+') out += '+';
-    } else if (isAlnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
+  // A run of spaces is one "+"; a "+" of the input is encoded like any other mark.
+  std::string spaced;
+  spaced.reserve(crlf.size());
+  for (char c : crlf) {
+    if (c != ' ' || spaced.empty() || spaced.back() != ' ') spaced += c;
   }
+  std::string out = engine::urlEncode(spaced, " ");
+  std::replace(out.begin(), out.end(), ' ', '+');
   return out;
 }
 
