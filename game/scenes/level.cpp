@@ -27,10 +27,18 @@ std::weak_ptr<PlayArea> current;
 
 std::shared_ptr<PlayArea> currentPlayArea() { return current.lock(); }
 
+namespace {
+// Marks the runtime the level module was set up in: a runtime reset drops its systems, so
+// the next level sets physics and the scene manager up again.
+struct LevelModuleMark : engine::System {};
+std::weak_ptr<LevelModuleMark> levelModuleMark;
+}  // namespace
+
 void setupLevelModule() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!levelModuleMark.expired()) return;
+  auto mark = std::make_shared<LevelModuleMark>();
+  rt().addSystem(mark);
+  levelModuleMark = mark;
   engine::physics().start();
   engine::physics().setGravity(0, 8);
   engine::physics().pause();
