@@ -223,7 +223,7 @@ void Angel::drop() {
     s->body->tags->groupIndex = gi;
     std::weak_ptr<AngelStar> ws = s;
     s->body->onCollision = [ws](CollisionEvent& e) {
-      if (e.phase != "began" || !e.other || e.other->tags->name != "linebottom") return;
+      if (e.phase != ContactPhase::Began || !e.other || e.other->tags->name != "linebottom") return;
       if (auto p = ws.lock()) p->sink();
     };
     s->startFalling();
@@ -321,7 +321,7 @@ void Angel::pass(double v) {
 }
 
 void Angel::onCollision(CollisionEvent& e) {
-  if (e.phase != "began" || !body || !e.other || !e.other->alive || isHoly() == true) return;
+  if (e.phase != ContactPhase::Began || !body || !e.other || !e.other->alive || isHoly() == true) return;
   auto& ot = *e.other->tags;
   if (ot.type != "fish" || ot.groupIndex != tags->groupIndex) return;
   if (body->pieceId(e.selfElement) != "2" || e.other->pieceId(e.otherElement) != "2") return;

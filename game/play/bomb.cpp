@@ -57,7 +57,7 @@ void Bomb::removeBomb() {
 }
 
 void Bomb::onCollision(CollisionEvent& e) {
-  if (e.phase != "began" || !e.other || !e.other->alive || !body) return;
+  if (e.phase != ContactPhase::Began || !e.other || !e.other->alive || !body) return;
   auto& ot = *e.other->tags;
   if (ot.name == "linebottom") {
     // A bomb that has hit the player explodes where it is, even at the bottom.

@@ -258,7 +258,7 @@ void BootFish::step() {
 }
 
 void BootFish::onCollision(CollisionEvent& e) {
-  if (e.phase != "began" || !obj || !e.other || !e.other->alive) return;
+  if (e.phase != ContactPhase::Began || !obj || !e.other || !e.other->alive) return;
   auto& ot = *e.other->tags;
   rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
   rules::Contact c{body ? body->pieceId(e.selfElement) : "", e.other->pieceId(e.otherElement), tags->groupIndex,

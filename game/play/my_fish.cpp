@@ -316,7 +316,7 @@ void MyFish::showNotice(std::optional<int> levelOpt) {
 }
 
 void MyFish::onCollision(CollisionEvent& e) {
-  if (e.phase != "began" || !e.other || !e.other->alive || !body) return;
+  if (e.phase != ContactPhase::Began || !e.other || !e.other->alive || !body) return;
   auto& ot = *e.other->tags;
   rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};
   if (c.myGroup != c.otherGroup || c.myFixture != "1") return;

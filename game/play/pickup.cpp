@@ -60,7 +60,7 @@ std::shared_ptr<Pickup> newObject(const nlohmann::json& record, const std::share
   p->body->tags->groupIndex = p->groupIndex;
   std::weak_ptr<Pickup> weak = p;
   p->body->onCollision = [weak](CollisionEvent& e) {
-    if (e.phase != "began" || e.other->tags->name != "linetop") return;
+    if (e.phase != ContactPhase::Began || e.other->tags->name != "linetop") return;
     if (auto self = weak.lock()) self->removePickup();
   };
   p->play();

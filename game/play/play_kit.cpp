@@ -264,7 +264,7 @@ void BodyWorld::deliver() {
     if (!h.self->alive || !h.other->alive || h.self->uid != h.selfUid || h.other->uid != h.otherUid) continue;
     auto fn = h.self->onCollision;  // the handler may replace itself
     if (!fn) continue;
-    CollisionEvent e{h.began ? "began" : "ended", h.self, h.other, h.selfElement, h.otherElement};
+    CollisionEvent e{h.began ? ContactPhase::Began : ContactPhase::Ended, h.self, h.other, h.selfElement, h.otherElement};
     fn(e);
   }
 }

@@ -35,8 +35,11 @@ class BubbleEmitter;
 
 struct Body;
 
+// Two bodies start or stop overlapping.
+enum class ContactPhase { Began, Ended };
+
 struct CollisionEvent {
-  std::string phase;  // "began" or "ended"
+  ContactPhase phase = ContactPhase::Began;
   std::shared_ptr<Body> self, other;
   int selfElement = 0, otherElement = 0;  // 1-based fixture indices
 };

@@ -232,7 +232,7 @@ void Shark::cross() {
 }
 
 void Shark::onCollision(CollisionEvent& e) {
-  if (e.phase != "began" || !obj || !body || !e.other || !e.other->alive) return;
+  if (e.phase != ContactPhase::Began || !obj || !body || !e.other || !e.other->alive) return;
   auto& ot = *e.other->tags;
   rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
   rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};

@@ -31,7 +31,7 @@ class FlowTest : public GameTest {
       if (f && f->levelFish() == 1 && f->body) prey = f;
     ASSERT_TRUE(prey);
     global().muctieu = 99.5;
-    game::CollisionEvent e{"began", me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
+    game::CollisionEvent e{game::ContactPhase::Began, me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
     me()->onCollision(e);
     for (int i = 0; i < 30 * 30 && dump("popup")["kind"] != "complete"; ++i) rt().tick();
     ASSERT_EQ(dump("popup")["kind"], "complete");
