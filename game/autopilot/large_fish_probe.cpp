@@ -30,7 +30,7 @@ void probeLargeFish(World& w) {
   auto area = largeFishArea();
   if (!area || !area->isOnStage()) return;
   std::vector<std::shared_ptr<LargeFish>> all = area->FishLarge;
-  if (area->Angel) all.push_back(area->Angel);
+  if (area->bonusAngel) all.push_back(area->bonusAngel);
   for (auto& lf : all) {
     if (!lf) continue;
     std::erase_if(w.things, [&](const Thing& t) { return t.key == lf.get(); });

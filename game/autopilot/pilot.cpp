@@ -132,7 +132,7 @@ std::shared_ptr<PlayArea> currentArea() {
 }
 
 std::shared_ptr<MyFish> player(const std::shared_ptr<PlayArea>& area) {
-  return area ? area->MyFish_ : nullptr;
+  return area ? area->myFish : nullptr;
 }
 
 // ----- the finger --------------------------------------------------------------------------

@@ -306,7 +306,7 @@ void Angel::pass(double v) {
           // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
           // during play must not cut a later bonus phase short.
           auto area = s->area_.lock();
-          if (s->bonus_ && area && !area->UpReward) global().isViaScene = true;
+          if (s->bonus_ && area && !area->upReward) global().isViaScene = true;
           return;
         }
         s->state = State::Waiting;
@@ -495,12 +495,12 @@ nlohmann::json dumpLarge(const std::shared_ptr<PlayArea>& area) {
     }
   }
   nlohmann::json bonus = nullptr;
-  if (auto a = std::dynamic_pointer_cast<Angel>(area->Angel)) {
+  if (auto a = std::dynamic_pointer_cast<Angel>(area->bonusAngel)) {
     bombs += a->liveBombs();
     stars += a->liveStars();
     bonus = angelJson(*a);
   }
-  return {{"sharks", sharks}, {"angels", angels}, {"bonusAngel", area->Angel != nullptr},
+  return {{"sharks", sharks}, {"angels", angels}, {"bonusAngel", area->bonusAngel != nullptr},
           {"bombs", bombs},   {"stars", stars},   {"list", list},
           {"bonus", bonus}};
 }

@@ -216,8 +216,8 @@ void BootFish::step() {
   face(pointX);
 
   // Hunting.
-  if (area->MyFish_) {
-    auto me = area->MyFish_;
+  if (area->myFish) {
+    auto me = area->myFish;
     auto loc = me->getLocation();
     if (!loc) {
       unsubscribe();
@@ -408,8 +408,8 @@ std::shared_ptr<BootFish> replace(const nlohmann::json& record, const std::share
   if (!f) return nullptr;
   f->id = id;
   if (id >= 1) {
-    if (static_cast<int>(area->BootFish_.size()) < id) area->BootFish_.resize(static_cast<size_t>(id));
-    area->BootFish_[static_cast<size_t>(id - 1)] = f;
+    if (static_cast<int>(area->bootFish.size()) < id) area->bootFish.resize(static_cast<size_t>(id));
+    area->bootFish[static_cast<size_t>(id - 1)] = f;
   }
   if (parent) parent->insert(f);
   f->run();

@@ -533,19 +533,19 @@ void MyFish::win() {
     if (g.lifeFish < g.lifeFishDefault) {
       nlohmann::json rec = {{"type", "1up"}, {"groupIndex", 1}, {"timeRandom", {3, 8}},
                             {"velocity", 14}, {"loop", g.lifeFishDefault - g.lifeFish}};
-      a->UpReward = classSanvat::createUpReward(rec, a);
-      if (a->UpReward) {
-        if (a->groupFish) a->groupFish->insert(a->UpReward);
-        a->UpReward->play();
+      a->upReward = classSanvat::createUpReward(rec, a);
+      if (a->upReward) {
+        if (a->groupFish) a->groupFish->insert(a->upReward);
+        a->upReward->play();
         any = true;
       }
     }
-    if (a->Angel) {
+    if (a->bonusAngel) {
       decreaseVolume(1, [] {
         playAudio("angel", 1, -1);
         increaseVolume(1);
       });
-      a->Angel->run();
+      a->bonusAngel->run();
       any = true;
     }
     if (!any) g.isViaScene = true;

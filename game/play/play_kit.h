@@ -184,13 +184,13 @@ class PlayArea : public engine::Group {
   std::shared_ptr<engine::Image> background;
   double bgW = 800, bgH = 480;  // displayed size of the background (screen size without one)
   std::shared_ptr<engine::Group> groupFish, groupFront;
-  std::shared_ptr<MyFish> MyFish_;
-  std::vector<std::shared_ptr<BootFish>> BootFish_;  // position = id - 1
+  std::shared_ptr<MyFish> myFish;
+  std::vector<std::shared_ptr<BootFish>> bootFish;  // position = id - 1
   std::vector<std::shared_ptr<LargeFish>> FishLarge;  // sharks and angel fish
   std::vector<std::shared_ptr<SanvatEmitter>> Sanvat;
-  std::shared_ptr<LargeFish> Angel;  // the bonus angel fish
-  std::shared_ptr<BubbleEmitter> botnuoc1, botnuoc2;
-  std::shared_ptr<SanvatEmitter> UpReward;
+  std::shared_ptr<LargeFish> bonusAngel;
+  std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;  // the level's two bubble columns (botnuoc)
+  std::shared_ptr<SanvatEmitter> upReward;
   nlohmann::json levelRecord;  // the level's definition
 };
 

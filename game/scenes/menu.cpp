@@ -167,7 +167,7 @@ void MenuScene::buildFish() {
     list.push_back(f);
   }
   // An eaten fish is replaced through the area's list, in the same layer.
-  area->BootFish_ = list;
+  area->bootFish = list;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -199,18 +199,18 @@ void MenuScene::didShow(const nlohmann::json& params) {
 
   // The fish (and their bodies) are made on entering: the scene left behind may clear the
   // overlap world as it goes, after this scene was loaded in advance.
-  if (area->BootFish_.empty()) buildFish();
+  if (area->bootFish.empty()) buildFish();
   bodies().start();
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->run();
   const double B = _H + (area->bgH - _H) / 2;
   const int yb = static_cast<int>(B);
-  botnuoc1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
-  botnuoc2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
-  bubbles->insert(botnuoc1);
-  bubbles->insert(botnuoc2);
-  botnuoc1->run();
-  botnuoc2->run();
+  bubbles1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
+  bubbles2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
+  bubbles->insert(bubbles1);
+  bubbles->insert(bubbles2);
+  bubbles1->run();
+  bubbles2->run();
   runWobble(title, _W / 2.0, 150, kTitleScales, true);
   runWobble(startText, 500, 300, kStartScales, false);
 
@@ -251,9 +251,9 @@ void MenuScene::didShow(const nlohmann::json& params) {
 void MenuScene::willHide() {
   auto& g = global();
   shown_ = false;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->stop();
-  for (auto* e : {&botnuoc1, &botnuoc2}) {
+  for (auto* e : {&bubbles1, &bubbles2}) {
     if (*e) {
       (*e)->stop();
       (*e)->removeSelf();
@@ -276,9 +276,9 @@ void MenuScene::willHide() {
 }
 
 void MenuScene::didHide() {
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
-  area->BootFish_.clear();
+  area->bootFish.clear();
   adsCalls::hideBanner();
   clearFocus("menu");
 }
@@ -288,9 +288,9 @@ void MenuScene::destroy() {
   keyListener_ = 0;
   stopWobbles();
   if (area) {
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f) f->removeFish();
-    area->BootFish_.clear();
+    area->bootFish.clear();
   }
   clearFocus("menu");
 }
@@ -300,7 +300,7 @@ void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::j
   if (g.isPause) return;
   g.isPause = true;
   g.isShowing = true;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->pause();
   startTakesTouches = false;
   for (auto& b : buttons) b->setEnabled(false);
@@ -312,7 +312,7 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
   g.isBack = false;
   g.popupName.reset();
   g.isShowing = false;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->resume();
   // The options may have changed the language.
   if (title) {
@@ -450,7 +450,7 @@ void MenuScene::onStartText(const std::string& phase) {
     g.totalscore = g.totalscoreDefault;
     g.lifeFish = g.lifeFishDefault;
     starting = true;
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f) f->swimOut();
     startTakesTouches = false;
     classControl::decreaseVolume(classControl::kChannelMusic);
@@ -737,7 +737,7 @@ nlohmann::json MenuScene::dump() const {
   j["modal"] = bgmodal && bgmodal->isVisible;
   int fish = 0;
   if (area)
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f && !f->isRemoved()) ++fish;
   j["fish"] = fish;
   j["title"] = title ? title->path() : "";

@@ -60,7 +60,7 @@ class MenuScene : public engine::Scene, public std::enable_shared_from_this<Menu
   std::shared_ptr<engine::Group> groupHoldSetup;
   std::shared_ptr<engine::Button> okButton;
   std::shared_ptr<libBmf::BmfText> holdMessage, countdown;
-  std::shared_ptr<BubbleEmitter> botnuoc1, botnuoc2;
+  std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;
 
   std::optional<int> focused;  // 1 facebook, 2 info, 3 start text, 4 leaderboard, 5 option
   bool isHold = false;         // the hold dialog is up

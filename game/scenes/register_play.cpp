@@ -28,8 +28,8 @@ void registerPlayScenes() {
   auto& d = rt().dumpProviders();
   d.add("player", [] {
     auto a = currentPlayArea();
-    if (!a || !a->MyFish_ || !a->MyFish_->obj) return nlohmann::json(nullptr);
-    auto& f = *a->MyFish_;
+    if (!a || !a->myFish || !a->myFish->obj) return nlohmann::json(nullptr);
+    auto& f = *a->myFish;
     // The notice board's box on the canvas, while it shows.
     nlohmann::json notice = nullptr;
     if (f.noticeIsShow && f.groupNotice && f.noticeBoard && f.groupNotice->alpha > 0) {
@@ -55,7 +55,7 @@ void registerPlayScenes() {
     auto a = currentPlayArea();
     if (!a) return nlohmann::json(nullptr);
     int boot = 0;
-    for (auto& f : a->BootFish_)
+    for (auto& f : a->bootFish)
       if (f && !f->isRemoved()) ++boot;
     int sanvat = 0;
     auto countPickups = [&](const std::shared_ptr<SanvatEmitter>& e) {
@@ -64,7 +64,7 @@ void registerPlayScenes() {
         if (auto p = w.lock(); p && !p->isRemoved()) ++sanvat;
     };
     for (auto& e : a->Sanvat) countPickups(e);
-    countPickups(a->UpReward);
+    countPickups(a->upReward);
     int sharks = 0, angels = 0;
     for (auto& l : a->FishLarge) {
       if (!l || l->isRemoved()) continue;
@@ -75,7 +75,7 @@ void registerPlayScenes() {
                           {"sharks", sharks},
                           {"angels", angels},
                           {"sanvat", sanvat},
-                          {"bonusAngel", a->Angel != nullptr},
+                          {"bonusAngel", a->bonusAngel != nullptr},
                           {"bodies", bodies().count()}};
   });
   d.add("hud", [] { return classControl::dump(); });

@@ -67,9 +67,9 @@ std::shared_ptr<game::LevelScene> startLevel(int level) {
 void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
   auto area = scene->groupGame;
   auto entries = area->levelRecord["BootFish"];
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
-  area->BootFish_.clear();
+  area->bootFish.clear();
   for (int i = 1; i <= n; ++i) {
     const auto& e = entries[static_cast<size_t>(i - 1) % entries.size()];
     game::classBootFish::replace(e, area, i, area->groupFish);

@@ -286,8 +286,8 @@ TEST_F(AngelTest, TheBonusAngelDropsAfterTheWinAndEndsTheBonusPhaseUnlessLivesAr
     SetUp();
     auto rec = angelRecord("star", std::nullopt, 1, 300);
     auto a = angel(rec, true);
-    area_->Angel = a;
-    if (upReward) area_->UpReward = std::make_shared<game::SanvatEmitter>();
+    area_->bonusAngel = a;
+    if (upReward) area_->upReward = std::make_shared<game::SanvatEmitter>();
     game::global().isWin = true;
     a->run();
     ASSERT_TRUE(waitFor([&] { return a->state == Angel::State::Passing; }, 3000));

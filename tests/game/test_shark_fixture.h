@@ -57,7 +57,7 @@ class LargeFishTest : public ::testing::Test {
     auto me = game::MyFish::create(rec, area_);
     EXPECT_TRUE(me);
     if (!me) return nullptr;
-    area_->MyFish_ = me;
+    area_->myFish = me;
     area_->groupFish->insert(me);
     me->rebuildBody();
     me->obj->alpha = 1;

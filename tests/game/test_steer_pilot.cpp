@@ -35,13 +35,13 @@ class PondScene : public engine::Scene {
     area->groupFish = engine::Group::create(area);
     fish = game::MyFish::create({{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}}, area);
     if (!fish) return;
-    area->MyFish_ = fish;
+    area->myFish = fish;
     area->groupFish->insert(fish);
     prey = game::BootFish::create({{"typeFish", 6}, {"levelFish", 1}, {"score", 1}, {"percent", 1},
                                    {"distanceRun", 0}, {"distanceChase", 0}},
                                   area, false);
     if (prey) {
-      area->BootFish_.push_back(prey);
+      area->bootFish.push_back(prey);
       area->groupFish->insert(prey);
     }
     fish->insertBgTouchOnGroup(root);
