@@ -27,7 +27,8 @@ endfunction()
 
 # reefbite_glob_tests(LIBS <lib>...)
 # One GoogleTest executable per test_*.cpp in the current source folder, each registered
-# with CTest test by test.
+# with CTest test by test as <area>_<file>.<suite>.<test> (game_test_lib_string.SplitBySub.Dots), so
+# `ctest -R lib_string` runs one file's tests and `ctest -R SplitBySub` one suite.
 function(reefbite_glob_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -46,7 +47,7 @@ function(reefbite_glob_tests)
       REEFBITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       REEFBITE_BINARY_DIR="${PROJECT_BINARY_DIR}"
       REEFBITE_RESOURCE_DIR="${REEFBITE_RESOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\;SDL_AUDIODRIVER=dummy")
   endforeach()

@@ -1,7 +1,7 @@
 // Reefbite: one binary, a window or (--headless --script FILE) the scripted driver.
 #include "engine/driver/app.h"
-#include "game/app/resource_files.h"
-#include "game/app/startup.h"
+#include "game/startup/resource_files.h"
+#include "game/startup/startup.h"
 
 #ifndef REEFBITE_RESOURCE_DIR
 #define REEFBITE_RESOURCE_DIR ""

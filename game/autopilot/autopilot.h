@@ -4,9 +4,9 @@
 // whatever state the key map is in (a first start has none). It goes for prey it may eat and
 // for stars and extra lives, and keeps away from whatever can eat it.
 //
-// Wiring: start-up calls game::autopilot::installIfRequested() once (it does nothing without
-// --autoplay). Actors the bot cannot see by itself (sharks, hazards, bombs) can be added with
-// addProbe; the large-fish list of the play area is already taken as a threat.
+// Wiring: start-up hands installIfRequested to Steering::setRunHook, so the bot takes the
+// stick the first time a fish can be steered (it does nothing without --autoplay). Sharks,
+// hazards, bombs and dropped stars come from probeLargeFish; more can be added with addProbe.
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +58,9 @@ std::optional<engine::Point> decide(const World& w, Memory& m);
 
 // The world of the level being played, from the current scene's display tree.
 World collectWorld();
+// Sharks (their whole row while warned or crossing), hazard angels, bombs (and where they
+// fall to) and the stars angels drop, of the play area the large fish were made for.
+void probeLargeFish(World& w);
 using Probe = std::function<void(World&)>;
 void addProbe(Probe p);
 void clearProbes();

@@ -8,13 +8,13 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "game/app/global.h"
-#include "game/app/startup.h"
+#include "game/state/global.h"
+#include "game/state/settings_keys.h"
 #include "game/autopilot/autopilot.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
-#include "game/play/playKit.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/play_kit.h"
 
 namespace game::autopilot {
 
@@ -132,7 +132,7 @@ std::shared_ptr<PlayArea> currentArea() {
 }
 
 std::shared_ptr<MyFish> player(const std::shared_ptr<PlayArea>& area) {
-  return area ? area->MyFish_ : nullptr;
+  return area ? area->myFish : nullptr;
 }
 
 // ----- the finger --------------------------------------------------------------------------
@@ -250,6 +250,7 @@ World collectWorld() {
     w.background = engine::Bounds{b0.x, b0.y, b1.x, b1.y};
   }
   col.visit(area);
+  probeLargeFish(w);
   for (auto& p : probes()) p(w);
   return w;
 }
@@ -277,7 +278,7 @@ void uninstall() {
 bool isInstalled() { return pilot() != nullptr; }
 
 void installIfRequested() {
-  if (engine::rt().settings().getBool(startup::kAutoplay)) install();
+  if (engine::rt().settings().getBool(settings::kAutoplay)) install();
 }
 
 }  // namespace game::autopilot

@@ -5,16 +5,15 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
-#include "game/autopilot/autopilot.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/support/key_controller.h"
 
 namespace game {
 
 namespace steering {
 
 Input keyVector(double dx, double dy) {
-  auto o = joystickClass::computeOutput(dx, dy, kKeyVectorRadius);
+  auto o = stick::computeOutput(dx, dy, kKeyVectorRadius);
   return Input{o.joyX, o.joyY};
 }
 
@@ -106,7 +105,7 @@ Steering::~Steering() = default;
 void Steering::build() {
   std::weak_ptr<Steering> weak = weak_from_this();
 
-  joystickClass::Params p;
+  stick::Params p;
   p.outerImage = "";
   p.outerRadius = 75;
   p.outerAlpha = 0;
@@ -130,7 +129,7 @@ void Steering::build() {
   p.onMove = [weak](Joystick& j) {
     if (auto self = weak.lock()) self->onJoystick(j);
   };
-  joystick = joystickClass::newJoystick(p);
+  joystick = stick::newJoystick(p);
   joystick->joystickStop();
   joystick->xScale = _dxScale;
   joystick->yScale = _dyScale;
@@ -202,9 +201,18 @@ void Steering::touchAreaOff() {
   bgTouchId_ = 0;
 }
 
+namespace {
+std::function<void()>& runHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void Steering::setRunHook(std::function<void()> hook) { runHook() = std::move(hook); }
+
 void Steering::run() {
   // --autoplay: the bot takes the stick the first time a fish can be steered.
-  autopilot::installIfRequested();
+  if (runHook()) runHook()();
   // The stick first, so that its callback runs before the key tick every tick.
   joystick->joystickStart();
   clearFlags();

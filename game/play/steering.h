@@ -25,7 +25,7 @@
 // Fields isJoystick, isController and controllerLeft/Right/Up/Down are public for dumps.
 // With the "steering" setting "pointer" (--steering pointer) the key tick also steers toward
 // the mouse pointer, the keys first; touches then start no joystick.
-// With the "autoplay" setting (--autoplay), run() also switches the autopilot on.
+// run() first calls the run hook: start-up puts the autopilot's switch there (--autoplay).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +34,7 @@
 #include "engine/core/events.h"
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
-#include "game/lib/joystick.h"
+#include "game/support/joystick.h"
 
 namespace game {
 
@@ -115,6 +115,10 @@ class Steering : public std::enable_shared_from_this<Steering> {
   };
 
   static std::shared_ptr<Steering> create(Hooks hooks);
+
+  // Called at the start of every run(), before the stick comes on. Start-up sets it once;
+  // play knows nothing of who listens.
+  static void setRunHook(std::function<void()> hook);
   ~Steering();
 
   void insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& group);

@@ -1,6 +1,6 @@
 #include "game/scenes/ads_calls.h"
 
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 
 namespace game::adsCalls {
 

@@ -6,11 +6,11 @@
 #include "engine/display/container.h"
 #include "engine/input/input.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {

@@ -7,12 +7,13 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/settings_keys.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
 #include "game/text/language.h"
 #include "game/scenes/scene_kit.h"
 
@@ -23,7 +24,6 @@ using engine::rt;
 namespace {
 
 constexpr double kGold[3] = {0.87, 0.65, 0.0196};
-constexpr const char* kMenu = "scripts.menu";
 
 std::weak_ptr<LeaderboardScene>& live() {
   static std::weak_ptr<LeaderboardScene> w;
@@ -168,7 +168,7 @@ void LeaderboardScene::fetch(int page) {
       url, [weak, page](const engine::HttpResponse& r) {
         if (auto me = weak.lock()) me->onReply(page, r);
       },
-      {.timeoutMs = startup::scoreTimeoutMs()});
+      {.timeoutMs = settings::scoreTimeoutMs()});
   if (p.request == 0) {
     engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
     showFailed(page);
@@ -539,11 +539,11 @@ void LeaderboardScene::leave() {
   leaving_ = true;
   cancelRequests();
   stopKeyScroll();
-  if (!rt().scenes().isRegistered(kMenu)) {
+  if (!rt().scenes().isRegistered(kMenuScene)) {
     engine::log("leaderboard: no menu to go back to");
     return;
   }
-  rt().scenes().gotoScene(kMenu, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
+  rt().scenes().gotoScene(kMenuScene, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
 }
 
 nlohmann::json LeaderboardScene::dump() const {

@@ -21,12 +21,12 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "engine/widget/scroll_list.h"
-#include "game/lib/libBmf.h"
-#include "game/services/scoreClient.h"
+#include "game/support/bmf_font.h"
+#include "game/services/score_client.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
-inline constexpr const char* kLeaderboardScene = "scripts.leaderboard";
 
 class LeaderboardScene : public engine::Scene, public std::enable_shared_from_this<LeaderboardScene> {
  public:

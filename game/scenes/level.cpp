@@ -5,13 +5,16 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/physics/physics.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_hud.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
-#include "game/play/classShark.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/support/focus_cursor.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/sanvat_emitter.h"
+#include "game/play/shark.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {
@@ -24,10 +27,18 @@ std::weak_ptr<PlayArea> current;
 
 std::shared_ptr<PlayArea> currentPlayArea() { return current.lock(); }
 
+namespace {
+// Marks the runtime the level module was set up in: a runtime reset drops its systems, so
+// the next level sets physics and the scene manager up again.
+struct LevelModuleMark : engine::System {};
+std::weak_ptr<LevelModuleMark> levelModuleMark;
+}  // namespace
+
 void setupLevelModule() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!levelModuleMark.expired()) return;
+  auto mark = std::make_shared<LevelModuleMark>();
+  rt().addSystem(mark);
+  levelModuleMark = mark;
   engine::physics().start();
   engine::physics().setGravity(0, 8);
   engine::physics().pause();
@@ -50,7 +61,7 @@ std::shared_ptr<Body> LevelScene::lineBody(const std::shared_ptr<engine::Line>& 
 void LevelScene::create(const nlohmann::json& /*params*/) {
   setupLevelModule();
   auto& g = global();
-  g.nameFile = "scripts.level";
+  g.nameFile = kLevelScene;
   g.isShowScene = false;
   root = engine::Group::create(view());
   groupGame = PlayArea::create(root);
@@ -133,11 +144,11 @@ void LevelScene::build(const nlohmann::json& rec) {
       }
     }
   }
-  area->BootFish_ = boots;
+  area->bootFish = boots;
 
   if (rec.contains("MyFish")) {
-    area->MyFish_ = classMyFish::create(rec["MyFish"], area);
-    if (area->MyFish_) area->groupFish->insert(area->MyFish_);
+    area->myFish = classMyFish::create(rec["MyFish"], area);
+    if (area->myFish) area->groupFish->insert(area->myFish);
   }
   for (auto& f : boots) area->groupFish->insert(f);
 
@@ -165,8 +176,8 @@ void LevelScene::build(const nlohmann::json& rec) {
       } else if (type == "tienca" && maker) {
         if (auto a = maker(e, area, true)) {
           a->largeType = type;
-          if (area->Angel) area->Angel->removeSelf();
-          area->Angel = a;
+          if (area->bonusAngel) area->bonusAngel->removeSelf();
+          area->bonusAngel = a;
           area->groupFish->insert(a);
         }
       }
@@ -175,17 +186,17 @@ void LevelScene::build(const nlohmann::json& rec) {
 
   double B = _H + (area->bgH - _H) / 2;
   int yb = static_cast<int>(B - 30);
-  area->botnuoc1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {400, 900}, {yb, yb}, area->bgH);
-  area->botnuoc2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {-50, 150}, {yb, yb}, area->bgH);
-  area->groupFish->insert(area->botnuoc1);
-  area->groupFish->insert(area->botnuoc2);
+  area->bubbles1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {400, 900}, {yb, yb}, area->bgH);
+  area->bubbles2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {-50, 150}, {yb, yb}, area->bgH);
+  area->groupFish->insert(area->bubbles1);
+  area->groupFish->insert(area->bubbles2);
 
   area->groupFront->toFront();
 
-  if (area->MyFish_) {
-    area->MyFish_->insertBgTouchOnGroup(root);
+  if (area->myFish) {
+    area->myFish->insertBgTouchOnGroup(root);
     area->toFront();
-    area->MyFish_->insertJoystickOnGroup(root);
+    area->myFish->insertJoystickOnGroup(root);
   }
 }
 
@@ -195,7 +206,7 @@ void LevelScene::willShow(const nlohmann::json& /*params*/) {
 }
 
 void LevelScene::didShow(const nlohmann::json& params) {
-  removeSceneLeft(params, "scripts.level");
+  removeSceneLeft(params, kLevelScene);
   global().isShowScene = true;
   // READY after a second, held three seconds, then play.
   auto& g = global();
@@ -219,15 +230,15 @@ void LevelScene::runActors() {
   auto& area = groupGame;
   if (!area) return;
   bodies().start();
-  if (area->MyFish_) area->MyFish_->run();
-  for (auto& f : area->BootFish_)
+  if (area->myFish) area->myFish->run();
+  for (auto& f : area->bootFish)
     if (f) f->run();
   for (auto& f : area->FishLarge)
     if (f) f->run();
   for (auto& e : area->Sanvat)
     if (e) e->play();
-  if (area->botnuoc1) area->botnuoc1->run();
-  if (area->botnuoc2) area->botnuoc2->run();
+  if (area->bubbles1) area->bubbles1->run();
+  if (area->bubbles2) area->bubbles2->run();
   auto& g = global();
   g.timer.set("songdanh", rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0));
   g.timer.set("botnuoc", rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0));
@@ -236,46 +247,46 @@ void LevelScene::runActors() {
 void LevelScene::stopActors() {
   auto& area = groupGame;
   if (!area) return;
-  if (area->MyFish_) area->MyFish_->stop();
-  for (auto& f : area->BootFish_)
+  if (area->myFish) area->myFish->stop();
+  for (auto& f : area->bootFish)
     if (f) f->stop();
   for (auto& f : area->FishLarge)
     if (f) f->stop();
   for (auto& e : area->Sanvat)
     if (e) e->stop();
-  if (area->UpReward) area->UpReward->stop();
-  if (area->Angel) area->Angel->stop();
-  if (area->botnuoc1) area->botnuoc1->stop();
-  if (area->botnuoc2) area->botnuoc2->stop();
+  if (area->upReward) area->upReward->stop();
+  if (area->bonusAngel) area->bonusAngel->stop();
+  if (area->bubbles1) area->bubbles1->stop();
+  if (area->bubbles2) area->bubbles2->stop();
 }
 
 void LevelScene::removeActors() {
   auto& area = groupGame;
   if (!area) return;
-  if (area->MyFish_) {
-    area->MyFish_->remove();
-    area->MyFish_->removeFish();
-    area->MyFish_->removeSelf();
+  if (area->myFish) {
+    area->myFish->remove();
+    area->myFish->removeFish();
+    area->myFish->removeSelf();
   }
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
   for (auto& f : area->FishLarge)
     if (f) f->removeFish();
   for (auto& e : area->Sanvat)
     if (e) e->removeSelf();
-  if (area->UpReward) area->UpReward->removeSelf();
-  if (area->Angel) area->Angel->removeFish();
-  if (area->botnuoc1) area->botnuoc1->removeSelf();
-  if (area->botnuoc2) area->botnuoc2->removeSelf();
+  if (area->upReward) area->upReward->removeSelf();
+  if (area->bonusAngel) area->bonusAngel->removeFish();
+  if (area->bubbles1) area->bubbles1->removeSelf();
+  if (area->bubbles2) area->bubbles2->removeSelf();
   if (area->groupFish) area->groupFish->removeSelf();
-  area->MyFish_.reset();
-  area->BootFish_.clear();
+  area->myFish.reset();
+  area->bootFish.clear();
   area->FishLarge.clear();
   area->Sanvat.clear();
-  area->UpReward.reset();
-  area->Angel.reset();
-  area->botnuoc1.reset();
-  area->botnuoc2.reset();
+  area->upReward.reset();
+  area->bonusAngel.reset();
+  area->bubbles1.reset();
+  area->bubbles2.reset();
   area->groupFish.reset();
 }
 
@@ -301,16 +312,16 @@ void LevelScene::pauseLevel() {
   bodies().pause();
   auto& area = groupGame;
   if (!area) return;
-  if (area->MyFish_) area->MyFish_->pause();
-  for (auto& f : area->BootFish_)
+  if (area->myFish) area->myFish->pause();
+  for (auto& f : area->bootFish)
     if (f) f->pause();
   for (auto& f : area->FishLarge)
     if (f) f->pause();
-  if (area->Angel) area->Angel->pause();
+  if (area->bonusAngel) area->bonusAngel->pause();
   for (auto& e : area->Sanvat)
     if (e) e->stop();
   // The extra lives of the bonus phase hold still too.
-  if (area->UpReward) area->UpReward->stop();
+  if (area->upReward) area->upReward->stop();
   classControl::pause();
 }
 
@@ -325,15 +336,15 @@ void LevelScene::resumeLevel() {
   bodies().start();
   auto& area = groupGame;
   if (area) {
-    if (area->MyFish_) area->MyFish_->resume();
-    for (auto& f : area->BootFish_)
+    if (area->myFish) area->myFish->resume();
+    for (auto& f : area->bootFish)
       if (f) f->resume();
     for (auto& f : area->FishLarge)
       if (f) f->resume();
-    if (area->Angel) area->Angel->resume();
+    if (area->bonusAngel) area->bonusAngel->resume();
     for (auto& e : area->Sanvat)
       if (e) e->play();
-    if (area->UpReward) area->UpReward->play();
+    if (area->upReward) area->upReward->play();
   }
   classControl::resume();
   hideCursor();
@@ -350,7 +361,7 @@ bool LevelScene::backPressed() {
   auto& scenes = rt().scenes();
   auto reopenPause = [] {
     global().timer.add(rt().timers().performWithDelay(400, [](int) {
-      rt().scenes().showOverlay("scripts.popup", {.isModal = true, .effect = "", .time = 400,
+      rt().scenes().showOverlay(kPopupScene, {.isModal = true, .effect = "", .time = 400,
                                                   .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
     }));
   };

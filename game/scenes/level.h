@@ -9,7 +9,7 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
-#include "game/play/playKit.h"
+#include "game/play/play_kit.h"
 
 namespace game {
 

@@ -4,14 +4,15 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/display/text.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libKeyboard.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/play/level_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/keyboard.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/ads_calls.h"
 
 namespace game {
@@ -93,19 +94,19 @@ void LoadScene::finish() {
 
 std::string LoadScene::chooseNext() {
   auto& g = global();
-  if (auto level = startup::requestedLevel()) {
+  if (auto level = levelData::requestedLevel()) {
     // Practice and tests: straight into the level, past the menus and the key setup, with
     // the keys working.
     if (!keyController::getStageSetup()) keyController::setKeyDefault(g.key_controller);
     g.level = *level;
-    return g.require.script + "loadgame";
+    return kLoadGameScene;
   }
-  if (keyController::getStageSetup()) return g.require.script + "menu";
+  if (keyController::getStageSetup()) return kMenuScene;
   if (!g.isGamepad) {
     keyController::setKeyDefault(g.key_controller);
-    return g.require.script + "menu";
+    return kMenuScene;
   }
-  return g.require.script + "setupkey";
+  return kSetupKeyScene;
 }
 
 void LoadScene::willHide() { global().timer = libFunction::removeArrayTimer(global().timer); }

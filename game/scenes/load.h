@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene.h"
-#include "game/lib/libBmf.h"
-#include "game/scenes/loadgame.h"
+#include "game/support/bmf_font.h"
+#include "game/scenes/load_game.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
-inline constexpr const char* kLoadScene = "scripts.load";
 
 // The sounds of the first loading, in loading order; they stay for the whole run.
 const std::vector<std::string>& menuSounds();

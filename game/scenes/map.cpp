@@ -5,13 +5,14 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classControl_audio.h"
-#include "game/play/levelData.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
+#include "game/play/level_data.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {
@@ -234,7 +235,7 @@ bool MapScene::backPressed() {
   if (choiceMode) {
     lock();
     g.isShowScene = false;
-    rt().scenes().gotoScene(g.require.script + "menu",
+    rt().scenes().gotoScene(kMenuScene,
                             {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   }
   return true;
@@ -271,7 +272,7 @@ void MapScene::chooseAndGo() {
         if (count == 5) classControl::decreaseVolume(classControl::kChannelMusic);
         if (count == kBlinkCount) {
           if (me->blinking) me->blinking->alpha = 1;
-          rt().scenes().gotoScene(global().require.script + "loadgame",
+          rt().scenes().gotoScene(kLoadGameScene,
                                   {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
         }
       },
@@ -319,7 +320,7 @@ void MapScene::onButton(engine::ButtonEvent& e) {
     lock();
     g.isBack = true;
     g.isShowScene = false;
-    const std::string menu = g.require.script + "menu";
+    const std::string menu = kMenuScene;
     nlohmann::json params = {{"nameFile", nameFileParam()}};
     rt().scenes().loadScene(menu, params);
     classControl::decreaseVolume(classControl::kChannelMusic);

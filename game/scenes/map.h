@@ -17,10 +17,10 @@
 #include "engine/display/image.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
-inline constexpr const char* kMapScene = "scripts.map";
 
 namespace mapLayout {
 // The place of a level's dot on the chart, or nullopt past the places there are.

@@ -5,15 +5,17 @@
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libFunction.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_audio.h"
-#include "game/play/classSanvat.h"
-#include "game/play/playKit.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/lib_function.h"
+#include "game/play/boot_fish.h"
+#include "game/support/audio_channels.h"
+#include "game/play/pickup.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/play_kit.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
@@ -165,7 +167,7 @@ void MenuScene::buildFish() {
     list.push_back(f);
   }
   // An eaten fish is replaced through the area's list, in the same layer.
-  area->BootFish_ = list;
+  area->bootFish = list;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -197,18 +199,18 @@ void MenuScene::didShow(const nlohmann::json& params) {
 
   // The fish (and their bodies) are made on entering: the scene left behind may clear the
   // overlap world as it goes, after this scene was loaded in advance.
-  if (area->BootFish_.empty()) buildFish();
+  if (area->bootFish.empty()) buildFish();
   bodies().start();
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->run();
   const double B = _H + (area->bgH - _H) / 2;
   const int yb = static_cast<int>(B);
-  botnuoc1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
-  botnuoc2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
-  bubbles->insert(botnuoc1);
-  bubbles->insert(botnuoc2);
-  botnuoc1->run();
-  botnuoc2->run();
+  bubbles1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
+  bubbles2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
+  bubbles->insert(bubbles1);
+  bubbles->insert(bubbles2);
+  bubbles1->run();
+  bubbles2->run();
   runWobble(title, _W / 2.0, 150, kTitleScales, true);
   runWobble(startText, 500, 300, kStartScales, false);
 
@@ -249,9 +251,9 @@ void MenuScene::didShow(const nlohmann::json& params) {
 void MenuScene::willHide() {
   auto& g = global();
   shown_ = false;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->stop();
-  for (auto* e : {&botnuoc1, &botnuoc2}) {
+  for (auto* e : {&bubbles1, &bubbles2}) {
     if (*e) {
       (*e)->stop();
       (*e)->removeSelf();
@@ -274,9 +276,9 @@ void MenuScene::willHide() {
 }
 
 void MenuScene::didHide() {
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
-  area->BootFish_.clear();
+  area->bootFish.clear();
   adsCalls::hideBanner();
   clearFocus("menu");
 }
@@ -286,9 +288,9 @@ void MenuScene::destroy() {
   keyListener_ = 0;
   stopWobbles();
   if (area) {
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f) f->removeFish();
-    area->BootFish_.clear();
+    area->bootFish.clear();
   }
   clearFocus("menu");
 }
@@ -298,7 +300,7 @@ void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::j
   if (g.isPause) return;
   g.isPause = true;
   g.isShowing = true;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->pause();
   startTakesTouches = false;
   for (auto& b : buttons) b->setEnabled(false);
@@ -310,7 +312,7 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
   g.isBack = false;
   g.popupName.reset();
   g.isShowing = false;
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->resume();
   // The options may have changed the language.
   if (title) {
@@ -448,11 +450,11 @@ void MenuScene::onStartText(const std::string& phase) {
     g.totalscore = g.totalscoreDefault;
     g.lifeFish = g.lifeFishDefault;
     starting = true;
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f) f->swimOut();
     startTakesTouches = false;
     classControl::decreaseVolume(classControl::kChannelMusic);
-    const std::string map = g.require.script + "map";
+    const std::string map = kMapScene;
     rt().scenes().loadScene(map, mapParams);
     std::weak_ptr<MenuScene> weak = weak_from_this();
     g.timer.add(rt().timers().performWithDelay(
@@ -496,7 +498,7 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
     }
   } else if (e.name == "leaderboard") {
     g.isShowing = true;
-    rt().scenes().gotoScene(g.require.script + "leaderboard",
+    rt().scenes().gotoScene(kLeaderboardScene,
                             {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   } else if (e.name == "option") {
     if (!g.isPause) {
@@ -571,7 +573,7 @@ void MenuScene::holdStep() {
                                   me->isHold = false;
                                   hideCursor();
                                   rt().scenes().gotoScene(
-                                      global().require.script + "setupkey",
+                                      kSetupKeyScene,
                                       {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
                                 }
                               },
@@ -735,7 +737,7 @@ nlohmann::json MenuScene::dump() const {
   j["modal"] = bgmodal && bgmodal->isVisible;
   int fish = 0;
   if (area)
-    for (auto& f : area->BootFish_)
+    for (auto& f : area->bootFish)
       if (f && !f->isRemoved()) ++fish;
   j["fish"] = fish;
   j["title"] = title ? title->path() : "";

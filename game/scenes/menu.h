@@ -17,15 +17,14 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/lib/libBmf.h"
+#include "game/support/bmf_font.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
 class PlayArea;
 class BubbleEmitter;
 
-inline constexpr const char* kMenuScene = "scripts.menu";
-inline constexpr const char* kCreditScene = "scripts.credit";
 // The maker's page on a social network (setting "social-page").
 inline constexpr const char* kSocialPageSetting = "social-page";
 inline constexpr const char* kSocialPageDefault = "https://reefbite.example/social";
@@ -61,7 +60,7 @@ class MenuScene : public engine::Scene, public std::enable_shared_from_this<Menu
   std::shared_ptr<engine::Group> groupHoldSetup;
   std::shared_ptr<engine::Button> okButton;
   std::shared_ptr<libBmf::BmfText> holdMessage, countdown;
-  std::shared_ptr<BubbleEmitter> botnuoc1, botnuoc2;
+  std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;
 
   std::optional<int> focused;  // 1 facebook, 2 info, 3 start text, 4 leaderboard, 5 option
   bool isHold = false;         // the hold dialog is up

@@ -4,11 +4,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/play/classControl_audio.h"
-#include "game/services/AdsManager.h"
+#include "game/state/global.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/audio_channels.h"
+#include "game/services/ads_manager.h"
 
 namespace game {
 

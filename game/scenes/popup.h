@@ -23,11 +23,11 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/lib/libBmf.h"
+#include "game/support/bmf_font.h"
+#include "game/state/scene_ids.h"
 
 namespace game {
 
-inline constexpr const char* kPopupScene = "scripts.popup";
 inline constexpr double kPopupSlideMs = 400;
 inline constexpr double kPopupKeyDelayMs = 500;
 

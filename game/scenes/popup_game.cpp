@@ -2,9 +2,10 @@
 // game or start a new one) and "resetdata" (forget all progress, keep the settings).
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 
@@ -39,7 +40,7 @@ class PlayGameKind : public PopupKind {
 
   void action(PopupScene& p, const std::string& button) override {
     auto& g = global();
-    const std::string map = g.require.script + "map";
+    const std::string map = kMapScene;
     if (button == "closeplaygame") {
       g.isPause = false;
       p.close();

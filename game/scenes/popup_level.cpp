@@ -5,7 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
-#include "game/app/global.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 
@@ -16,7 +17,6 @@ using engine::rt;
 namespace {
 
 const std::string& lang() { return global().language; }
-std::string script(const std::string& name) { return global().require.script + name; }
 nlohmann::json nameFileParam() {
   const auto& nf = global().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(nullptr);
@@ -123,13 +123,13 @@ class LevelPanelKind : public PopupKind {
       const int total = g.totalscore, lives = g.lifeFish;
       g.totalscore -= g.scorecurrent;
       g.lifeFish += g.dieFish - g.upFish;
-      if (!p.closeAndGo(script("reset"), {{"nameFile", nameFileParam()}}, false)) {
+      if (!p.closeAndGo(kResetScene, {{"nameFile", nameFileParam()}}, false)) {
         g.totalscore = total;
         g.lifeFish = lives;
         reenable(p, button);
       }
     } else if (button == "next") {
-      if (!p.closeAndGo(script("map"), {{"active", "next"}, {"nameFile", nameFileParam()}})) reenable(p, button);
+      if (!p.closeAndGo(kMapScene, {{"active", "next"}, {"nameFile", nameFileParam()}})) reenable(p, button);
     }
   }
 
@@ -162,7 +162,7 @@ class EndGameKind : public PopupKind {
     }
     if (button == "yesupload") engine::log("popup: no name entry yet; the score is not sent");
     if (button == "yesupload" || button == "noupload") {
-      if (!p.closeAndGo(script("menu"), {{"nameFile", nameFileParam()}, {"popup", p.kind}}))
+      if (!p.closeAndGo(kMenuScene, {{"nameFile", nameFileParam()}, {"popup", p.kind}}))
         if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
     }
   }
@@ -191,7 +191,7 @@ class QuestionKind : public PopupKind {
         return;
       }
       const bool fromPause = p.comefrom == "pause";
-      if (!p.closeAndGo(script("menu"), {{"nameFile", nameFileParam()}}, true, [fromPause] {
+      if (!p.closeAndGo(kMenuScene, {{"nameFile", nameFileParam()}}, true, [fromPause] {
             if (fromPause) requestInterstitial();
           }))
         if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);

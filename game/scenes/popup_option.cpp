@@ -10,10 +10,10 @@
 #include "engine/core/runtime.h"
 #include "engine/display/mask.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/lib/cursor.h"
-#include "game/play/classControl_audio.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/audio_channels.h"
 #include "game/scenes/popup.h"
 
 namespace game {

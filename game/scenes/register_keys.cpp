@@ -2,9 +2,9 @@
 
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/lib/libKeyboard.h"
+#include "game/support/keyboard.h"
 #include "game/scenes/popup.h"
-#include "game/scenes/setupkey.h"
+#include "game/scenes/setup_key.h"
 
 namespace game {
 

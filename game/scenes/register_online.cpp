@@ -2,8 +2,8 @@
 
 #include "engine/core/runtime.h"
 #include "game/scenes/leaderboard.h"
-#include "game/scenes/popup_entername.h"
-#include "game/services/AdsManager.h"
+#include "game/scenes/popup_enter_name.h"
+#include "game/services/ads_manager.h"
 
 namespace game {
 

@@ -4,13 +4,15 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_hud.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
 #include "game/scenes/level.h"
-#include "game/scenes/loadgame.h"
+#include "game/scenes/load_game.h"
 #include "game/scenes/reset.h"
 
 namespace game {
@@ -19,15 +21,15 @@ using engine::rt;
 
 void registerPlayScenes() {
   auto& sc = rt().scenes();
-  sc.registerScene("scripts.loadgame", [] { return std::make_shared<LoadGameScene>(); });
-  sc.registerScene("scripts.level", [] { return std::make_shared<LevelScene>(); });
-  sc.registerScene("scripts.reset", [] { return std::make_shared<ResetScene>(); });
+  sc.registerScene(kLoadGameScene, [] { return std::make_shared<LoadGameScene>(); });
+  sc.registerScene(kLevelScene, [] { return std::make_shared<LevelScene>(); });
+  sc.registerScene(kResetScene, [] { return std::make_shared<ResetScene>(); });
 
   auto& d = rt().dumpProviders();
   d.add("player", [] {
     auto a = currentPlayArea();
-    if (!a || !a->MyFish_ || !a->MyFish_->obj) return nlohmann::json(nullptr);
-    auto& f = *a->MyFish_;
+    if (!a || !a->myFish || !a->myFish->obj) return nlohmann::json(nullptr);
+    auto& f = *a->myFish;
     // The notice board's box on the canvas, while it shows.
     nlohmann::json notice = nullptr;
     if (f.noticeIsShow && f.groupNotice && f.noticeBoard && f.groupNotice->alpha > 0) {
@@ -53,7 +55,7 @@ void registerPlayScenes() {
     auto a = currentPlayArea();
     if (!a) return nlohmann::json(nullptr);
     int boot = 0;
-    for (auto& f : a->BootFish_)
+    for (auto& f : a->bootFish)
       if (f && !f->isRemoved()) ++boot;
     int sanvat = 0;
     auto countPickups = [&](const std::shared_ptr<SanvatEmitter>& e) {
@@ -62,7 +64,7 @@ void registerPlayScenes() {
         if (auto p = w.lock(); p && !p->isRemoved()) ++sanvat;
     };
     for (auto& e : a->Sanvat) countPickups(e);
-    countPickups(a->UpReward);
+    countPickups(a->upReward);
     int sharks = 0, angels = 0;
     for (auto& l : a->FishLarge) {
       if (!l || l->isRemoved()) continue;
@@ -73,7 +75,7 @@ void registerPlayScenes() {
                           {"sharks", sharks},
                           {"angels", angels},
                           {"sanvat", sanvat},
-                          {"bonusAngel", a->Angel != nullptr},
+                          {"bonusAngel", a->bonusAngel != nullptr},
                           {"bodies", bodies().count()}};
   });
   d.add("hud", [] { return classControl::dump(); });

@@ -1,19 +1,20 @@
 #include "game/scenes/reset.h"
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {
 
 using engine::rt;
 
-void ResetScene::create(const nlohmann::json& /*params*/) { global().nameFile = "scripts.reset"; }
+void ResetScene::create(const nlohmann::json& /*params*/) { global().nameFile = kResetScene; }
 
 void ResetScene::didShow(const nlohmann::json& params) {
-  removeSceneLeft(params, "scripts.reset");
+  removeSceneLeft(params, kResetScene);
   global().timer.add(rt().timers().performWithDelay(1, [](int) {
-    rt().scenes().gotoScene("scripts.loadgame", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.reset"}}});
+    rt().scenes().gotoScene(kLoadGameScene, {.effect = "", .time = 0, .params = {{"nameFile", kResetScene}}});
   }));
 }
 

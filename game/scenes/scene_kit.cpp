@@ -2,7 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 namespace game {
 

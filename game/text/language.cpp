@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/app/global.h"
-#include "game/lib/libString.h"
+#include "game/state/global.h"
+#include "game/support/lib_string.h"
 
 namespace game::language {
 

@@ -12,8 +12,8 @@
 #include "engine/display/display.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/classBootFish.h"
+#include "game/state/global.h"
+#include "game/play/boot_fish.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"
 #include "game/scenes/register_play.h"
@@ -97,9 +97,9 @@ void BM_DrawSchoolOfOneKind(benchmark::State& state) {
   auto scene = std::dynamic_pointer_cast<game::LevelScene>(rt().scenes().current());
   auto area = scene->groupGame;
   auto first = area->levelRecord["BootFish"][0];
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
-  area->BootFish_.clear();
+  area->bootFish.clear();
   for (int i = 1; i <= 30; ++i) game::classBootFish::replace(first, area, i, area->groupFish);
   auto& d = rt().display();
   for (int i = 0; i < 60; ++i) {

@@ -22,9 +22,9 @@
 #include "engine/display/display.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/classBootFish.h"
-#include "game/play/levelData.h"
+#include "game/state/global.h"
+#include "game/play/boot_fish.h"
+#include "game/play/level_data.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"
 #include "game/scenes/register_play.h"
@@ -88,9 +88,9 @@ std::shared_ptr<game::LevelScene> startLevel(int level) {
 void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
   auto area = scene->groupGame;
   auto entries = area->levelRecord["BootFish"];
-  for (auto& f : area->BootFish_)
+  for (auto& f : area->bootFish)
     if (f) f->removeFish();
-  area->BootFish_.clear();
+  area->bootFish.clear();
   for (int i = 1; i <= n; ++i) {
     const auto& e = entries[static_cast<size_t>(i - 1) % entries.size()];
     game::classBootFish::replace(e, area, i, area->groupFish);

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
+#include "tests/common/wav.h"
 
 namespace fs = std::filesystem;
 using engine::Audio;
@@ -20,31 +21,7 @@ using engine::AudioCompletion;
 
 namespace {
 
-// A mono 16-bit PCM WAV of the given length at the mixer's own rate (no resampling, so the
-// decoded length is exact).
-void writeWav(const fs::path& path, int ms) {
-  const int rate = 44100;
-  const std::uint32_t frames = static_cast<std::uint32_t>(rate * ms / 1000);
-  const std::uint32_t dataBytes = frames * 2;
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + dataBytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(dataBytes);
-  std::vector<std::int16_t> samples(frames, 0);
-  for (std::uint32_t i = 0; i < frames; ++i) samples[i] = static_cast<std::int16_t>((i % 100) * 200);
-  f.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-}
+using testsupport::writeWav;
 
 // Silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, 1152 samples each): an MP3 as the
 // game's assets are, without needing an encoder.

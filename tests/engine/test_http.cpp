@@ -17,6 +17,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/net/http.h"
+#include "tests/common/loopback_server.h"
 
 using engine::HttpClient;
 using engine::HttpOptions;
@@ -25,105 +26,40 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Just enough HTTP/1.1 to answer one GET per connection; the paths below are the cases.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
+// One GET per connection; the paths below are the cases.
+void answer(const testsupport::LoopbackServer::Connection& c, const std::string& path) {
+  using testsupport::LoopbackServer;
+  if (path == "/ok") {
+    c.send(LoopbackServer::reply(200, "hello reef"));
+  } else if (path == "/missing") {
+    c.send(LoopbackServer::reply(404, "no such page"));
+  } else if (path == "/broken") {
+    c.send(LoopbackServer::reply(500, "oops"));
+  } else if (path == "/slow") {
+    c.wait(3000);
+    c.send(LoopbackServer::reply(200, "late"));
+  } else if (path == "/big") {
+    c.send(LoopbackServer::reply(200, std::string((1 << 20) + 1, 'x')));
+  } else if (path == "/endless") {
+    // No length: the body runs until the client gives up.
+    c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    std::string chunk(16384, 'y');
+    while (c.send(chunk)) {
+    }
+  } else if (path == "/moved") {
+    c.send(LoopbackServer::reply(302, "", "Location: /ok\r\n"));
+  } else if (path == "/loop") {
+    c.send(LoopbackServer::reply(302, "", "Location: /loop\r\n"));
+  } else if (path == "/to-file") {
+    c.send(LoopbackServer::reply(302, "", "Location: file:///etc/hostname\r\n"));
+  } else {
+    c.send(LoopbackServer::reply(400, ""));
   }
-  ~LoopbackServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    acceptor_.join();
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto& t : workers_) t.join();
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  int hits() const { return hits_; }
+}
 
- private:
-  void acceptLoop() {
-    while (!stop_) {
-      int c = ::accept(listener_, nullptr, nullptr);
-      if (c < 0) return;
-      std::lock_guard<std::mutex> lock(mu_);
-      workers_.emplace_back([this, c] { serve(c); });
-    }
-  }
-  static bool sendAll(int c, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      off += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  static std::string reply(int status, const std::string& body, const std::string& extra = "") {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n" + extra + "\r\n" + body;
-  }
-  void serve(int c) {
-    std::string req;
-    char buf[2048];
-    while (req.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      req.append(buf, static_cast<size_t>(n));
-    }
-    ++hits_;
-    std::string path = req.substr(4, req.find(' ', 4) - 4);
-    if (path == "/ok") {
-      sendAll(c, reply(200, "hello reef"));
-    } else if (path == "/missing") {
-      sendAll(c, reply(404, "no such page"));
-    } else if (path == "/broken") {
-      sendAll(c, reply(500, "oops"));
-    } else if (path == "/slow") {
-      for (int i = 0; i < 300 && !stop_; ++i) std::this_thread::sleep_for(10ms);
-      sendAll(c, reply(200, "late"));
-    } else if (path == "/big") {
-      sendAll(c, reply(200, std::string((1 << 20) + 1, 'x')));
-    } else if (path == "/endless") {
-      // No length: the body runs until the client gives up.
-      sendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-      std::string chunk(16384, 'y');
-      while (!stop_ && sendAll(c, chunk)) {
-      }
-    } else if (path == "/moved") {
-      sendAll(c, reply(302, "", "Location: /ok\r\n"));
-    } else if (path == "/loop") {
-      sendAll(c, reply(302, "", "Location: /loop\r\n"));
-    } else if (path == "/to-file") {
-      sendAll(c, reply(302, "", "Location: file:///etc/hostname\r\n"));
-    } else {
-      sendAll(c, reply(400, ""));
-    }
-    ::close(c);
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> hits_{0};
-  std::thread acceptor_;
-  std::mutex mu_;
-  std::vector<std::thread> workers_;
+struct LoopbackServer : testsupport::LoopbackServer {
+  LoopbackServer() : testsupport::LoopbackServer(answer) {}
+  int hits() const { return requests(); }
 };
 
 // Polls like the frame loop does until the predicate holds or the time is up.

@@ -9,7 +9,7 @@
 #include "engine/net/http.h"
 #include "fuzz_common.h"
 #include "fuzz_loopback.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 
 namespace {
 fuzz::Loopback* loopback = nullptr;

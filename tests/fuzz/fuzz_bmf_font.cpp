@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "fuzz_common.h"
-#include "game/lib/libBmf.h"
+#include "game/support/bmf_font.h"
 
 namespace bmf = game::libBmf;
 

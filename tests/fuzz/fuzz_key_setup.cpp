@@ -2,8 +2,8 @@
 // survive being written and read again), then the whole read through the documents folder.
 #include "engine/engine.h"
 #include "fuzz_common.h"
-#include "game/app/global.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/support/key_controller.h"
 
 namespace kc = game::keyController;
 

@@ -10,11 +10,11 @@
 #include "engine/net/http.h"
 #include "fuzz_common.h"
 #include "fuzz_loopback.h"
-#include "game/app/global.h"
-#include "game/app/startup.h"
+#include "game/state/global.h"
+#include "game/startup/startup.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 
 using engine::rt;
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   rt().files().setDocumentsDir(fuzz::scratchDir("leaderboard").string());
   rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
   game::startup::loadFonts();
-  rt().settings().set(game::startup::kScoreServer, server.base());
+  rt().settings().set(game::settings::kScoreServer, server.base());
   game::setScoreServerBase(server.base());
   rt().scenes().registerScene("scripts.menu", [] { return std::make_shared<MenuStandIn>(); });
   game::registerOnlineScenes();

@@ -8,8 +8,8 @@
 
 #include "engine/system/files.h"
 #include "fuzz_common.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
 
 namespace {
 engine::Files files;

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "fuzz_common.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 
 namespace sc = game::scoreClient;
 

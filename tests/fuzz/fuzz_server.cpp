@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_common.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 #include "server/lib/checks.h"
 #include "server/lib/config.h"
 #include "server/lib/log.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/libFunction_text.h"
-#include "game/lib/libKeyboard.h"
-#include "game/lib/libString.h"
+#include "game/support/bmf_font.h"
+#include "game/support/lib_function_text.h"
+#include "game/support/keyboard.h"
+#include "game/support/lib_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::asText(data, size);

@@ -205,7 +205,7 @@ TEST_F(AdsTest, ASilentServerIsGivenUpAtTheTimeOut) {
   auto& m = game::adsManager();
   auto settings = AdsManager::startupSettings();
   EXPECT_EQ(settings["timeoutMs"], 10000);
-  rt().settings().set(game::startup::kAdsTimeout, "1500");
+  rt().settings().set(game::settings::kAdsTimeout, "1500");
   settings = AdsManager::startupSettings();
   EXPECT_EQ(settings["timeoutMs"], 1500);
   settings["url"] = stub.base() + "/adsmanager";

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <optional>
 
-#include "game/play/classAngel.h"
-#include "game/play/classSanvat.h"
+#include "game/play/angel.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
 #include "test_shark_fixture.h"
 
 using game::Angel;
@@ -103,7 +104,7 @@ TEST_F(AngelTest, StarsFallUnderGravityFreezeWithThePhysicsAndGoAtTheBottomLine)
   EXPECT_EQ(s->y, y1);
   game::bodies().start();
   auto bottom = line("linebottom");
-  game::CollisionEvent e{"began", s->body, bottom, 1, 1};
+  game::CollisionEvent e{game::ContactPhase::Began, s->body, bottom, 1, 1};
   s->body->onCollision(e);
   EXPECT_FALSE(s->isFalling());
   wait(300);
@@ -133,7 +134,7 @@ TEST_F(AngelTest, AStarBittenAsItReachesTheBottomStillCountsAndThePlayerEatsOn) 
   me->onCollision(bite);
   // The bottom line meets it during the swallow.
   auto bottom = line("linebottom");
-  game::CollisionEvent e{"began", s1->body, bottom, 1, 1};
+  game::CollisionEvent e{game::ContactPhase::Began, s1->body, bottom, 1, 1};
   s1->body->onCollision(e);
   wait(300);
   EXPECT_TRUE(s1->isRemoved());
@@ -236,7 +237,7 @@ TEST_F(AngelTest, ABombThatHitIsNotLostAtTheBottomLineAndOneThatMissedIs) {
       b->body->onCollision(e);
     }
     auto bottom = line("linebottom");
-    game::CollisionEvent e{"began", b->body, bottom, 1, 1};
+    game::CollisionEvent e{game::ContactPhase::Began, b->body, bottom, 1, 1};
     b->body->onCollision(e);
     EXPECT_EQ(b->isRemoved(), !hit);
     wait(500);
@@ -285,8 +286,8 @@ TEST_F(AngelTest, TheBonusAngelDropsAfterTheWinAndEndsTheBonusPhaseUnlessLivesAr
     SetUp();
     auto rec = angelRecord("star", std::nullopt, 1, 300);
     auto a = angel(rec, true);
-    area_->Angel = a;
-    if (upReward) area_->UpReward = std::make_shared<game::SanvatEmitter>();
+    area_->bonusAngel = a;
+    if (upReward) area_->upReward = std::make_shared<game::SanvatEmitter>();
     game::global().isWin = true;
     a->run();
     ASSERT_TRUE(waitFor([&] { return a->state == Angel::State::Passing; }, 3000));

@@ -2,7 +2,7 @@
 // menu's music coming back when it closes.
 #include "test_menu_fixture.h"
 
-#include "game/lib/libBmf.h"
+#include "game/support/bmf_font.h"
 #include "game/scenes/credit.h"
 
 namespace screensb {

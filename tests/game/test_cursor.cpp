@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/lib/cursor.h"
+#include "game/state/global.h"
+#include "game/support/focus_cursor.h"
 
 using engine::rt;
 using game::classControl::getIndexButton;

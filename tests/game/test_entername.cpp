@@ -1,11 +1,11 @@
 // The "entername" popup over a scene that pauses beneath it, with the game's keyboard.
 #include "test_leaderboard_fixture.h"
 
-#include "game/lib/libKeyboard.h"
+#include "game/support/keyboard.h"
 #include "game/scenes/popup.h"
-#include "game/scenes/popup_entername.h"
-#include "game/scenes/register_screens_a.h"
-#include "game/services/scoreClient.h"
+#include "game/scenes/popup_enter_name.h"
+#include "game/scenes/register_popup.h"
+#include "game/services/score_client.h"
 #include "game/text/language.h"
 
 using namespace onlinetest;
@@ -32,7 +32,7 @@ class EnterNameTest : public OnlineTest {
   void SetUp() override {
     OnlineTest::SetUp();
     if (IsSkipped()) return;
-    game::registerScreensA();
+    game::registerPopupScenes();
     game::registerOnlineScenes();  // the name entry in place of anything registered before
     game::createKeyBoard();
     rt().scenes().registerScene("test.level", [] { return std::make_shared<Host>(); });

@@ -14,8 +14,8 @@
 
 #include "engine/core/log.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
 #include "test_faults_run.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "test_faults_run.h"
+#include "tests/common/loopback_server.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -45,83 +46,31 @@ const char* faultName(Fault f) {
 // so a connection there is refused.
 class FaultServer {
  public:
-  explicit FaultServer(Fault f) : fault_(f) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    if (f == Fault::Refuse) {
-      ::close(listener_);
-      listener_ = -1;
-      return;
-    }
-    ::listen(listener_, 16);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~FaultServer() {
-    stop_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    if (listener_ >= 0) ::close(listener_);
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto& t : workers_) t.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int requests() const { return requests_; }
+  explicit FaultServer(Fault f)
+      : fault_(f),
+        server_([this](const auto& c, const std::string&) { serve(c); }, f == Fault::Refuse) {}
+  std::string base() const { return server_.base(); }
+  int requests() const { return server_.requests(); }
 
  private:
-  void acceptLoop() {
-    while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int c = ::accept(listener_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::lock_guard<std::mutex> lock(mu_);
-      workers_.emplace_back([this, c] { serve(c); });
-    }
-  }
-  bool sendAll(int c, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size() && !stop_) {
-      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      off += static_cast<size_t>(n);
-    }
-    return !stop_;
-  }
-  void serve(int c) {
-    std::string req;
-    char buf[4096];
-    while (req.find("\r\n\r\n") == std::string::npos && !stop_) {
-      pollfd p{c, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      req.append(buf, static_cast<size_t>(n));
-    }
-    ++requests_;
+  void serve(const testsupport::LoopbackServer::Connection& c) {
     switch (fault_) {
       case Fault::Stall:
-        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!c.stopping) c.wait(20);
         break;
       case Fault::Status500:
-        sendAll(c, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\noops!");
+        c.send("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\noops!");
         break;
       case Fault::NotHttp:
       {
         static const char kJunk[] = "\x16\x03\x01\x00\xff garbage \xfe\xfd\r\n\r\n";
-        sendAll(c, std::string(kJunk, sizeof kJunk - 1));
+        c.send(std::string(kJunk, sizeof kJunk - 1));
       }
         break;
       case Fault::BadBody:
       {
         const std::string body = "{\"data\": [1, 2, \"app\":}";
-        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
       }
         break;
@@ -129,7 +78,7 @@ class FaultServer {
         // JSON nested 100 000 deep, well under the reply cap
         const std::string body =
             "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
-        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
         break;
       }
@@ -138,7 +87,7 @@ class FaultServer {
         const std::string body =
             "<!DOCTYPE html><html><head><style>a{color:#336699}</style></head>"
             "<body><a href=\"#login\">Sign in</a> to use the Wi-Fi ~ 1#2</body></html>";
-        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
         break;
       }
@@ -150,31 +99,24 @@ class FaultServer {
         const std::string row = name + "#" + std::string(1250, '9') + "#" + std::string(1250, '2') + "#" + location;
         std::string body = row;
         for (int i = 1; i < 120; ++i) body += "~" + row;
-        sendAll(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
         break;
       }
       case Fault::Endless: {
         // No length, no end: the client has to give up. Bounded at 256 MiB all the same.
-        if (!sendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
+        if (!c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
         const std::string block(64 << 10, '~');
-        for (int i = 0; i < 4096 && sendAll(c, block); ++i) {
+        for (int i = 0; i < 4096 && c.send(block); ++i) {
         }
         break;
       }
       case Fault::Refuse: break;
     }
-    ::close(c);
   }
 
   Fault fault_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> requests_{0};
-  std::thread acceptor_;
-  std::mutex mu_;
-  std::vector<std::thread> workers_;
+  testsupport::LoopbackServer server_;
 };
 
 class ServerFaults : public ::testing::TestWithParam<Fault> {

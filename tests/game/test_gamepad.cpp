@@ -26,13 +26,13 @@
 #include "engine/input/touch.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/key_controller.h"
 #include "game/play/shape.h"
 #include "game/scenes/ads_calls.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ class GamepadTest : public ::testing::Test {
     cfg_ = game::startup::appConfig(REEFBITE_RESOURCE_DIR);
     for (const auto& [k, v] : cfg_.defaults) rt().settings().setDefault(k, v);
     // Nothing listens there: the start-up fetch and the score requests fail at once.
-    rt().settings().set(game::startup::kAdsServer, "http://127.0.0.1:9/adsmanager");
-    rt().settings().set(game::startup::kScoreServer, "http://127.0.0.1:9");
+    rt().settings().set(game::settings::kAdsServer, "http://127.0.0.1:9/adsmanager");
+    rt().settings().set(game::settings::kScoreServer, "http://127.0.0.1:9");
     ASSERT_TRUE(rt().files().setDocumentsDir(docs_.string()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::shape::setResourceDir(REEFBITE_RESOURCE_DIR);
@@ -369,7 +369,7 @@ TEST_F(GamepadTest, MenuAndPlayAcrossAnUnplug) {
 // Two pads on one box, both steering the one fish: the first is pulled out while both hold
 // right, and the second one's right still holds.
 TEST_F(GamepadTest, SecondPadHoldsOnWhenTheFirstIsPulled) {
-  rt().settings().set(game::startup::kLevel, "1");
+  rt().settings().set(game::settings::kLevel, "1");
   Pad second;
   ASSERT_TRUE(pad.plug()) << SDL_GetError();
   ASSERT_TRUE(second.plug()) << SDL_GetError();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
 #include "engine/input/input.h"
-#include "game/lib/joystick.h"
+#include "game/support/joystick.h"
 
 using game::Joystick;
-using game::joystickClass::computeOutput;
-using game::joystickClass::Params;
+using game::stick::computeOutput;
+using game::stick::Params;
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST(JoystickOutput, ComponentsAreRoundedToTwelvePlaces) {
   auto o = computeOutput(0, 35, 35);
   EXPECT_EQ(o.joyX, 0);
   EXPECT_EQ(o.joyY, 1);
-  EXPECT_EQ(game::joystickClass::round(0.1234567890125, 12), 0.123456789013);
-  EXPECT_EQ(game::joystickClass::round(-2.5, 0), -2);  // half up, not away from zero
+  EXPECT_EQ(game::stick::round(0.1234567890125, 12), 0.123456789013);
+  EXPECT_EQ(game::stick::round(-2.5, 0), -2);  // half up, not away from zero
 }
 
 TEST(JoystickOutput, NoTravelGivesNoDirection) {
@@ -67,7 +67,7 @@ class JoystickTouch : public ::testing::Test {
     params.onMove = [this](Joystick& j) {
       calls.push_back(j.joyX ? *j.joyX : -99);
     };
-    return game::joystickClass::newJoystick(params, root);
+    return game::stick::newJoystick(params, root);
   }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) engine::rt().tick();

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/lib/keyboard_tones.h"
+#include "game/support/keyboard_tones.h"
 
 namespace keystest {
 namespace {
@@ -388,7 +388,7 @@ TEST_F(KeysTest, TouchNobodyTakesHidesTheKeyboard) {
 
 TEST_F(KeysTest, ShowAndHideAnimate) {
   bool shown = false, hidden = false;
-  kb = game::KeyboardFactory::create({.bmfFont = game::global().bmf.arial,
+  kb = game::keyboardFactory::create({.bmfFont = game::global().bmf.arial,
                                       .bmfSize = 75,
                                       .onShow = [&] { shown = true; },
                                       .onHide = [&] { hidden = true; },

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
-#include "game/lib/libKeyboard.h"
-#include "game/lib/textBox.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
+#include "game/support/keyboard.h"
+#include "game/support/text_box.h"
 
 namespace keystest {
 
@@ -52,7 +52,7 @@ class KeysTest : public ::testing::Test {
 
   // The game's keyboard and the score entry's box, keyboard shown for the box.
   void makeKeyboard(const std::string& type = "text") {
-    kb = game::KeyboardFactory::create(
+    kb = game::keyboardFactory::create(
         {.bmfFont = game::global().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
     box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .type = type,
                             .bmfFont = game::global().bmf.arial, .bmfSize = 70, .base = 4});

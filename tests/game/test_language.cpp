@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/text/language.h"
 
 using game::language::Arg;

@@ -1,8 +1,8 @@
 // The leaderboard against the real score server and against replies of the test's choosing.
 #include "test_leaderboard_fixture.h"
 
-#include "game/lib/libBmf.h"
-#include "game/services/scoreClient.h"
+#include "game/support/bmf_font.h"
+#include "game/services/score_client.h"
 #include "game/text/language.h"
 
 using namespace onlinetest;

@@ -11,14 +11,14 @@
 
 #include "engine/engine.h"
 #include "engine/net/http.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 #include "test_leaderboard_servers.h"
 
 namespace onlinetest {
@@ -70,7 +70,7 @@ class OnlineTest : public ::testing::Test {
   std::string docs() const { return (dir_ / "docs").string(); }
   std::string serverDir() const { return (dir_ / "server").string(); }
   void useScoreServer(const std::string& base) {
-    rt().settings().set(game::startup::kScoreServer, base);
+    rt().settings().set(game::settings::kScoreServer, base);
     game::setScoreServerBase(base);
   }
 

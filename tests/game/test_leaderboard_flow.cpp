@@ -5,7 +5,7 @@
 #include "engine/net/http.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 #include "test_leaderboard_servers.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST_F(LeaderboardFlow, FromTheMenuToTheServersListsAndBackWithTheBackKey) {
   fs::create_directories(dir);
   RealServer server(dir.string());
   ASSERT_TRUE(server.ok()) << server.error;
-  rt().settings().set(game::startup::kScoreServer, server.base());
+  rt().settings().set(game::settings::kScoreServer, server.base());
   toMenu(savedRecord(3));
   game::registerOnlineScenes();  // the real leaderboard over any stand-in
 

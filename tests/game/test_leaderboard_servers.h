@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/runtime.h"
+#include "tests/common/loopback_server.h"
 
 namespace onlinetest {
 
@@ -120,28 +121,6 @@ class StubServer {
     int delayMs = 0;
   };
 
-  StubServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 32);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~StubServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    acceptor_.join();
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto& t : workers_) t.join();
-  }
   // The answer for a path (the target without its query); anything else gets 404.
   void set(const std::string& path, Reply r) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -151,35 +130,10 @@ class StubServer {
     std::lock_guard<std::mutex> lock(mu_);
     return targets_;
   }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return server_.base(); }
 
  private:
-  void acceptLoop() {
-    while (!stop_) {
-      int c = ::accept(listener_, nullptr, nullptr);
-      if (c < 0) return;
-      std::lock_guard<std::mutex> lock(mu_);
-      workers_.emplace_back([this, c] { serve(c); });
-    }
-  }
-  static void sendAll(int c, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      off += static_cast<size_t>(n);
-    }
-  }
-  void serve(int c) {
-    std::string req;
-    char buf[4096];
-    while (req.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      req.append(buf, static_cast<size_t>(n));
-    }
-    std::string target;
-    if (req.size() > 4) target = req.substr(4, req.find(' ', 4) - 4);
+  void serve(const testsupport::LoopbackServer::Connection& c, const std::string& target) {
     Reply r{404, "", 0};
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -187,21 +141,15 @@ class StubServer {
       auto it = replies_.find(target.substr(0, target.find('?')));
       if (it != replies_.end()) r = it->second;
     }
-    for (int waited = 0; waited < r.delayMs && !stop_; waited += 10) std::this_thread::sleep_for(10ms);
-    if (!stop_)
-      sendAll(c, "HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Length: " + std::to_string(r.body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + r.body);
-    ::close(c);
+    c.wait(r.delayMs);
+    if (!c.stopping) c.send(testsupport::LoopbackServer::reply(r.status, r.body));
   }
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
   mutable std::mutex mu_;
-  std::vector<std::thread> workers_;
   std::map<std::string, Reply> replies_;
   std::vector<std::string> targets_;
+  // Last: it stops (and joins its threads) before the replies it reads go.
+  testsupport::LoopbackServer server_{[this](const auto& c, const std::string& t) { serve(c, t); }};
 };
 
 }  // namespace onlinetest

@@ -101,7 +101,7 @@ TEST_F(LoadTest, NextSceneFollowsTheKeyMapAndTheGamepadSetting) {
 
 TEST_F(LoadTest, LevelFlagGoesPastTheMenusIntoTheLevel) {
   writeData(savedRecord(9, 0, true));
-  rt().settings().set(game::startup::kLevel, "7");
+  rt().settings().set(game::settings::kLevel, "7");
   startGame();
   ASSERT_TRUE(until("scripts.loadgame", 9000));
   EXPECT_EQ(global().level, 7);

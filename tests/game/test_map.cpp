@@ -3,7 +3,7 @@
 // dots and the buttons, and the back key.
 #include "test_menu_fixture.h"
 
-#include "game/play/levelData.h"
+#include "game/play/level_data.h"
 
 namespace screensb {
 namespace {

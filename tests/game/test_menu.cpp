@@ -3,6 +3,8 @@
 // pause and resume.
 #include "test_menu_fixture.h"
 
+#include "game/play/bubble_emitter.h"
+
 namespace screensb {
 namespace {
 
@@ -23,7 +25,7 @@ TEST_F(MenuTest, EnteringShowsTheAquariumAndTheBannerAndPlaysTheMenuMusic) {
   EXPECT_TRUE(d["banner"]);
   EXPECT_TRUE(d["startTakesTouches"]);
   EXPECT_EQ(d["title"], "images/titlegame_en.png");
-  EXPECT_TRUE(m->botnuoc1 && m->botnuoc1->isRunning());
+  EXPECT_TRUE(m->bubbles1 && m->bubbles1->isRunning());
   EXPECT_TRUE(game::bodies().isRunning());
   EXPECT_EQ(script("expect audio.1.sound menu\nexpect global.isShowScene true\nexpect overlay null\n"), 0);
   EXPECT_FALSE(rt().scenes().isLoaded("scripts.load"));

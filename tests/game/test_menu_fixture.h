@@ -19,21 +19,21 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
-#include "game/play/classSanvat.h"
-#include "game/play/playKit.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/play/pickup.h"
+#include "game/play/play_kit.h"
 #include "game/play/shape.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/map.h"
 #include "game/scenes/menu.h"
 #include "game/scenes/popup.h"
-#include "game/scenes/register_screens_a.h"
-#include "game/scenes/register_screens_b.h"
-#include "game/services/AdsManager.h"
+#include "game/scenes/register_popup.h"
+#include "game/scenes/register_screens.h"
+#include "game/services/ads_manager.h"
 
 namespace screensb {
 
@@ -79,7 +79,7 @@ class GameTest : public ::testing::Test {
     engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
     engine::registerEngineDumpProviders();
     // Nothing listens there: the ads fetch fails at once instead of waiting on a server.
-    rt().settings().set(game::startup::kAdsServer, "http://127.0.0.1:9/adsmanager");
+    rt().settings().set(game::settings::kAdsServer, "http://127.0.0.1:9/adsmanager");
     game::resetAdsManager();
   }
 

@@ -2,8 +2,8 @@
 // a saved game after a restart.
 #include "test_menu_fixture.h"
 
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
 #include "game/scenes/level.h"
 
 namespace screensb {
@@ -13,7 +13,7 @@ class FlowTest : public GameTest {
  protected:
   static std::shared_ptr<game::MyFish> me() {
     auto a = game::currentPlayArea();
-    return a ? a->MyFish_ : nullptr;
+    return a ? a->myFish : nullptr;
   }
   static int piece(const game::Body& b, const std::string& id) {
     for (size_t i = 0; i < b.pieces.size(); ++i)
@@ -27,11 +27,11 @@ class FlowTest : public GameTest {
     for (int i = 0; i < 30 * 10 && me() && me()->isProtected(); ++i) rt().tick();
     ASSERT_TRUE(me() && !me()->isProtected());
     std::shared_ptr<game::BootFish> prey;
-    for (auto& f : game::currentPlayArea()->BootFish_)
+    for (auto& f : game::currentPlayArea()->bootFish)
       if (f && f->levelFish() == 1 && f->body) prey = f;
     ASSERT_TRUE(prey);
     global().muctieu = 99.5;
-    game::CollisionEvent e{"began", me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
+    game::CollisionEvent e{game::ContactPhase::Began, me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
     me()->onCollision(e);
     for (int i = 0; i < 30 * 30 && dump("popup")["kind"] != "complete"; ++i) rt().tick();
     ASSERT_EQ(dump("popup")["kind"], "complete");

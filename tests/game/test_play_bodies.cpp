@@ -14,17 +14,18 @@
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/display/group.h"
-#include "game/play/playKit.h"
+#include "game/play/play_kit.h"
 
 using engine::rt;
 using game::Body;
 using game::BodyPiece;
+using game::ContactPhase;
 using game::bodies;
 
 namespace {
 
 struct Seen {
-  std::string phase;
+  ContactPhase phase;
   Body* self;
   Body* other;
   int selfElement, otherElement;
@@ -71,7 +72,7 @@ class PlayBodies : public ::testing::Test {
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) rt().tick();
   }
-  int count(const std::string& phase) const {
+  int count(ContactPhase phase) const {
     int n = 0;
     for (auto& s : seen) n += s.phase == phase;
     return n;
@@ -110,7 +111,7 @@ TEST_F(PlayBodies, BodiesMeetWhereTheirObjectsShow) {
     listen(a);
     auto b = body(group(0, 0), c.bx, c.by, {circle(8)});
     tick();
-    EXPECT_EQ(count("began"), c.meet ? 2 : 0);
+    EXPECT_EQ(count(ContactPhase::Began), c.meet ? 2 : 0);
     bodies().clear();
     actorParent->removeSelf();
   }
@@ -122,10 +123,10 @@ TEST_F(PlayBodies, TheObjectsRotationTurnsItsPieces) {
   auto bar = body(root, 0, 0, {BodyPiece{{-60, -4, 60, -4, 60, 4, -60, 4}, std::nullopt, ""}});
   body(root, 0, 50, {circle(5)});
   tick();
-  EXPECT_EQ(count("began"), 0);
+  EXPECT_EQ(count(ContactPhase::Began), 0);
   bar->obj.lock()->rotation = 90;
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
 }
 
 // Which pieces two bodies report: mouth on body both ways with 1-based elements, never two
@@ -174,7 +175,7 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
     tick();
     std::vector<std::pair<int, int>> toA, toB;
     for (auto& s : seen) {
-      EXPECT_EQ(s.phase, "began");
+      EXPECT_EQ(s.phase, ContactPhase::Began);
       if (s.self == a.get()) toA.push_back({s.selfElement, s.otherElement});
       if (s.self == b.get()) toB.push_back({s.otherElement, s.selfElement});
     }
@@ -211,7 +212,7 @@ TEST_F(PlayBodies, TwoStaticBodiesNeverMeet) {
   EXPECT_TRUE(seen.empty());
   b->isStatic = false;  // a line meets a moving body
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
 }
 
 // Began once when the overlap starts, ended once when it stops, after the tick's moves.
@@ -229,11 +230,11 @@ TEST_F(PlayBodies, BeganAndEndedOnceEach) {
   EXPECT_TRUE(seen.empty());
   tick();  // 15
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
   tick(2);  // 5, -5: still overlapping, nothing new
   EXPECT_EQ(seen.size(), 2u);
   tick(3);  // -15, -25, -35: apart from -25
-  EXPECT_EQ(count("ended"), 2);
+  EXPECT_EQ(count(ContactPhase::Ended), 2);
   EXPECT_EQ(seen.size(), 4u);
 }
 
@@ -280,8 +281,8 @@ TEST_F(PlayBodies, RemovingInsideAHandlerSendsNothingMore) {
   seen.clear();
   c->obj.lock()->x = 5;  // onto a
   tick(2);
-  EXPECT_EQ(count("began"), 2);
-  EXPECT_EQ(count("ended"), 0);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(ContactPhase::Ended), 0);
   for (auto& s : seen) {
     EXPECT_NE(s.self, b.get());
     EXPECT_NE(s.other, b.get());
@@ -294,7 +295,7 @@ TEST_F(PlayBodies, NewPiecesStartOverlapsAfresh) {
   auto a = body(root, 0, 0, {square(10, "1")});
   auto b = body(root, 5, 0, {square(10, "2")});
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
   seen.clear();
   auto uid = a->uid;
   bodies().setPieces(a, {square(10, "2"), square(10, "1")});
@@ -302,7 +303,7 @@ TEST_F(PlayBodies, NewPiecesStartOverlapsAfresh) {
   tick();
   ASSERT_EQ(seen.size(), 2u);
   for (auto& s : seen) {
-    EXPECT_EQ(s.phase, "began");
+    EXPECT_EQ(s.phase, ContactPhase::Began);
     EXPECT_EQ(s.self == a.get() ? s.selfElement : s.otherElement, 2);
   }
   seen.clear();
@@ -317,7 +318,7 @@ TEST_F(PlayBodies, PauseFreezesReporting) {
   auto a = body(root, 0, 0, {square(10)});
   auto b = body(root, 5, 0, {square(10)});
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
   bodies().pause();
   EXPECT_FALSE(bodies().isRunning());
   b->obj.lock()->x = 300;
@@ -325,7 +326,7 @@ TEST_F(PlayBodies, PauseFreezesReporting) {
   EXPECT_EQ(seen.size(), 2u);
   bodies().start();
   tick();
-  EXPECT_EQ(count("ended"), 2);
+  EXPECT_EQ(count(ContactPhase::Ended), 2);
 }
 
 // Off the stage a body takes no part; back on it, it meets afresh.
@@ -341,7 +342,7 @@ TEST_F(PlayBodies, OffStageBodiesSitOut) {
   EXPECT_TRUE(seen.empty());
   root->insert(bo);
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
   EXPECT_EQ(bodies().count(), 2u);
   held_.clear();
   bo.reset();
@@ -368,7 +369,7 @@ TEST_F(PlayBodies, ClearEmptiesEverything) {
   EXPECT_TRUE(seen.empty());  // b is not in it any more
   auto d = body(root, 305, 0, {square(10)});
   tick();
-  EXPECT_EQ(count("began"), 2);
+  EXPECT_EQ(count(ContactPhase::Began), 2);
 }
 
 }  // namespace
@@ -421,7 +422,7 @@ TEST_F(PlayBodies, OneBoxABodyReportsWhatAProxyAPieceDoes) {
         int other = -1;
         for (std::size_t k = 0; k < fish.size(); ++k)
           if (fish[k].body == e.other) other = static_cast<int>(k);
-        out.push_back({now, index, other, e.selfElement, e.otherElement, e.phase == "began"});
+        out.push_back({now, index, other, e.selfElement, e.otherElement, e.phase == game::ContactPhase::Began});
       };
     };
     for (int i = 0; i < 160; ++i) {

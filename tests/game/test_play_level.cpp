@@ -12,16 +12,17 @@
 #include "engine/display/display.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classControl_hud.h"
-#include "game/play/classMyFish.h"
-#include "game/play/classSanvat.h"
-#include "game/play/levelData.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/my_fish.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
+#include "game/play/level_data.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"
-#include "game/scenes/loadgame.h"
+#include "game/scenes/load_game.h"
 #include "game/scenes/register_play.h"
 
 using engine::rt;
@@ -77,7 +78,7 @@ class PlayLevel : public ::testing::Test {
     ASSERT_TRUE(global().isPlaygame);
   }
   std::shared_ptr<game::PlayArea> area() { return game::currentPlayArea(); }
-  std::shared_ptr<game::MyFish> me() { return area() ? area()->MyFish_ : nullptr; }
+  std::shared_ptr<game::MyFish> me() { return area() ? area()->myFish : nullptr; }
   // Past the entry glide and the 3 s of blinking.
   void untilVulnerable() {
     for (int i = 0; i < 30 * 10 && me() && me()->isProtected(); ++i) rt().tick();
@@ -90,18 +91,18 @@ class PlayLevel : public ::testing::Test {
   }
   // The first school fish of a size level.
   std::shared_ptr<game::BootFish> schoolFish(int level) {
-    for (auto& f : area()->BootFish_)
+    for (auto& f : area()->bootFish)
       if (f && f->levelFish() == level && f->body) return f;
     return nullptr;
   }
   // The player's mouth touches the fish's body (or the given pieces), as an overlap would.
   void bite(const std::shared_ptr<game::BootFish>& f, std::string myPiece = "1", std::string itsPiece = "2") {
-    game::CollisionEvent e{"began", me()->body, f->body, piece(*me()->body, myPiece), piece(*f->body, itsPiece)};
+    game::CollisionEvent e{game::ContactPhase::Began, me()->body, f->body, piece(*me()->body, myPiece), piece(*f->body, itsPiece)};
     me()->onCollision(e);
   }
   // The fish's mouth touches the player's body.
   void eatenBy(const std::shared_ptr<game::BootFish>& f) {
-    game::CollisionEvent e{"began", f->body, me()->body, piece(*f->body, "1"), piece(*me()->body, "2")};
+    game::CollisionEvent e{game::ContactPhase::Began, f->body, me()->body, piece(*f->body, "1"), piece(*me()->body, "2")};
     f->onCollision(e);
   }
   // Pictures for people to look at, in the build folder.
@@ -123,11 +124,11 @@ TEST_F(PlayLevel, BuildsLevelOneAndOpensWithReady) {
   ASSERT_TRUE(me());
   EXPECT_EQ(dump("counts")["bootFish"], 22);  // 10 + 5 + 5 + 2
   EXPECT_EQ(a->Sanvat.size(), 1u);
-  EXPECT_FALSE(a->Angel);
-  EXPECT_TRUE(a->botnuoc1 && a->botnuoc2);
+  EXPECT_FALSE(a->bonusAngel);
+  EXPECT_TRUE(a->bubbles1 && a->bubbles2);
   // The camera shows the top of the background; the ids run across the entries.
   EXPECT_DOUBLE_EQ(a->y, (a->bgH - 480) / 2);
-  for (size_t i = 0; i < a->BootFish_.size(); ++i) EXPECT_EQ(a->BootFish_[i]->id, static_cast<int>(i) + 1);
+  for (size_t i = 0; i < a->bootFish.size(); ++i) EXPECT_EQ(a->bootFish[i]->id, static_cast<int>(i) + 1);
   auto hud = dump("hud");
   EXPECT_TRUE(hud["hasMenu"]);
   EXPECT_FALSE(hud["pauseEnabled"]);
@@ -169,8 +170,8 @@ TEST_F(PlayLevel, EatingCountsScoresGrowsAndReplaces) {
   EXPECT_EQ((*g.eatFish)[1][6], 1);
   EXPECT_EQ((*g.eatFish)[2][7], 0);
   // A fresh fish from the same record takes the eaten one's place and id.
-  ASSERT_NE(area()->BootFish_[static_cast<size_t>(id - 1)], prey);
-  EXPECT_EQ(area()->BootFish_[static_cast<size_t>(id - 1)]->id, id);
+  ASSERT_NE(area()->bootFish[static_cast<size_t>(id - 1)], prey);
+  EXPECT_EQ(area()->bootFish[static_cast<size_t>(id - 1)]->id, id);
   EXPECT_EQ(dump("counts")["bootFish"], 22);
   EXPECT_DOUBLE_EQ(dump("hud")["bar"].get<double>(), 1);
 
@@ -333,13 +334,13 @@ TEST_F(PlayLevel, WinningShortOfLivesSendsThemUpFirst) {
   g.muctieu = 99.5;
   bite(schoolFish(1));
   wait(2200);
-  ASSERT_TRUE(area()->UpReward);
-  EXPECT_EQ(area()->UpReward->record["loop"], 2);
+  ASSERT_TRUE(area()->upReward);
+  EXPECT_EQ(area()->upReward->record["loop"], 2);
   EXPECT_FALSE(g.isViaScene);
   // Two extra lives rise one after another (pace 3 to 7), then 3 s later the exit may run.
-  for (int i = 0; i < 30 * 40 && area()->UpReward->isLoop(); ++i) rt().tick();
-  EXPECT_EQ(area()->UpReward->obj.size(), 2u);
-  EXPECT_FALSE(area()->UpReward->isLoop());
+  for (int i = 0; i < 30 * 40 && area()->upReward->isLoop(); ++i) rt().tick();
+  EXPECT_EQ(area()->upReward->obj.size(), 2u);
+  EXPECT_FALSE(area()->upReward->isLoop());
 }
 
 TEST_F(PlayLevel, BackOpensThePauseOnceAndBackAgainResumes) {
@@ -498,7 +499,7 @@ TEST_F(PlayLevel, SchoolFishFleeChaseAndSwimOutAfterTheWin) {
   EXPECT_TRUE(f->isProtected());
   EXPECT_FALSE(f->isStepping());
   wait(20000);
-  for (auto& g : area()->BootFish_) {
+  for (auto& g : area()->bootFish) {
     if (g && !g->isRemoved() && !g->hasEat()) {
       EXPECT_DOUBLE_EQ(g->alpha, 0) << "fish " << g->id;
     }

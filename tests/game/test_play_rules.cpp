@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/play/playRules.h"
+#include "game/play/play_rules.h"
 
 using namespace game::rules;
 

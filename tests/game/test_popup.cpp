@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/driver/script.h"
-#include "game/services/AdsManager.h"
+#include "game/services/ads_manager.h"
 
 using namespace popuptest;
 using game::global;

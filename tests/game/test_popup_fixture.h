@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/cursor.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
 #include "game/scenes/popup.h"
-#include "game/scenes/register_screens_a.h"
+#include "game/scenes/register_popup.h"
 
 namespace popuptest {
 
@@ -72,7 +72,7 @@ class PopupTest : public ::testing::Test {
     engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
     HostScene::began = HostScene::ended = HostScene::resumed = 0;
     TargetScene::entered.clear();
-    game::registerScreensA();
+    game::registerPopupScenes();
     auto& sc = rt().scenes();
     sc.registerScene("test.host", [] { return std::make_shared<HostScene>(); });
     for (const char* id : {"scripts.menu", "scripts.map", "scripts.reset", "scripts.loadgame"})

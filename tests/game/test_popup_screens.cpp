@@ -2,7 +2,7 @@
 // left in the build folder (popup_screens/<kind>_<lang>.png) for people to look at.
 #include "test_popup_fixture.h"
 
-#include "game/lib/libBmf.h"
+#include "game/support/bmf_font.h"
 
 using namespace popuptest;
 using game::global;

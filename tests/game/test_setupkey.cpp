@@ -9,14 +9,14 @@
 #include <sstream>
 
 #include "engine/engine.h"
-#include "game/app/global.h"
-#include "game/app/saveData.h"
-#include "game/app/startup.h"
-#include "game/lib/keyController.h"
-#include "game/lib/libBmf.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/startup/startup.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
 #include "game/scenes/load.h"
 #include "game/scenes/register_keys.h"
-#include "game/scenes/setupkey.h"
+#include "game/scenes/setup_key.h"
 
 namespace {
 

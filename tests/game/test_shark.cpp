@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/play/classBootFish.h"
-#include "game/play/classShark.h"
+#include "game/play/boot_fish.h"
+#include "game/play/shark.h"
 #include "test_shark_fixture.h"
 
 using game::Shark;
@@ -136,7 +136,7 @@ TEST_F(SharkTest, AnEatenSchoolFishIsReplacedUntilTheWin) {
     auto f = game::classBootFish::create(rec, area_);
     ASSERT_TRUE(f);
     f->id = 1;
-    area_->BootFish_ = {f};
+    area_->bootFish = {f};
     area_->groupFish->insert(f);
     auto s = shark(sharkRecord(0));
     s->run();
@@ -148,13 +148,13 @@ TEST_F(SharkTest, AnEatenSchoolFishIsReplacedUntilTheWin) {
     EXPECT_FALSE(s->body->onCollision);
     wait(200);
     EXPECT_TRUE(f->isRemoved());
-    ASSERT_EQ(area_->BootFish_.size(), 1u);
+    ASSERT_EQ(area_->bootFish.size(), 1u);
     if (won) {
-      EXPECT_EQ(area_->BootFish_[0], f);
+      EXPECT_EQ(area_->bootFish[0], f);
     } else {
-      ASSERT_NE(area_->BootFish_[0], f);
-      EXPECT_EQ(area_->BootFish_[0]->id, 1);
-      EXPECT_FALSE(area_->BootFish_[0]->isRemoved());
+      ASSERT_NE(area_->bootFish[0], f);
+      EXPECT_EQ(area_->bootFish[0]->id, 1);
+      EXPECT_FALSE(area_->bootFish[0]->isRemoved());
     }
     EXPECT_TRUE(s->body->onCollision);
     TearDown();

@@ -10,9 +10,9 @@
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/play/classMyFish.h"
-#include "game/play/playKit.h"
+#include "game/state/global.h"
+#include "game/play/my_fish.h"
+#include "game/play/play_kit.h"
 #include "game/play/shape.h"
 
 class LargeFishTest : public ::testing::Test {
@@ -57,7 +57,7 @@ class LargeFishTest : public ::testing::Test {
     auto me = game::MyFish::create(rec, area_);
     EXPECT_TRUE(me);
     if (!me) return nullptr;
-    area_->MyFish_ = me;
+    area_->myFish = me;
     area_->groupFish->insert(me);
     me->rebuildBody();
     me->obj->alpha = 1;
@@ -75,7 +75,7 @@ class LargeFishTest : public ::testing::Test {
   // `self`'s piece `mine` starts to overlap `other`'s piece `its`.
   static game::CollisionEvent contact(const std::shared_ptr<game::Body>& self, const std::string& mine,
                                       const std::shared_ptr<game::Body>& other, const std::string& its) {
-    return {"began", self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
+    return {game::ContactPhase::Began, self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
   }
   int logged(const std::string& line) const {
     int n = 0;

@@ -19,9 +19,9 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
-#include "game/app/startup.h"
-#include "game/lib/libBmf.h"
+#include "game/state/global.h"
+#include "game/startup/startup.h"
+#include "game/support/bmf_font.h"
 
 namespace fs = std::filesystem;
 namespace su = game::startup;
@@ -82,11 +82,11 @@ TEST_F(StartupTest, FlagsOfTheGame) {
                                     "--ads-server", "http://127.0.0.1:9/adsmanager", "--ads", "house"},
                                    cfg);
   ASSERT_TRUE(parsed.error.empty()) << parsed.error;
-  EXPECT_EQ(parsed.values[su::kLevel], "12");
-  EXPECT_EQ(parsed.values[su::kAutoplay], "true");
-  EXPECT_EQ(parsed.values[su::kScoreServer], "http://127.0.0.1:9/");
-  EXPECT_EQ(parsed.values[su::kAdsServer], "http://127.0.0.1:9/adsmanager");
-  EXPECT_EQ(parsed.values[su::kAds], "house");
+  EXPECT_EQ(parsed.values[game::settings::kLevel], "12");
+  EXPECT_EQ(parsed.values[game::settings::kAutoplay], "true");
+  EXPECT_EQ(parsed.values[game::settings::kScoreServer], "http://127.0.0.1:9/");
+  EXPECT_EQ(parsed.values[game::settings::kAdsServer], "http://127.0.0.1:9/adsmanager");
+  EXPECT_EQ(parsed.values[game::settings::kAds], "house");
   EXPECT_FALSE(engine::parseFlags({"--level"}, cfg).error.empty());
   EXPECT_NE(engine::helpText(cfg).find("--score-server"), std::string::npos);
 }
@@ -109,7 +109,7 @@ TEST_F(StartupTest, WindowIconIsTheGeneratedIcon) {
 TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
   if (!fontsPresent()) GTEST_SKIP() << "no generated resources";
   auto& settings = engine::rt().settings();
-  settings.set(su::kScoreServer, "http://scores.test:8080/");
+  settings.set(game::settings::kScoreServer, "http://scores.test:8080/");
   engine::rt().display().setPixelSize(1600, 480);
   game::global().level = 17;  // start-up begins from the initial values
   su::start();
@@ -214,7 +214,7 @@ TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
     ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir_.string()));
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     engine::registerEngineDumpProviders();
-    engine::rt().settings().set(su::kLevel, c.level);
+    engine::rt().settings().set(game::settings::kLevel, c.level);
     su::start();
     // Loading, the level loading scene's counter, its fade.
     wait(14000);

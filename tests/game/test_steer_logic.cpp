@@ -8,8 +8,8 @@
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
 #include "engine/input/input.h"
-#include "game/app/global.h"
-#include "game/lib/keyController.h"
+#include "game/state/global.h"
+#include "game/support/key_controller.h"
 #include "game/play/steering.h"
 
 using game::steering::Frame;

@@ -11,12 +11,13 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
-#include "game/app/global.h"
+#include "game/state/global.h"
 #include "game/autopilot/autopilot.h"
-#include "game/lib/keyController.h"
-#include "game/play/classBootFish.h"
-#include "game/play/classMyFish.h"
-#include "game/play/playKit.h"
+#include "game/startup/startup.h"
+#include "game/support/key_controller.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/play/play_kit.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ class PondScene : public engine::Scene {
     area->groupFish = engine::Group::create(area);
     fish = game::MyFish::create({{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}}, area);
     if (!fish) return;
-    area->MyFish_ = fish;
+    area->myFish = fish;
     area->groupFish->insert(fish);
     prey = game::BootFish::create({{"typeFish", 6}, {"levelFish", 1}, {"score", 1}, {"percent", 1},
                                    {"distanceRun", 0}, {"distanceChase", 0}},
                                   area, false);
     if (prey) {
-      area->BootFish_.push_back(prey);
+      area->bootFish.push_back(prey);
       area->groupFish->insert(prey);
     }
     fish->insertBgTouchOnGroup(root);
@@ -59,6 +60,7 @@ class AutopilotPlays : public ::testing::Test {
     game::keyController::reset();  // a first start: no key map at all
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     engine::rt().settings().set("autoplay", "true");
+    game::startup::installAutopilot();
     engine::rt().scenes().registerScene("scripts.pond", [] { return std::make_shared<PondScene>(); });
     engine::rt().scenes().gotoScene("scripts.pond");
     engine::rt().tick();

@@ -1,7 +1,7 @@
 // The score upload: the name checks, the encoding rule, the request as the server sees it.
 #include "test_leaderboard_fixture.h"
 
-#include "game/services/scoreClient.h"
+#include "game/services/score_client.h"
 
 using namespace onlinetest;
 namespace sc = game::scoreClient;

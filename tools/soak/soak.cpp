@@ -37,10 +37,10 @@
 #include "engine/driver/app.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/app/global.h"
-#include "game/app/startup.h"
+#include "game/state/global.h"
+#include "game/startup/startup.h"
 #include "game/autopilot/autopilot.h"
-#include "game/play/levelData.h"
+#include "game/play/level_data.h"
 #include "game/scenes/popup.h"
 
 #ifndef REEFBITE_RESOURCE_DIR

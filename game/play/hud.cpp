@@ -1,0 +1,547 @@
+#include "game/play/hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/mask.h"
+#include "engine/scene/scene.h"
+#include "engine/system/device.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/play/play_kit.h"
+#include "game/play/play_rules.h"
+
+namespace game::classControl {
+
+using engine::rt;
+
+namespace {
+std::string lastPopup;
+
+std::string charPath(unsigned char c) { return global().path.image + "char_" + std::to_string(c) + ".png"; }
+
+void startWobble(const std::shared_ptr<Title>& t, size_t i) {
+  if (i >= t->letters.size()) return;
+  auto& L = t->letters[i];
+  static const double scales[] = {0.96, 0.97, 0.98, 0.99, 1};
+  std::weak_ptr<Title> wt = t;
+  L.wobble = rt().tweens().to(L.g, {.x = L.homeX + rnd(-1, 1), .y = L.homeY + rnd(-4, 4),
+                                    .xScale = scales[rnd(0, 4)], .yScale = scales[rnd(0, 4)]},
+                              {.time = 800, .onComplete = [wt, i] {
+                                 auto t2 = wt.lock();
+                                 if (!t2 || !t2->isShow) return;
+                                 startWobble(t2, i);
+                               }});
+}
+
+void revealLetter(const std::shared_ptr<Title>& t, size_t i, std::function<void()> done) {
+  if (i >= t->letters.size()) {
+    if (done) done();
+    return;
+  }
+  auto& L = t->letters[i];
+  playAudio("touch", 12 + static_cast<int>(i) + 1, 0);
+  startWobble(t, i);
+  L.letter->alpha = 1;
+  std::weak_ptr<Title> wt = t;
+  t->show = rt().tweens().to(L.g, {.alpha = 1.0}, {.time = 150, .onComplete = [wt, i, done] {
+                                                     auto t2 = wt.lock();
+                                                     if (!t2 || !t2->isShow) return;
+                                                     revealLetter(t2, i + 1, done);
+                                                   }});
+}
+
+void pauseTitle(const std::shared_ptr<Title>& t, bool on) {
+  if (!t) return;
+  auto act = [on](const std::shared_ptr<engine::Tween>& tw) {
+    if (!tw) return;
+    if (on) {
+      tw->pause();
+    } else {
+      tw->resume();
+    }
+  };
+  act(t->show);
+  act(t->hide);
+  for (auto& L : t->letters) act(L.wobble);
+}
+
+void removeTitle(std::shared_ptr<Title>& t) {
+  if (!t) return;
+  if (t->show) t->show->cancel();
+  if (t->hide) t->hide->cancel();
+  for (auto& L : t->letters) {
+    if (L.wobble) L.wobble->cancel();
+    if (L.soap) L.soap->stop();
+  }
+  t->isShow = false;
+  if (t->group) t->group->removeSelf();
+  t.reset();
+}
+
+std::shared_ptr<engine::Group> hudRoot() {
+  if (auto r = state().levelRoot.lock()) return r;
+  return rt().stage();
+}
+}  // namespace
+
+State& state() {
+  // Never destroyed: its display objects must not outlive the runtime at exit.
+  static State* s = new State;
+  return *s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Titles
+
+std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, double soapScale) {
+  auto t = std::make_shared<Title>();
+  t->text = text;
+  t->group = std::make_shared<engine::Group>();
+  t->group->xScale = _dxScale;
+  t->group->yScale = _dyScale;
+  std::vector<std::string> soapFrames;
+  for (int i = 1; i <= 8; ++i) soapFrames.push_back(global().path.image + "img_soap" + std::to_string(i) + ".png");
+  for (size_t i = 0; i < text.size(); ++i) {
+    Title::Letter L;
+    L.g = engine::Group::create(t->group);
+    L.g->x = L.homeX = 90.0 * static_cast<double>(i);
+    L.g->y = L.homeY = 0;
+    L.g->alpha = 0;
+    L.soap = libMovie::Anim::newAnim(L.g, soapFrames);
+    L.soap->xScale = L.soap->yScale = soapScale;
+    L.letter = engine::Image::create(L.g, charPath(static_cast<unsigned char>(text[i])));
+    L.letter->xScale = L.letter->yScale = letterScale;
+    L.letter->alpha = 0;
+    t->letters.push_back(L);
+  }
+  double w1 = getWidthSoap(*t);
+  double width = t->letters.empty() ? 0 : 90.0 * static_cast<double>(t->letters.size() - 1) + w1;
+  t->group->x = 400 - width * _dxScale / 2 + w1 * _dxScale / 2;
+  t->group->y = 120;
+  t->group->alpha = 0;
+  t->isShow = false;
+  return t;
+}
+
+double getWidthSoap(const Title& t) {
+  if (t.letters.empty()) return 0;
+  const auto& L = t.letters[0];
+  double ws = 0;
+  if (L.soap && !L.soap->frames().empty()) ws = L.soap->frames()[0]->width() * std::fabs(L.soap->xScale);
+  double wl = L.letter ? L.letter->width() * std::fabs(L.letter->xScale) : 0;
+  return std::max(ws, wl);
+}
+
+void showTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
+  if (!t || t->isShow) return;
+  t->isShow = true;
+  t->group->alpha = 1;
+  if (t->hide) t->hide->cancel();
+  revealLetter(t, 0, std::move(done));
+}
+
+void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
+  if (!t) {
+    if (done) done();
+    return;
+  }
+  if (!t->isShow) {
+    if (done) done();
+    return;
+  }
+  t->isShow = false;
+  if (t->show) t->show->cancel();
+  for (auto& L : t->letters) {
+    L.letter->alpha = 0;
+    std::weak_ptr<engine::Group> wg = L.g;
+    std::weak_ptr<libMovie::Anim> ws = L.soap;
+    L.soap->setSpeed(1);
+    L.soap->play({.frame = {1, 2, 3, 4, 5, 6, 7, 8}, .loop = 1, .onComplete = [wg, ws] {
+                    if (auto g = wg.lock()) g->alpha = 0;
+                    if (auto s = ws.lock()) s->stopAtFrame(1);
+                  }});
+    if (L.wobble) L.wobble->cancel();
+    L.wobble.reset();
+  }
+  std::weak_ptr<Title> wt = t;
+  t->hide = rt().tweens().to(t->group, {.alpha = 0.0}, {.time = 400, .onComplete = [wt, done] {
+                                                         if (auto t2 = wt.lock()) t2->group->alpha = 0;
+                                                         if (done) done();
+                                                       }});
+}
+
+void loadTitle() {
+  auto& s = state();
+  lastPopup.clear();
+  removeTitle(s.gFail);
+  removeTitle(s.gWin);
+  removeTitle(s.gReady);
+  s.gFail = newTitle("SORRY");
+  s.gWin = newTitle("PERPECT!");
+  s.gReady = newTitle("READY");
+  // Until play starts the titles ride on the level's root, if it is known.
+  if (auto r = s.levelRoot.lock()) {
+    r->insert(s.gFail->group);
+    r->insert(s.gWin->group);
+    r->insert(s.gReady->group);
+  }
+}
+
+void showReady(std::function<void()> done) {
+  auto& s = state();
+  if (s.gFail && s.gFail->isShow) hideTitle(s.gFail);
+  if (s.gWin && s.gWin->isShow) hideTitle(s.gWin);
+  showTitle(s.gReady, std::move(done));
+}
+void hideReady(std::function<void()> done) {
+  playAudio("soap", 5, 0);
+  hideTitle(state().gReady, std::move(done));
+}
+void showFail(std::function<void()> done) {
+  auto& s = state();
+  if (s.gReady && s.gReady->isShow) hideReady();
+  if (s.gWin && s.gWin->isShow) hideTitle(s.gWin);
+  showTitle(s.gFail, std::move(done));
+}
+void hideFail(std::function<void()> done) {
+  playAudio("soap", 5, 0);
+  hideTitle(state().gFail, std::move(done));
+}
+void showWin(std::function<void()> done) {
+  auto& s = state();
+  if (s.gFail && s.gFail->isShow) hideFail();
+  if (s.gReady && s.gReady->isShow) hideReady();
+  bool wasShown = s.gWin && s.gWin->isShow;
+  showTitle(s.gWin, std::move(done));
+  if (!wasShown) saveLevelWon(global().level);
+}
+void hideWin(std::function<void()> done) { hideTitle(state().gWin, std::move(done)); }
+
+// ---------------------------------------------------------------------------------------
+// Top bar
+
+double limitX(double p, double barWidth, double markWidth) {
+  return p * barWidth / 100 + 400 - barWidth / 2 - markWidth / 2;
+}
+
+bool newMenu(const std::vector<double>& m) {
+  auto& s = state();
+  s.menu.reset();
+  if (s.btnPause) s.btnPause->removeSelf();
+  s.btnPause.reset();
+  double sum = 0;
+  for (double v : m) sum += v;
+  if (m.size() != 3 || std::fabs(sum - 100) > rules::kBarEpsilon) {
+    rt().device().showAlert("Thông Báo", "Lỗi, tổng mục tiêu phải là 100 phần trăm");
+    return false;
+  }
+  auto& g = global();
+  Menu menu;
+  menu.gMenu = std::make_shared<engine::Group>();
+  menu.bg = engine::Image::create(menu.gMenu, g.path.image + "bg_menu.png");
+  menu.bg->x = 400;
+  menu.bg->y = menu.bg->height() / 2;
+  menu.bg->alpha = 0.85;
+
+  menu.bar = engine::Image::create(menu.gMenu, g.path.image + "bar_menu.png");
+  menu.bar->x = 400;
+  menu.bar->y = 13;
+  menu.barWidth = menu.bar->width();
+  double bw = menu.barWidth, bh = menu.bar->height();
+  // A light band one bar wide, just left of the bar: offset 0 shows nothing, one bar width
+  // shows all of it.
+  menu.bar->setMask(engine::Mask::fromBox(3 * bw, bh, {-1.5 * bw, -bh / 2, -0.5 * bw, bh / 2}));
+  menu.bar->maskX = 0;
+
+  auto mark = [&](double p) {
+    auto img = engine::Image::create(menu.gMenu, g.path.image + "bar_limit.png");
+    img->x = limitX(p, bw, img->width());
+    img->y = 13;
+    img->alpha = 0.85;
+    return img;
+  };
+  if (m[0] > 0 && m[0] < 100) menu.limit1 = mark(m[0]);
+  if (m[1] > 0 && m[1] < 100) menu.limit2 = mark(m[0] + m[1]);
+
+  std::string prefix = g.path.image + "char_";
+  menu.lifeFish = libTextImage::newTextImage(menu.gMenu, std::to_string(g.lifeFish), prefix, 0, 697, 14, 0.7, 0.7, "center");
+  menu.lifeFish->alpha = 0.8;
+  menu.TotalScore = libTextImage::newTextImage(menu.gMenu, std::to_string(g.totalscore), prefix, 0, 70, 32, 0.7, 0.7, "center");
+  menu.TotalScore->alpha = 0.8;
+  menu.Level = libTextImage::newTextImage(menu.gMenu, std::to_string(g.level), prefix, 0, 178, 13, 0.8, 0.8, "left");
+  menu.Level->alpha = 0.8;
+  menu.Level->xScale = menu.Level->yScale = 0.9;
+
+  s.btnPause = engine::Button::create(menu.gMenu, {.defaultFile = g.path.image + "btnpause1.png",
+                                                   .overFile = g.path.image + "btnpause2.png",
+                                                   .width = 55,
+                                                   .height = 55,
+                                                   .name = "btnPause",
+                                                   .onEvent = [](engine::ButtonEvent& e) {
+                                                     if (e.phase == "began") pauseButton("began");
+                                                     if (e.phase == "ended" && e.isInside) pauseButton("ended");
+                                                   }});
+  s.btnPause->x = 770;
+  s.btnPause->y = 30;
+  s.btnPause->alpha = 0.85;
+  s.btnPause->setEnabled(false);
+  s.menu = menu;
+  return true;
+}
+
+void setBar(double p) {
+  auto& s = state();
+  s.barValue = p;
+  if (s.moveBar) s.moveBar->cancel();
+  if (!s.menu) return;
+  // A last bite may carry the bar past 100: it shows full, not shifted.
+  double shown = std::clamp(p, 0.0, 100.0);
+  s.moveBar = rt().tweens().to(s.menu->bar, {.maskX = shown * s.menu->barWidth / 100}, {.time = 100});
+}
+
+void setPauseEnabled(bool on) {
+  if (state().btnPause) state().btnPause->setEnabled(on);
+}
+
+namespace {
+void flyTo(const std::string& prefixSign, int value, double sx, double sy,
+           std::shared_ptr<libTextImage::TextImage> target, int finalValue) {
+  auto root = hudRoot();
+  auto grp = engine::Group::create(root);
+  grp->x = sx;
+  grp->y = sy;
+  double px = 0, pw = 0;
+  auto add = [&](const std::string& path, double scale) {
+    auto img = engine::Image::create(grp, path);
+    img->xScale = img->yScale = scale;
+    double w = img->width() * scale;
+    img->x = grp->numChildren() == 1 ? 0 : px + pw / 2 + w / 2;
+    px = img->x;
+    pw = w;
+  };
+  add(prefixSign, 0.75);
+  for (char c : std::to_string(value)) add(charPath(static_cast<unsigned char>(c)), 1);
+  std::weak_ptr<engine::Group> wg = grp;
+  std::weak_ptr<libTextImage::TextImage> wt = target;
+  auto up = rt().tweens().to(grp, {.y = sy - 50}, {.time = 400, .onComplete = [wg, wt, finalValue, sx, sy] {
+                                                     auto g2 = wg.lock();
+                                                     if (!g2) return;
+                                                     auto t = wt.lock();
+                                                     double tx = sx, ty = sy - 50;
+                                                     if (t) {
+                                                       auto p = t->parent().lock();
+                                                       auto c = p ? p->localToContent(t->x, t->y) : engine::Point{t->x, t->y};
+                                                       auto r = g2->parent().lock();
+                                                       auto l = r ? r->contentToLocal(c.x, c.y) : c;
+                                                       tx = l.x;
+                                                       ty = l.y;
+                                                     }
+                                                     double time = std::max(std::fabs(tx - g2->x), std::fabs(ty - g2->y)) / 0.6;
+                                                     global().tween.add(rt().tweens().to(
+                                                         g2, {.x = tx, .y = ty, .xScale = 0.7, .yScale = 0.7},
+                                                         {.time = time, .onComplete = [wg, wt, finalValue] {
+                                                            if (auto g3 = wg.lock()) g3->removeSelf();
+                                                            if (auto t2 = wt.lock()) t2->setTextImage(finalValue);
+                                                          }}));
+                                                   }});
+  global().tween.add(up);
+}
+}  // namespace
+
+void addScore(int points, double screenX, double screenY) {
+  auto& s = state();
+  if (!s.menu) return;
+  flyTo(charPath('+'), points, screenX, screenY, s.menu->TotalScore, global().totalscore);
+}
+
+void addLifeFish(int count, double screenX, double screenY) {
+  auto& s = state();
+  if (!s.menu) return;
+  flyTo(charPath('+'), count, screenX, screenY, s.menu->lifeFish, global().lifeFish);
+}
+
+void setLifeFish() {
+  auto& s = state();
+  if (s.menu) s.menu->lifeFish->setTextImage(global().lifeFish);
+}
+
+// ---------------------------------------------------------------------------------------
+// Popups
+
+void openPopup(const std::string& kind, const std::string& comefrom) {
+  auto& s = state();
+  lastPopup = kind;
+  if (s.bgmodal) s.bgmodal->isVisible = true;
+  auto& scenes = rt().scenes();
+  if (scenes.isRegistered(kPopupScene)) {
+    scenes.showOverlay(kPopupScene, {.isModal = true,
+                                         .effect = kind == "pause" ? "" : "slideDown",
+                                         .time = 400,
+                                         .params = {{"popup", kind}, {"comefrom", comefrom}}});
+    return;
+  }
+  // Until the popup screens are in: log the request and go on the simplest way.
+  engine::log("popup " + kind + " requested from " + comefrom + " (no popup scene)");
+  if (s.bgmodal) s.bgmodal->isVisible = false;
+  if (kind == "pause") {
+    resumeAudio(1);
+    global().isBack = false;
+    return;
+  }
+  auto& g = global();
+  if (kind == "complete" && g.level < levelCount()) g.level += 1;
+  if (kind == "gameover") {
+    g.lifeFish = g.lifeFishDefault;
+    g.totalscore = g.totalscoreDefault;
+  }
+  rt().timers().performWithDelay(1500, [](int) {
+    if (engine::rt().scenes().isRegistered(kResetScene))
+      engine::rt().scenes().gotoScene(kResetScene, {.effect = "", .time = 0, .params = {{"nameFile", kLevelScene}}});
+  });
+}
+
+void showPopupPerpect() {
+  auto& g = global();
+  if (g.isPause) return;
+  openPopup(g.level < levelCount() ? "complete" : "win", "level");
+}
+
+void showPopupGameover() {
+  if (global().isPause) return;
+  openPopup("gameover", "level");
+}
+
+void pauseButton(const std::string& phase) {
+  auto& g = global();
+  if (phase == "began") {
+    soundTouch();
+    return;
+  }
+  if (phase != "ended" || g.isWin || g.isGameOver) return;
+  pauseAudio(1);
+  if (!g.isPause) openPopup("pause", "level");
+}
+
+// ---------------------------------------------------------------------------------------
+// Play
+
+void loadLevel(const std::shared_ptr<engine::Group>& root) {
+  auto& s = state();
+  auto& g = global();
+  s.levelRoot = root;
+  if (!s.menu) {
+    if (root) root->alpha = 0;
+    return;
+  }
+  if (root) root->insert(s.menu->gMenu);
+  setPauseEnabled(true);
+  s.menu->TotalScore->setTextImage(g.totalscore);
+  setBar(0);
+  s.menu->lifeFish->setTextImage(g.lifeFish);
+  if (root) {
+    for (auto* t : {&s.gFail, &s.gWin, &s.gReady})
+      if (*t) root->insert((*t)->group);
+  }
+  s.menu->bar->alpha = 1;
+  g.isPlaygame = true;
+  if (s.keyListener) rt().events().remove(s.keyListener);
+  // Like the button itself, a release counts only after a press made during play. The
+  // press that closes the pause popup (the level's back handler runs first and closes it at
+  // once) must not reopen it when the key comes up, so "during play" is judged by the state
+  // at the start of the tick, before this key's own handlers ran.
+  s.backPressedInPlay = false;
+  s.popupUpAtTick = g.isPause || g.isShowing;
+  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
+  s.frameListener = rt().addEnterFrame([] {
+    state().popupUpAtTick = global().isPause || global().isShowing;
+  });
+  s.keyListener = rt().events().add("keyController", [](const engine::Event& e) {
+    const auto& d = e.data;
+    if (!d.contains("key") || !d["key"].is_object()) return false;
+    if (d["key"].value("isNotController", false)) return false;
+    if (d["key"].value("name", "") != "back") return false;
+    std::string phase = d.value("phase", "");
+    auto& st = state();
+    if (global().isPause || global().isShowing || st.popupUpAtTick) {
+      st.backPressedInPlay = false;
+      return false;
+    }
+    if (phase == "began") {
+      st.backPressedInPlay = true;
+      pauseButton(phase);
+    } else if (phase == "ended" && st.backPressedInPlay) {
+      st.backPressedInPlay = false;
+      pauseButton(phase);
+    }
+    return false;
+  });
+}
+
+void stopLevel() {
+  auto& s = state();
+  engine::audio().stop(0);
+  engine::audio().setVolume(0.0, 1);  // the music channel: the next music starts silent
+  global().timer.cancelAll();
+  global().tween.cancelAll();
+  setPauseEnabled(false);
+  if (s.moveBar) s.moveBar->cancel();
+  s.moveBar.reset();
+  for (auto& t : s.tweens)
+    if (t) t->cancel();
+  s.tweens.clear();
+  for (auto& t : s.timers)
+    if (t) t->cancel();
+  s.timers.clear();
+  removeTitle(s.gFail);
+  removeTitle(s.gWin);
+  removeTitle(s.gReady);
+  if (s.keyListener) rt().events().remove(s.keyListener);
+  s.keyListener = 0;
+  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
+  s.frameListener = 0;
+}
+
+void pause() {
+  auto& s = state();
+  pauseTitle(s.gFail, true);
+  pauseTitle(s.gWin, true);
+  global().timer.pauseAll();
+  global().tween.pauseAll();
+}
+
+void resume() {
+  auto& s = state();
+  pauseTitle(s.gFail, false);
+  pauseTitle(s.gWin, false);
+  global().timer.resumeAll();
+  global().tween.resumeAll();
+}
+
+nlohmann::json dump() {
+  auto& s = state();
+  nlohmann::json j;
+  j["hasMenu"] = s.menu.has_value();
+  j["bar"] = s.barValue;
+  if (s.menu) {
+    j["barMaskX"] = s.menu->bar->maskX;
+    j["barWidth"] = s.menu->barWidth;
+    j["lifeFish"] = s.menu->lifeFish->text();
+    j["totalScore"] = s.menu->TotalScore->text();
+    j["level"] = s.menu->Level->text();
+    j["limit1"] = s.menu->limit1 ? nlohmann::json(s.menu->limit1->x) : nlohmann::json(nullptr);
+    j["limit2"] = s.menu->limit2 ? nlohmann::json(s.menu->limit2->x) : nlohmann::json(nullptr);
+  }
+  j["pauseEnabled"] = s.btnPause ? s.btnPause->isEnabled() : false;
+  j["ready"] = s.gReady && s.gReady->isShow;
+  j["fail"] = s.gFail && s.gFail->isShow;
+  j["win"] = s.gWin && s.gWin->isShow;
+  j["popup"] = lastPopup.empty() ? nlohmann::json(nullptr) : nlohmann::json(lastPopup);
+  return j;
+}
+
+}  // namespace game::classControl

@@ -1,0 +1,109 @@
+#pragma once
+// Play control of a level: the top bar (growth bar with its size marks, lives, total score,
+// level number, pause button), points and lives flying into it, the READY, SORRY and
+// PERPECT! titles letter by letter in soap bubbles, the end-of-level popups, and starting,
+// stopping, pausing and resuming the level run.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/events.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+#include "engine/display/group.h"
+#include "engine/display/image.h"
+#include "engine/widget/button.h"
+#include "game/support/anim.h"
+#include "game/support/text_image.h"
+
+namespace game::classControl {
+
+// A title: one letter group per character, each a soap bubble with the letter in front.
+struct Title {
+  std::shared_ptr<engine::Group> group;
+  struct Letter {
+    std::shared_ptr<engine::Group> g;
+    std::shared_ptr<libMovie::Anim> soap;
+    std::shared_ptr<engine::Image> letter;
+    double homeX = 0, homeY = 0;
+    std::shared_ptr<engine::Tween> wobble;
+  };
+  std::vector<Letter> letters;
+  std::string text;
+  bool isShow = false;
+  std::shared_ptr<engine::Tween> show, hide;  // the fades of this title
+};
+
+// The top bar.
+struct Menu {
+  std::shared_ptr<engine::Group> gMenu;
+  std::shared_ptr<engine::Image> bg, bar, limit1, limit2;
+  std::shared_ptr<libTextImage::TextImage> lifeFish, TotalScore, Level;
+  std::shared_ptr<engine::Group> barGroup;  // the bar seen through its mask
+  double barWidth = 0;
+};
+
+struct State {
+  std::optional<Menu> menu;
+  std::shared_ptr<engine::Button> btnPause;
+  std::shared_ptr<Title> gReady, gFail, gWin;
+  std::shared_ptr<engine::Tween> moveBar;
+  std::vector<std::shared_ptr<engine::Tween>> tweens;  // flying points, title steps
+  std::vector<std::shared_ptr<engine::Timer>> timers;
+  std::weak_ptr<engine::Group> levelRoot;
+  std::shared_ptr<engine::DisplayObject> bgmodal;  // the level's dim layer
+  engine::ListenerId keyListener = 0;
+  engine::ListenerId frameListener = 0;
+  bool backPressedInPlay = false;  // a mapped back key went down during play
+  bool popupUpAtTick = false;      // a popup was up or sliding when this tick began
+  double barValue = 0;  // the last percentage given to setBar
+};
+State& state();
+
+// A title of this text (letter scale, bubble scale), hidden.
+std::shared_ptr<Title> newTitle(const std::string& text, double letterScale = 0.6, double soapScale = 0.5);
+// The width of the first letter group (0 for an empty title).
+double getWidthSoap(const Title& t);
+void showTitle(const std::shared_ptr<Title>& t, std::function<void()> done = {});
+void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done = {});
+
+void loadTitle();
+// Builds the top bar from the three targets; false (alert, nothing built) unless they add
+// up to exactly 100.
+bool newMenu(const std::vector<double>& muctieu);
+// Where a limit mark for p percent goes (its centre x) for a bar and mark width.
+double limitX(double p, double barWidth, double markWidth);
+
+void showReady(std::function<void()> done = {});
+void hideReady(std::function<void()> done = {});
+void showFail(std::function<void()> done = {});
+void hideFail(std::function<void()> done = {});
+void showWin(std::function<void()> done = {});
+void hideWin(std::function<void()> done = {});
+
+void loadLevel(const std::shared_ptr<engine::Group>& root);
+void stopLevel();
+void pause();
+void resume();
+
+void setBar(double percent);
+void addScore(int points, double screenX, double screenY);
+void addLifeFish(int count, double screenX, double screenY);
+void setLifeFish();
+void setPauseEnabled(bool on);
+
+void showPopupPerpect();
+void showPopupGameover();
+// The pause button's handler (touch or the mapped back key).
+void pauseButton(const std::string& phase);
+// Shows the dim layer and the popup overlay of this kind.
+void openPopup(const std::string& kind, const std::string& comefrom);
+
+// The HUD values for the state dump.
+nlohmann::json dump();
+
+}  // namespace game::classControl

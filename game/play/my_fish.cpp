@@ -1,0 +1,653 @@
+#include "game/play/my_fish.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/core/runtime.h"
+#include "game/state/save_data.h"
+#include "game/play/boot_fish.h"
+#include "game/play/hud.h"
+#include "game/play/pickup.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/sanvat_emitter.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+
+engine::Point toArea(const std::shared_ptr<engine::DisplayObject>& o, const std::shared_ptr<PlayArea>& area) {
+  auto p = o->parent().lock();
+  if (!p || !area) return {o->x, o->y};
+  auto c = p->localToContent(o->x, o->y);
+  return area->contentToLocal(c.x, c.y);
+}
+engine::Point toScreen(const std::shared_ptr<engine::DisplayObject>& o) {
+  auto p = o->parent().lock();
+  if (!p) return {o->x, o->y};
+  return p->localToContent(o->x, o->y);
+}
+}  // namespace
+
+std::shared_ptr<MyFish> classMyFish::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  return MyFish::create(record, area);
+}
+
+std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  bool targets = record.is_object() && record.contains("muctieu") && record["muctieu"].is_array() &&
+                 record["muctieu"].size() >= 3 && record["muctieu"][0].is_number() &&
+                 record["muctieu"][1].is_number() && record["muctieu"][2].is_number();
+  if (!isNum(record, "typeFish") || !isNum(record, "levelFish") || !targets || !area) {
+    logIncomplete();
+    return nullptr;
+  }
+  const auto* row = classFish::get(record["typeFish"].get<int>());
+  if (!row || !row->sizePlayer) {
+    logIncomplete();
+    return nullptr;
+  }
+  auto f = std::make_shared<MyFish>();
+  f->area_ = area;
+  f->dataFish = record;
+  f->row = row;
+  f->physicName = row->physicName();
+  f->bands = {record["muctieu"][0].get<double>(), record["muctieu"][1].get<double>(),
+              record["muctieu"][2].get<double>()};
+  f->moveSpeed = global().moveSpeed;
+
+  // The eaten-count table and the notice pictures: the distinct sizes of the level's school
+  // fish, ascending, and for each the distinct types in record order.
+  std::map<int, std::vector<int>> kinds;
+  if (area->levelRecord.contains("BootFish") && area->levelRecord["BootFish"].is_array()) {
+    for (auto& e : area->levelRecord["BootFish"]) {
+      if (!isNum(e, "levelFish") || !isNum(e, "typeFish")) continue;
+      int l = e["levelFish"].get<int>(), t = e["typeFish"].get<int>();
+      auto& v = kinds[l];
+      if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
+    }
+  }
+  for (auto& [l, types] : kinds)
+    for (int t : types) f->eatCount[l][t] = 0;
+
+  f->obj = libMovie::Anim::newAnim(f, row->framePaths(global().path.image));
+  f->obj->alpha = 0;
+  f->tags->type = "fish";
+  f->tags->name = "MyFish";
+  f->tags->groupIndex = static_cast<int>(num(record, "groupIndex", 1));
+
+  f->groupNotice = engine::Group::create(f);
+  f->groupNotice->alpha = 0;
+  f->noticeBoard = engine::Image::create(f->groupNotice, global().path.image + "notice.png");
+  double bw = f->noticeBoard->width();
+  for (auto& [l, types] : kinds) {
+    for (int t : types) {
+      const auto* r = classFish::get(t);
+      if (!r) continue;
+      auto pic = engine::Image::create(f->groupNotice, r->stillPath(global().path.image));
+      if (pic->width() > 0) {
+        double s = (bw - 30) / pic->width();
+        pic->xScale = pic->yScale = s;
+      }
+      pic->y = -8;
+      pic->alpha = 0;
+      f->fishInNotice[l].push_back({pic, false});
+    }
+  }
+
+  f->setLevelFish(record["levelFish"].get<int>());
+  f->stageLevelFish = f->levelFish();
+  f->fishShow.reset();
+
+  std::weak_ptr<MyFish> w = f;
+  f->steering = Steering::create({
+      .fish = f->obj,
+      .camera = area,
+      .notice = f->groupNotice,
+      .bgWidth = area->bgW,
+      .bgHeight = area->bgH,
+      .speed = [w] {
+        auto s = w.lock();
+        return s ? s->moveSpeed : 0.0;
+      },
+      .bodySize = [w]() -> std::pair<double, double> {
+        auto s = w.lock();
+        if (!s) return {0, 0};
+        return {s->fishW(), s->fishH()};
+      },
+      .isLeft = [w] {
+        auto s = w.lock();
+        return s ? s->isLeft : true;
+      },
+      .turn = [w](bool faceLeft) {
+        if (auto s = w.lock()) s->turn(faceLeft);
+      },
+      .viaScene = [w] {
+        if (auto s = w.lock()) s->viaScene();
+      },
+      .noticeHeight = [w] {
+        auto s = w.lock();
+        return s && s->noticeBoard ? s->noticeBoard->height() : 0.0;
+      },
+      .placeNotice = [w] {
+        if (auto s = w.lock()) s->placeNotice();
+      },
+  });
+  f->steering->stop();
+  return f;
+}
+
+MyFish::~MyFish() {
+  if (tmr) tmr->cancel();
+  if (noticeTmr) noticeTmr->cancel();
+  if (objTween) objTween->cancel();
+  if (tweenEat) tweenEat->cancel();
+  if (body) bodies().remove(body);
+}
+
+std::optional<engine::Point> MyFish::getLocation() const {
+  if (!obj) return std::nullopt;
+  return engine::Point{obj->x, obj->y};
+}
+
+void MyFish::setLevelFish(int level) {
+  level = std::clamp(level, 1, 3);
+  tags->levelFish = level;
+  size = (*row->sizePlayer)[static_cast<size_t>(level - 1)];
+  if (obj) {
+    obj->xScale = isLeft ? size.x : -size.x;
+    obj->yScale = size.y;
+  }
+  noticeIsShow = false;
+}
+
+void MyFish::resetData() {
+  isSlew = false;
+  isLeft = true;
+  tags->hasEat = false;
+  tags->isProtected = true;
+  if (obj) obj->rotation = -60;
+  channel = 2;
+  noticeIsShow = false;
+  fishShow.reset();
+  for (auto& [l, pics] : fishInNotice)
+    for (auto& p : pics) {
+      p.img->alpha = 0;
+      p.revealed = false;
+    }
+}
+
+void MyFish::rebuildBody() {
+  if (!obj) return;
+  auto pieces = fishPieces(physicName, isLeft ? size.x : -size.x, size.y);
+  if (body) {
+    bodies().setPieces(body, std::move(pieces));
+  } else {
+    body = bodies().add(obj, std::move(pieces));
+    body->touch = Body::Touch::Player;
+    body->owner = std::static_pointer_cast<engine::DisplayObject>(shared_from_this());
+    body->tags = tags;
+  }
+  obj->xScale = isLeft ? size.x : -size.x;
+}
+
+void MyFish::listen(bool on) {
+  listening_ = on;
+  if (!body) return;
+  if (!on) {
+    body->onCollision = nullptr;
+    return;
+  }
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  body->onCollision = [w](CollisionEvent& e) {
+    if (auto s = w.lock()) s->onCollision(e);
+  };
+}
+
+void MyFish::run() {
+  auto area = area_.lock();
+  if (!area || !obj) return;
+  resetData();
+  global().eatFish = eatCount;
+  rebuildBody();
+  alpha = 1;
+  obj->x = _W / 2.0 + 50 - area->x;
+  obj->y = -area->y;
+  obj->alpha = 1;
+  global().tween.add(rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  if (objTween) objTween->cancel();
+  objTween = rt().tweens().to(
+      obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
+      {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
+         auto s = w.lock();
+         if (!s || !s->obj) return;
+         s->objTween.reset();
+         s->stopped_ = false;
+         s->steering->run();
+         s->listen(true);
+         if (s->tmr) s->tmr->cancel();
+         s->tmr = rt().timers().performWithDelay(
+             200,
+             [w](int count) {
+               auto f = w.lock();
+               if (!f || !f->obj) return;
+               f->obj->alpha = count % 2 == 0 ? 0.8 : 1;
+               if (count >= 15) {
+                 f->tags->isProtected = false;
+                 f->obj->alpha = 1;
+                 if (f->tmr) f->tmr->cancel();
+               }
+             },
+             15);
+         if (!s->noticeIsShow) {
+           s->placeNotice();
+           s->showNotice(s->levelFish());
+         }
+       }});
+  playSwim();
+}
+
+void MyFish::placeNotice() {
+  if (!groupNotice || !obj) return;
+  const double bw = noticeBoard ? noticeBoard->width() : 0, bh = noticeBoard ? noticeBoard->height() : 0;
+  const double gap = bh / 2 + fishH() / 2;
+  const double top = steering::kTopStrip;
+  // groupNotice and the fish's frames share this group's coordinates.
+  auto c = localToContent(obj->x + 50, obj->y - gap);
+  const bool under = c.y - bh / 2 < top;
+  if (under) c = localToContent(obj->x + 50, obj->y + gap);
+  // Under the fish the board is turned over, so that its tip still points at the fish.
+  if (noticeBoard) noticeBoard->yScale = under ? -1 : 1;
+  for (auto& [l, pics] : fishInNotice)
+    for (auto& p : pics) p.img->y = under ? 8 : -8;
+  c.x = std::clamp(c.x, bw / 2, std::max(bw / 2, _W - bw / 2));
+  c.y = std::clamp(c.y, top + bh / 2, std::max(top + bh / 2, _H - bh / 2));
+  auto l = contentToLocal(c.x, c.y);
+  groupNotice->x = l.x;
+  groupNotice->y = l.y;
+}
+
+void MyFish::showNotice(std::optional<int> levelOpt) {
+  int L = levelOpt.value_or(levelFish());
+  auto it = fishInNotice.find(L);
+  if (it != fishInNotice.end() && !it->second.empty()) {
+    if (!noticeIsShow) {
+      noticeIsShow = true;
+      groupNotice->alpha = 1;
+    }
+    auto& pics = it->second;
+    size_t idx = pics.size();
+    for (size_t i = 0; i < pics.size(); ++i)
+      if (!pics[i].revealed) {
+        idx = i;
+        break;
+      }
+    if (idx == pics.size()) return;
+    if (fishShow) {
+      auto& prev = fishInNotice[fishShow->first];
+      if (static_cast<size_t>(fishShow->second) < prev.size()) prev[static_cast<size_t>(fishShow->second)].img->alpha = 0;
+    }
+    placeNotice();  // the fish may have grown or moved near an edge since the last picture
+    pics[idx].img->alpha = 1;
+    pics[idx].revealed = true;
+    fishShow = std::pair{L, static_cast<int>(idx)};
+    if (noticeTmr) noticeTmr->cancel();
+    std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+    bool last = idx + 1 == pics.size();
+    noticeTmr = rt().timers().performWithDelay(2000, [w, L, idx, last](int) {
+      auto s = w.lock();
+      if (!s || !s->groupNotice) return;
+      if (last) {
+        s->fishInNotice[L][idx].img->alpha = 0;
+        s->groupNotice->alpha = 0;
+        s->noticeIsShow = false;
+        if (s->noticeTmr) s->noticeTmr->cancel();
+      } else {
+        s->showNotice(L);
+      }
+    });
+    return;
+  }
+  if (fishInNotice.empty()) return;
+  int smallest = fishInNotice.begin()->first;
+  if (smallest <= L && smallest != L) showNotice(smallest);
+}
+
+void MyFish::onCollision(CollisionEvent& e) {
+  if (e.phase != ContactPhase::Began || !e.other || !e.other->alive || !body) return;
+  auto& ot = *e.other->tags;
+  rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};
+  if (c.myGroup != c.otherGroup || c.myFixture != "1") return;
+  auto area = area_.lock();
+  auto ownerObj = e.other->owner.lock();
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+
+  if (ot.type == "fish") {
+    rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
+    if (!rules::playerEatsFish(levelFish(), prey, c)) return;
+    auto boot = std::dynamic_pointer_cast<BootFish>(ownerObj);
+    if (!boot) return;  // sharks and angels are never eaten
+    boot->tags->hasEat = true;
+    boot->stop();
+    std::weak_ptr<BootFish> wb = boot;
+    std::weak_ptr<PlayArea> wa = area;
+    swallow(boot, boot->levelFish(), "", [w, wb, wa] {
+      auto s = w.lock();
+      auto b = wb.lock();
+      if (!s || !b) return;
+      auto& g = global();
+      int l = b->levelFish();
+      int type = b->row->type;
+      s->eatCount[l][type] += 1;
+      g.eatFish = s->eatCount;
+      double percent = num(b->dataFish, "percent", 0);
+      int score = static_cast<int>(num(b->dataFish, "score", 0));
+      g.muctieu += percent;
+      g.totalscore += score;
+      g.scorecurrent += score;
+      classControl::setBar(g.muctieu);
+      auto sp = toScreen(b);
+      classControl::addScore(score, sp.x, sp.y);
+      auto parentG = b->parent().lock();
+      nlohmann::json rec = b->dataFish;
+      int id = b->id;
+      b->removeFish();
+      if (!g.isWin) {
+        if (auto a = wa.lock()) classBootFish::replace(rec, a, id, parentG);
+      }
+      s->checkGrowth();
+    });
+    return;
+  }
+  if (ot.type == "sanvat") {
+    auto pick = std::dynamic_pointer_cast<Pickup>(ownerObj);
+    if (!pick || pick->isRemoved()) return;
+    std::weak_ptr<Pickup> wp = pick;
+    swallow(pick, 0, pick->name, [w, wp] {
+      auto s = w.lock();
+      auto p = wp.lock();
+      if (!s || !p) return;
+      auto& g = global();
+      p->stop();
+      auto sp = toScreen(p);
+      if (p->name == "star") {
+        g.muctieu += p->percent;
+        classControl::setBar(g.muctieu);
+        g.totalscore += p->score;
+        g.scorecurrent += p->score;
+        classControl::addScore(p->score, sp.x, sp.y);
+        if (g.eatSanvat.empty()) g.eatSanvat.push_back({});
+        g.eatSanvat[0].star = g.eatSanvat[0].star.value_or(0) + 1;
+        s->checkGrowth();
+      } else if (p->name == "1up") {
+        g.lifeFish += 1;
+        g.upFish += 1;
+        classControl::addLifeFish(1, sp.x, sp.y);
+      }
+      p->removePickup();
+    });
+  }
+}
+
+void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foodLevel, const std::string& foodName,
+                     std::function<void()> done) {
+  auto area = area_.lock();
+  channel = channel == 2 ? 3 : 2;
+  std::string snd = foodLevel == 2 ? "eat2" : foodLevel == 3 ? "eat3" : foodName == "star" ? "eatstar"
+                                                                      : foodName == "1up"  ? "eat1Up"
+                                                                                           : "eat1";
+  playAudio(snd, channel, 0);
+  if (!isSlew && row->frameEat && obj) {
+    obj->stop();
+    obj->setSpeed(static_cast<double>(row->frameEat->size()) / 10.0);
+    std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+    obj->play({.frame = *row->frameEat, .loop = 1, .onComplete = [w] {
+                 if (auto s = w.lock(); s && s->obj) s->playSwim();
+               }});
+  }
+  double mx = isLeft ? obj->x - fishW() / 2 + 10 : obj->x + fishW() / 2 - 10;
+  double my = obj->y + 10;
+  listen(false);
+
+  // Bubbles out of the bite, in the play area above everything in it.
+  if (area) {
+    auto fp = toArea(food, area);
+    int n = rnd(4, 5);
+    static const double scales[] = {0.2, 0.25, 0.3};
+    for (int i = 1; i <= n; ++i) {
+      BotnuocParams p;
+      p.x = isLeft ? fp.x - 10 * i : fp.x + 10 * i;
+      p.y = rnd(static_cast<int>(fp.y) - 10, static_cast<int>(fp.y) + 20);
+      p.scale = scales[rnd(0, 2)];
+      p.kc = rnd(20, 50);
+      p.time = rnd(450, 550);
+      p.alphaObj = 0.9;
+      p.hide = false;
+      p.j = 0;
+      classSanvat::newBotnuoc(area, p);
+    }
+  }
+
+  // Shrink the food into the mouth.
+  engine::Point target{mx, my};
+  if (auto fpar = food->parent().lock()) {
+    auto c = localToContent(mx, my);
+    target = fpar->contentToLocal(c.x, c.y);
+  }
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  auto tw = rt().tweens().to(food, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
+                             {.time = 80, .onComplete = [w, done] {
+                                if (done) done();
+                              }});
+  // The mouth opens again after the bite whatever became of the food: a tween on food that
+  // vanished mid-bite (a pickup reaching the top line) never completes.
+  global().timer.add(rt().timers().performWithDelay(80, [w](int) {
+    if (auto s = w.lock(); s && s->body && s->obj && !s->stopped_ && !s->listening_) s->listen(true);
+  }));
+  if (auto b = std::dynamic_pointer_cast<BootFish>(food)) {
+    b->tweenEat = tw;
+  } else {
+    global().tween.add(tw);  // a pickup's shrink holds with the pause like the rest
+  }
+}
+
+void MyFish::checkGrowth() {
+  auto& g = global();
+  auto r = rules::checkGrowth(g.muctieu, bands, levelFish(), g.isWin);
+  if (r.wins) {
+    g.isWin = true;
+    win();
+    return;
+  }
+  if (!r.grows) return;
+  playAudio("tangtruong", 12, 0);
+  setLevelFish(r.level);
+  rebuildBody();
+  moveSpeed += 1;
+  if (fishInNotice.count(r.level)) {
+    stageLevelFish = r.level;
+    showNotice(r.level);
+  }
+}
+
+void MyFish::die() {
+  auto& g = global();
+  decreaseVolume(1);
+  playAudio("sorry", 6, 0);
+  g.lifeFish -= 1;
+  g.dieFish += 1;
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  classControl::showFail([w] {
+    global().timer.add(rt().timers().performWithDelay(1500, [w](int) {
+      auto s = w.lock();
+      if (!s) return;
+      classControl::setLifeFish();
+      s->resetFish();
+    }));
+  });
+}
+
+void MyFish::resetFish() {
+  auto area = area_.lock();
+  if (!area) return;
+  auto& g = global();
+  g.muctieu = rules::respawnBar(levelFish(), bands);
+  classControl::setBar(g.muctieu);
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  g.tween.add(rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
+                               {.time = 1500, .onComplete = [w] {
+                                  if (!w.lock()) return;
+                                  playAudio("ingame", 1, -1);
+                                  increaseVolume(1);
+                                  classControl::hideFail([w] {
+                                    auto s = w.lock();
+                                    if (!s) return;
+                                    s->run();
+                                    s->setLevelFish(s->levelFish());
+                                  });
+                                }}));
+}
+
+void MyFish::gameOver() {
+  auto& g = global();
+  g.isGameOver = true;
+  g.isPlaygame = false;
+  saveData({{"levelCurrent", g.levelCurrent}, {"totalScore", g.totalscoreDefault}, {"lifeFish", g.lifeFishDefault}});
+  decreaseVolume(1);
+  playAudio("gameover", 6, 0);
+  g.timer.add(rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
+}
+
+void MyFish::win() {
+  tags->isProtected = true;
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  std::weak_ptr<PlayArea> wa = area_;
+  global().timer.add(rt().timers().performWithDelay(2000, [w, wa](int) {
+    auto s = w.lock();
+    auto a = wa.lock();
+    if (!s || !a) return;
+    auto& g = global();
+    bool any = false;
+    if (g.lifeFish < g.lifeFishDefault) {
+      nlohmann::json rec = {{"type", "1up"}, {"groupIndex", 1}, {"timeRandom", {3, 8}},
+                            {"velocity", 14}, {"loop", g.lifeFishDefault - g.lifeFish}};
+      a->upReward = classSanvat::createUpReward(rec, a);
+      if (a->upReward) {
+        if (a->groupFish) a->groupFish->insert(a->upReward);
+        a->upReward->play();
+        any = true;
+      }
+    }
+    if (a->bonusAngel) {
+      decreaseVolume(1, [] {
+        playAudio("angel", 1, -1);
+        increaseVolume(1);
+      });
+      a->bonusAngel->run();
+      any = true;
+    }
+    if (!any) g.isViaScene = true;
+  }));
+}
+
+void MyFish::viaScene() {
+  auto& g = global();
+  if (!g.isWin || !g.isViaScene) return;
+  g.isViaScene = false;
+  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
+  std::weak_ptr<PlayArea> wa = area_;
+  g.timer.add(rt().timers().performWithDelay(1000, [w, wa](int) {
+    if (!w.lock()) return;
+    classControl::setPauseEnabled(false);
+    global().isPlaygame = false;
+    decreaseVolume(1);
+    playAudio("complete", 6, 0);
+    classControl::showWin([w, wa] {
+      global().timer.add(rt().timers().performWithDelay(500, [w, wa](int) {
+        classControl::hideWin([w, wa] {
+          auto s = w.lock();
+          auto a = wa.lock();
+          if (!s || !a || !s->obj) return;
+          s->stop();
+          s->playSwim();
+          double target = _W + (a->bgW - _W + s->fishW()) / 2 - a->x;
+          s->steering->turnFish(target - s->obj->x);
+          global().timer.add(rt().timers().performWithDelay(400, [w](int) {
+            auto f = w.lock();
+            if (!f || !f->obj) return;
+            f->isLeft = false;
+            f->obj->xScale = -f->size.x;
+          }));
+          double dist = std::fabs(target - s->obj->x);
+          global().tween.add(rt().tweens().to(s->obj, {.x = target},
+                                              {.time = dist / 0.3, .onComplete = [] { classControl::showPopupPerpect(); }}));
+        });
+      }));
+    });
+  }));
+}
+
+void MyFish::stop() {
+  stopped_ = true;
+  if (objTween) objTween->cancel();
+  objTween.reset();
+  if (body && obj) {
+    obj->stop();
+    listen(false);
+    if (tmr) tmr->cancel();
+    tmr.reset();
+    if (tweenEat) tweenEat->cancel();
+    tweenEat.reset();
+    tags->isProtected = true;
+    if (groupNotice) groupNotice->alpha = 0;
+    if (noticeTmr) noticeTmr->cancel();
+    noticeTmr.reset();
+    body->onCollision = nullptr;
+  }
+  if (steering) steering->stop();
+}
+
+void MyFish::pause() {
+  if (!body) return;
+  // The entry glide holds too: ending under the popup would hand the fish its keys there.
+  if (objTween) objTween->pause();
+  if (steering) steering->pause();
+  if (tmr) tmr->pause();
+  if (noticeTmr) noticeTmr->pause();
+  if (tweenEat) tweenEat->pause();
+}
+
+void MyFish::resume() {
+  if (!body) return;
+  if (objTween) objTween->resume();
+  // Only a fish that was being steered gets its keys back: one still gliding in gets them
+  // when the glide ends, one that was stopped (eaten, hit) never.
+  if (steering && !stopped_) steering->resume();
+  if (tmr) tmr->resume();
+  if (noticeTmr) noticeTmr->resume();
+  if (tweenEat) tweenEat->resume();
+}
+
+void MyFish::removeFish() {
+  if (!body) return;
+  if (obj) obj->stop();
+  listen(false);
+  bodies().remove(body);
+  body.reset();
+  alpha = 0;
+}
+
+void MyFish::remove() {
+  if (steering) steering->remove();
+}
+
+void MyFish::insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& g) {
+  if (steering) steering->insertBgTouchOnGroup(g);
+}
+void MyFish::insertJoystickOnGroup(const std::shared_ptr<engine::Group>& g) {
+  if (steering) steering->insertJoystickOnGroup(g);
+}
+
+}  // namespace game

@@ -1,0 +1,72 @@
+#include "game/play/pickup.h"
+
+#include "engine/core/runtime.h"
+#include "game/state/global.h"
+
+namespace game {
+
+using engine::rt;
+
+// ---------------------------------------------------------------------------------------
+// Pickup
+
+Pickup::~Pickup() {
+  if (tick_) rt().removeEnterFrame(tick_);
+}
+
+void Pickup::play() {
+  if (tick_) return;
+  std::weak_ptr<Pickup> weak = std::static_pointer_cast<Pickup>(shared_from_this());
+  tick_ = rt().addEnterFrame([weak] {
+    if (auto p = weak.lock()) p->y -= p->velocity * 0.3;
+  });
+}
+
+void Pickup::stop() {
+  if (tick_) rt().removeEnterFrame(tick_);
+  tick_ = 0;
+}
+
+void Pickup::removePickup() {
+  stop();
+  if (body) bodies().remove(body);
+  body.reset();
+  removeSelf();
+}
+
+namespace classSanvat {
+
+std::shared_ptr<Pickup> newObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  std::string type = str(record, "type");
+  if ((type != "star" && type != "1up") || !area) return nullptr;
+  auto p = std::make_shared<Pickup>();
+  p->load(global().path.image + (type == "star" ? "img_star.png" : "img_1up.png"));
+  p->xScale = _dxScale;
+  p->yScale = _dyScale;
+  p->name = type;
+  p->groupIndex = static_cast<int>(num(record, "groupIndex", 1));
+  p->score = static_cast<int>(num(record, "score", 0));
+  p->percent = num(record, "percent", 0);
+  p->velocity = num(record, "velocity", 0);
+  p->x = rnd(0, _W) - area->x;
+  p->y = _H + (area->bgH - _H) / 2 - area->y;
+
+  BodyPiece piece;
+  piece.radius = p->width() * _dxScale / 2;
+  p->body = bodies().add(p, {piece});
+  p->body->owner = p;
+  p->body->tags->type = "sanvat";
+  p->body->tags->name = type;
+  p->body->tags->groupIndex = p->groupIndex;
+  std::weak_ptr<Pickup> weak = p;
+  p->body->onCollision = [weak](CollisionEvent& e) {
+    if (e.phase != ContactPhase::Began || e.other->tags->name != "linetop") return;
+    if (auto self = weak.lock()) self->removePickup();
+  };
+  p->play();
+  return p;
+}
+
+}  // namespace classSanvat
+
+}  // namespace game

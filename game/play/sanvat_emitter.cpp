@@ -1,0 +1,92 @@
+#include "game/play/sanvat_emitter.h"
+
+#include "engine/core/runtime.h"
+#include "game/state/global.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace classSanvat {
+
+namespace {
+std::shared_ptr<SanvatEmitter> makeEmitter(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+                                           bool upReward) {
+  std::string type = str(record, "type");
+  if (type != "star" && type != "1up") return nullptr;
+  auto e = std::make_shared<SanvatEmitter>();
+  e->record = record;
+  e->area = area;
+  e->isUpReward = upReward;
+  int t1 = 1, t2 = 1;
+  if (auto r = range(record, "timeRandom")) {
+    t1 = static_cast<int>(r->first);
+    t2 = static_cast<int>(r->second);
+  }
+  e->pace = rules::pickupPace(t1, t2);
+  return e;
+}
+}  // namespace
+
+std::shared_ptr<SanvatEmitter> createObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  return makeEmitter(record, area, false);
+}
+
+std::shared_ptr<SanvatEmitter> createUpReward(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  return makeEmitter(record, area, true);
+}
+
+}  // namespace classSanvat
+
+SanvatEmitter::~SanvatEmitter() {
+  if (tick_) rt().removeEnterFrame(tick_);
+  if (tmr) tmr->cancel();
+}
+
+void SanvatEmitter::play() {
+  if (counter.isLoop && !tick_) {
+    std::weak_ptr<SanvatEmitter> weak = std::static_pointer_cast<SanvatEmitter>(shared_from_this());
+    tick_ = rt().addEnterFrame([weak] {
+      if (auto e = weak.lock()) e->step();
+    });
+  }
+  for (auto& w : obj)
+    if (auto p = w.lock(); p && p->body) p->play();
+  if (tmr && tmr->isPaused()) tmr->resume();
+}
+
+void SanvatEmitter::stop() {
+  if (tick_) rt().removeEnterFrame(tick_);
+  tick_ = 0;
+  for (auto& w : obj)
+    if (auto p = w.lock()) p->stop();
+  // The end of the bonus phase waits while the level is paused.
+  if (tmr && tmr->isActive()) tmr->pause();
+}
+
+void SanvatEmitter::step() {
+  int d = pace.empty() ? 1 : pace[static_cast<size_t>(rnd(0, static_cast<int>(pace.size()) - 1))];
+  auto s = counter.step(d, static_cast<int>(num(record, "loop", 0)));
+  if (s == rules::PickupCounter::Step::Finished) {
+    if (tick_) rt().removeEnterFrame(tick_);
+    tick_ = 0;
+    if (isUpReward) {
+      tmr = rt().timers().performWithDelay(3000, [](int) { global().isViaScene = true; });
+    }
+    return;
+  }
+  if (s == rules::PickupCounter::Step::Release) {
+    auto a = area.lock();
+    auto p = classSanvat::newObject(record, a);
+    if (p) {
+      insert(p);
+      obj.push_back(p);
+    }
+  }
+  if (!isUpReward && global().isWin) {
+    if (tick_) rt().removeEnterFrame(tick_);
+    tick_ = 0;
+  }
+}
+
+}  // namespace game

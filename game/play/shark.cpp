@@ -1,0 +1,352 @@
+#include "game/play/shark.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.h"
+#include "game/state/global.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/play/play_rules.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+bool has(const nlohmann::json& r, const char* k) { return r.is_object() && r.contains(k) && !r[k].is_null(); }
+
+// A random whole number of milliseconds from timeRandom's min to max seconds.
+int waitMs(const nlohmann::json& timeRandom) {
+  double a = 0, b = 0;
+  if (timeRandom.is_array() && timeRandom.size() >= 2 && timeRandom[0].is_number() && timeRandom[1].is_number()) {
+    a = timeRandom[0].get<double>();
+    b = timeRandom[1].get<double>();
+  } else if (timeRandom.is_number()) {
+    a = b = timeRandom.get<double>();
+  }
+  int lo = static_cast<int>(std::lround(a * 1000)), hi = static_cast<int>(std::lround(b * 1000));
+  if (hi < lo) std::swap(lo, hi);
+  return rnd(std::max(0, lo), std::max(0, hi));
+}
+}  // namespace
+
+std::shared_ptr<Shark> classShark::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  return Shark::create(record, area);
+}
+
+std::shared_ptr<Shark> Shark::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+  for (const char* k : {"typeFish", "timeRandom", "velocity", "loop"}) {
+    if (!has(record, k)) {
+      logIncomplete();
+      return nullptr;
+    }
+  }
+  const auto* row = record["typeFish"].is_number_integer() ? classFish::get(record["typeFish"].get<int>()) : nullptr;
+  if (!row || row->sizeBoot.empty() || !record["velocity"].is_number() || !record["loop"].is_number() || !area) {
+    logIncomplete();
+    return nullptr;
+  }
+  auto s = std::make_shared<Shark>();
+  s->area_ = area;
+  s->dataFish = record;
+  s->row = row;
+  s->physicName = row->physicName();
+  s->size = row->sizeBoot.front();
+  s->tags->type = "fish";
+  s->tags->name = "fish" + std::to_string(row->type);
+  s->tags->groupIndex = record.value("groupIndex", 1);
+  s->tags->levelFish = row->levelFish;
+
+  s->obj = libMovie::Anim::newAnim(s, row->framePaths(global().path.image));
+  s->obj->alpha = 0;
+  s->warning = engine::Image::create(s, global().path.image + "img_warning.png");
+  s->warning->xScale = s->warning->yScale = 0.7;
+  s->warning->alpha = 0;
+
+  bool side1 = rnd(1, 2) == 1;
+  s->isLeft = side1;
+  s->obj->xScale = side1 ? s->size.x : -s->size.x;
+  s->obj->yScale = s->size.y;
+  s->obj->x = side1 ? s->leftBound() : s->rightBound();
+  double h = s->sharkH();
+  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(_H - h / 2));
+  s->obj->y = rnd(std::min(top, bottom), std::max(top, bottom));
+
+  s->body = bodies().add(s->obj, fishPieces(s->physicName, s->size.x, s->size.y));
+  s->body->owner = s;
+  s->body->tags = s->tags;
+  return s;
+}
+
+Shark::~Shark() {
+  if (follow_) rt().removeEnterFrame(follow_);
+  if (tmr) tmr->cancel();
+  if (warningTmr) warningTmr->cancel();
+  if (tween) tween->cancel();
+  if (body) bodies().remove(body);
+}
+
+double Shark::sharkW() const { return obj ? obj->shownWidth(size.x) : 0; }
+double Shark::sharkH() const { return obj ? obj->shownHeight(size.y) : 0; }
+
+// Twice the shared margin beyond the swim width, so the shark rests well out of sight.
+double Shark::leftBound() const {
+  auto a = area_.lock();
+  double bw = a ? a->bgW : _W;
+  return -(bw - _W + sharkW()) / 2 - 2 * global().khoangtrongX;
+}
+double Shark::rightBound() const {
+  auto a = area_.lock();
+  double bw = a ? a->bgW : _W;
+  return _W + (bw - _W + sharkW()) / 2 + 2 * global().khoangtrongX;
+}
+
+int Shark::recordLoop() const { return dataFish.value("loop", 0); }
+
+void Shark::playSwim() {
+  if (!obj) return;
+  obj->stop();
+  obj->setSpeed(row->speedFrameSwim);
+  obj->play({.frame = row->frameSwim, .loop = -1});
+}
+
+void Shark::listen(bool on) {
+  listening_ = on;
+  if (!body) return;
+  if (!on) {
+    body->onCollision = nullptr;
+    return;
+  }
+  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
+  body->onCollision = [w](CollisionEvent& e) {
+    if (auto s = w.lock()) s->onCollision(e);
+  };
+}
+
+void Shark::stopFollow() {
+  if (follow_) rt().removeEnterFrame(follow_);
+  follow_ = 0;
+}
+
+// The sign on the screen edge the shark comes in from, whatever the camera does meanwhile.
+void Shark::placeSign() {
+  auto a = area_.lock();
+  if (!a || !warning) return;
+  double half = warning->width() * std::fabs(warning->xScale) / 2;
+  warning->x = (isLeft ? _W - half : half) - a->x;
+}
+
+void Shark::waitThenCross() {
+  if (tmr) tmr->cancel();
+  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
+  state = State::Waiting;
+  tmr = rt().timers().performWithDelay(waitMs(dataFish["timeRandom"]), [w](int) {
+    if (auto s = w.lock()) s->cross();
+  });
+}
+
+void Shark::run() {
+  if (!obj) return;
+  paused_ = false;
+  obj->alpha = 0;
+  waitThenCross();
+  listen(true);
+}
+
+void Shark::cross() {
+  auto a = area_.lock();
+  if (!a || !obj || state == State::Stopped) return;
+  if (global().isWin) {
+    swimOut();
+    return;
+  }
+  playAudio("warning", 8, 0);
+  stopFollow();
+  loop += 1;
+  playSwim();
+
+  if (warningTmr) warningTmr->cancel();
+  std::weak_ptr<engine::Image> ws = warning;
+  // Shown at once, so that even the shortest warning is seen; then it blinks.
+  warning->alpha = 0.7;
+  warningTmr = rt().timers().performWithDelay(
+      200,
+      [ws](int count) {
+        if (auto s = ws.lock()) s->alpha = count % 2 == 0 ? 0.7 : 1;
+      },
+      0);
+
+  double camX = a->x, camY = a->y;
+  if (isLeft) {
+    targetX = rightBound() - camX;
+    obj->xScale = size.x;
+    isLeft = false;
+    bodies().setPieces(body, fishPieces(physicName, size.x, size.y));
+  } else {
+    targetX = leftBound() - camX;
+    obj->xScale = -size.x;
+    isLeft = true;
+    bodies().setPieces(body, fishPieces(physicName, -size.x, size.y));
+  }
+  placeSign();
+  double h = sharkH();
+  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(_H - h / 2));
+  obj->y = rnd(std::min(top, bottom), std::max(top, bottom)) - camY;
+  warning->y = obj->y;
+  obj->alpha = 1;
+  state = State::Warning;
+  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
+  follow_ = rt().addEnterFrame([w] {
+    if (auto s = w.lock()) s->placeSign();
+  });
+
+  if (tween) tween->cancel();
+  tween.reset();
+  if (tmr) tmr->cancel();
+  tmr = rt().timers().performWithDelay(rnd(100, 1000), [w](int) {
+    auto s = w.lock();
+    if (!s || !s->obj) return;
+    if (s->warningTmr) s->warningTmr->cancel();
+    s->warningTmr.reset();
+    s->warning->alpha = 0;
+    s->stopFollow();
+    s->state = State::Crossing;
+    double length = s->rightBound() - s->leftBound();
+    double v = s->dataFish["velocity"].get<double>();
+    double time = v > 0 ? length * 100 / v : 0;
+    s->tween = rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
+                                  auto f = w.lock();
+                                  if (!f || !f->obj) return;
+                                  f->tween.reset();
+                                  f->obj->stop();
+                                  f->obj->alpha = 0;
+                                  int want = f->recordLoop();
+                                  if (want != 0 && f->loop >= want) {
+                                    f->state = State::Finished;
+                                    return;
+                                  }
+                                  f->waitThenCross();
+                                }});
+  });
+}
+
+void Shark::onCollision(CollisionEvent& e) {
+  if (e.phase != ContactPhase::Began || !obj || !body || !e.other || !e.other->alive) return;
+  auto& ot = *e.other->tags;
+  rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
+  rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};
+  if (!rules::bootEatsFish(tags->levelFish, prey, c)) return;
+  auto ownerObj = e.other->owner.lock();
+  auto preyBoot = std::dynamic_pointer_cast<BootFish>(ownerObj);
+  auto preyMe = std::dynamic_pointer_cast<MyFish>(ownerObj);
+  if (!preyBoot && !preyMe) return;
+  std::shared_ptr<libMovie::Anim> preyObj = preyBoot ? preyBoot->obj : preyMe->obj;
+  if (!preyObj) return;
+
+  if (preyMe) {
+    int l = preyMe->levelFish();
+    playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", 2, 0);
+  }
+  ot.hasEat = true;
+  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
+  if (row->frameEat) {
+    obj->stop();
+    obj->setSpeed(1.2);
+    obj->play({.frame = *row->frameEat, .loop = 1, .onComplete = [w] {
+                 if (auto s = w.lock(); s && s->obj) s->playSwim();
+               }});
+  }
+  double mx = isLeft ? obj->x - sharkW() / 2 + 10 : obj->x + sharkW() / 2 - 10;
+  double my = obj->y + 10;
+  listen(false);
+  if (preyBoot) preyBoot->stop();
+  if (preyMe) preyMe->stop();
+
+  // The mouth point in the prey body's parent units.
+  engine::Point target{mx, my};
+  if (auto pp = preyObj->parent().lock()) {
+    auto cpt = localToContent(mx, my);
+    target = pp->contentToLocal(cpt.x, cpt.y);
+  }
+  std::weak_ptr<BootFish> wb = preyBoot;
+  std::weak_ptr<MyFish> wm = preyMe;
+  std::weak_ptr<PlayArea> wa = area_;
+  auto tw = rt().tweens().to(preyObj, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
+                             {.time = 80, .onComplete = [w, wb, wm, wa] {
+                                classBootFish::finishPrey(wb, wm, wa);
+                                if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped &&
+                                                       !s->paused_)
+                                  s->listen(true);
+                              }});
+  if (preyBoot) preyBoot->tweenEat = tw;
+  if (preyMe) preyMe->tweenEat = tw;
+}
+
+void Shark::swimOut() {
+  auto a = area_.lock();
+  if (!a || !obj) return;
+  if (warning) warning->alpha = 0;
+  stop();
+  playSwim();
+  state = State::Leaving;
+  double target = (isLeft ? leftBound() : rightBound()) - a->x;
+  double v = dataFish.value("velocity", 0.0);
+  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
+  tween = rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
+                             auto s = w.lock();
+                             if (!s || !s->obj) return;
+                             s->tween.reset();
+                             s->obj->stop();
+                             s->obj->alpha = 0;
+                             if (s->warning) s->warning->alpha = 0;
+                           }});
+}
+
+void Shark::stop() {
+  state = State::Stopped;
+  if (obj) {
+    obj->alpha = 0;
+    obj->stop();
+  }
+  if (warning) warning->alpha = 0;
+  listen(false);
+  if (tmr) tmr->cancel();
+  tmr.reset();
+  if (tween) tween->cancel();
+  tween.reset();
+  if (warningTmr) warningTmr->cancel();
+  warningTmr.reset();
+  stopFollow();
+  if (body) body->onCollision = nullptr;
+}
+
+void Shark::pause() {
+  paused_ = true;
+  if (obj) obj->stop();
+  listen(false);
+  if (tmr) tmr->pause();
+  if (tween) tween->pause();
+  if (warningTmr) warningTmr->pause();
+}
+
+void Shark::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (state == State::Stopped || state == State::Built) return;
+  // Only a shark on its way swims; one resting beyond the edge stays still.
+  if (state == State::Warning || state == State::Crossing || state == State::Leaving) playSwim();
+  listen(true);
+  if (tmr) tmr->resume();
+  if (tween) tween->resume();
+  if (warningTmr) warningTmr->resume();
+}
+
+void Shark::removeFish() {
+  stop();
+  if (body) bodies().remove(body);
+  body.reset();
+  removeSelf();
+}
+
+}  // namespace game

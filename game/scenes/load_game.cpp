@@ -1,0 +1,88 @@
+#include "game/scenes/load_game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.h"
+#include "engine/display/image.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/play/play_kit.h"
+#include "game/scenes/level.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+LoadBatches LoadBatches::make(int n, int N) {
+  LoadBatches b;
+  b.n = std::max(1, n);
+  b.perBatch = (N + b.n - 1) / b.n;
+  b.step = 100 / b.n;
+  return b;
+}
+
+std::pair<int, int> LoadBatches::batch(int b, int N) const {
+  int from = (b - 1) * perBatch;
+  int to = std::min(b * perBatch, N);
+  if (from >= to) return {0, 0};
+  return {from, to};
+}
+
+void LoadGameScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.nameFile = kLoadGameScene;
+  g.isShowScene = false;
+  if (auto rec = levelRecord(g.level)) {
+    auto bg = engine::Image::create(view(), str((*rec)["Scene"], "background"));
+    bg->x = 400;
+    bg->y = 240 + (bg->height() - 480) / 2;
+  }
+  auto font = g.bmf.arial;
+  if (!font) font = g.bmf.arial = libBmf::loadFont(kBmfArial);
+  text = libBmf::newEmbossedText(view(), {.text = "Loading...0%", .font = font, .size = 60, .align = "left", .base = 5});
+  text->x = 400;
+  text->y = 430;
+}
+
+void LoadGameScene::didShow(const nlohmann::json& params) {
+  removeSceneLeft(params, kLoadGameScene);
+  global().isShowScene = true;
+  std::weak_ptr<LoadGameScene> w = std::static_pointer_cast<LoadGameScene>(rt().scenes().get(kLoadGameScene));
+  global().timer.add(rt().timers().performWithDelay(200, [w](int) {
+    auto s = w.lock();
+    if (!s) return;
+    rt().random().seedFromClock();
+    s->batches = LoadBatches::make(rnd(4, 7), static_cast<int>(global().list_audio_ingame.size()));
+    global().timer.add(rt().timers().performWithDelay(
+        50,
+        [w](int c) {
+          if (auto s2 = w.lock()) s2->tick(c);
+        },
+        100));
+  }));
+}
+
+void LoadGameScene::tick(int c) {
+  auto& g = global();
+  if (text) text->setText("Loading..." + std::to_string(c) + "%");
+  int N = static_cast<int>(g.list_audio_ingame.size());
+  if (batches.step > 0 && c % batches.step == 0) {
+    auto [from, to] = batches.batch(c / batches.step, N);
+    for (int i = from; i < to; ++i) loadSound(g.list_audio_ingame[static_cast<size_t>(i)], g.list_audio_ingame[static_cast<size_t>(i)]);
+  }
+  if (c == 50) {
+    setupLevelModule();
+    if (auto rec = levelRecord(g.level)) loadSound("ingame", str((*rec)["Scene"], "audio"));
+  }
+  if (c == 100) {
+    g.timer.add(rt().timers().performWithDelay(50, [](int) {
+      rt().scenes().gotoScene(kLevelScene, {.effect = "fade", .time = 400, .params = {{"nameFile", kLoadGameScene}}});
+    }));
+  }
+}
+
+void LoadGameScene::willHide() { global().timer.cancelAll(); }
+
+}  // namespace game

@@ -1,6 +1,0 @@
-#pragma once
-namespace game {
-// Registers "scripts.load", "scripts.menu", "scripts.map" and "scripts.credit", and the
-// dump fields "menu", "map", "credit" and "ads".
-void registerScreensB();
-}  // namespace game

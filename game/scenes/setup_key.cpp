@@ -1,0 +1,331 @@
+#include "game/scenes/setup_key.h"
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/system/device.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+#include "game/support/bmf_font.h"
+#include "game/support/lib_function.h"
+#include "game/support/audio_channels.h"
+#include "game/text/language.h"
+#include "game/scenes/scene_kit.h"
+
+namespace game {
+
+using engine::rt;
+
+namespace {
+
+std::weak_ptr<SetupKeyScene>& liveScene() {
+  static std::weak_ptr<SetupKeyScene> s;
+  return s;
+}
+
+std::string upperName(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A line wider than the canvas (the Vietnamese final question, a long gamepad key name) is
+// drawn smaller so it stays whole on screen.
+void fitWidth(libBmf::BmfText& t) {
+  t.xScale = _dxScale;
+  t.yScale = _dyScale;
+  const double limit = _W - 40.0;
+  const double w = t.width() * t.xScale;
+  if (w > limit) {
+    const double k = limit / w;
+    t.xScale *= k;
+    t.yScale *= k;
+  }
+}
+
+void click() { classControl::playAudio("click2", classControl::kChannelTouch, 0); }
+
+std::shared_ptr<libBmf::BmfText> makeText(const std::shared_ptr<engine::Group>& parent, const std::string& text,
+                                          const std::shared_ptr<libBmf::Font>& font, double size, double space,
+                                          const std::string& align, double x, double y) {
+  auto t = libBmf::newText(parent, text, font, {.size = size, .align = align, .space = space});
+  t->x = x;
+  t->y = y;
+  t->xScale = _dxScale;
+  t->yScale = _dyScale;
+  return t;
+}
+
+}  // namespace
+
+std::shared_ptr<SetupKeyScene> currentSetupKey() { return liveScene().lock(); }
+
+void SetupKeyScene::create(const nlohmann::json& /*params*/) {
+  auto& g = global();
+  g.nameFile = id();
+  g.isShowScene = false;
+  const double W = _W, H = _H;
+
+  background = engine::Image::create(view(), g.path.image + "bgmain1.jpg", W, H);
+  background->x = W / 2;
+  background->y = H / 2;
+  background->name = "background";
+
+  const auto& font = g.bmf.uvn_dalat;
+  title = makeText(view(), language::get("setup_key"), font, 35, 20, "center", W / 2, 50);
+  title->setFillColor(1, 1, 0, 1);
+  textSetupkey = makeText(view(), "", font, 25, 20, "center", W / 2, H / 2 - 100);
+  setPrompt(language::get("press_any_key_config"), false);
+  textKeyChoice = makeText(view(), "", font, 60, 20, "center", W / 2, H / 2);
+  textKeyChoice->isVisible = false;
+  btnPlay = makeText(view(), language::get("txt_playnow"), font, 25, 20, "right", W - 20, H - 30);
+  btnPlay->setFillColor(1, 1, 0, 1);
+  btnPlay->name = "playnow";
+  // Anchored at its right edge: a bitmap text is centred on its position.
+  btnPlay->x = W - 20 - btnPlay->width() * btnPlay->xScale / 2;
+
+  alertBack = engine::Group::create(view());
+  alertBack->x = W / 2;
+  alertBack->y = H - 50;
+  alertBack->alpha = 0;
+  alertBar = engine::Rect::create(alertBack, 0, 0, 380, 55);
+  alertBar->setFillColor(0, 0, 0, 1);
+  alertBar->alpha = 0.7;
+  alertText = makeText(alertBack, language::get("back_again_exit"), g.bmf.arial, 50, 14, "center", 0, 0);
+  alertText->setFillColor(1, 1, 1, 1);
+
+  liveScene() = shared_from_this();
+}
+
+void SetupKeyScene::willShow(const nlohmann::json& /*params*/) {
+  global().isShowScene = false;
+  hideCursor();
+}
+
+void SetupKeyScene::didShow(const nlohmann::json& params) {
+  removeSceneLeft(params, id());
+  global().isShowScene = true;
+  std::weak_ptr<SetupKeyScene> weak = shared_from_this();
+  auto touchPlay = [weak](engine::TouchEvent& e) {
+    auto s = weak.lock();
+    if (!s) return false;
+    if (e.phase == "ended") s->chooseTouchPlay();
+    return true;
+  };
+  if (!bgTouch_) bgTouch_ = background->addTouchListener(touchPlay);
+  if (!playTouch_) playTouch_ = btnPlay->addTouchListener(touchPlay);
+  keyController::clearKeySetup();
+  if (!keyListener_) {
+    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
+      auto s = weak.lock();
+      return s ? s->onKey(e) : false;
+    });
+  }
+}
+
+void SetupKeyScene::willHide() {
+  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_ = 0;
+  if (bgTouch_) background->removeTouchListener(bgTouch_);
+  if (playTouch_) btnPlay->removeTouchListener(playTouch_);
+  bgTouch_ = playTouch_ = 0;
+  global().timer = libFunction::removeArrayTimer(global().timer);
+  global().tween = libFunction::removeArrayTransition(global().tween);
+  rt().tweens().cancelTag(kToastTag);
+  toastTimer_ = libFunction::removeTimer(toastTimer_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+void SetupKeyScene::setPrompt(const std::string& text, bool red) {
+  prompt_ = text;
+  promptRed_ = red;
+  if (!textSetupkey) return;
+  textSetupkey->setText(text);
+  fitWidth(*textSetupkey);
+  if (red) {
+    textSetupkey->setFillColor(1, 0, 0, 1);
+  } else {
+    textSetupkey->setFillColor(1, 1, 1, 1);
+  }
+}
+
+void SetupKeyScene::askFor(const std::string& buttonName) {
+  setPrompt(language::get("choice_key", upperName(buttonName)), false);
+}
+
+void SetupKeyScene::showBigLine(const std::string& text) {
+  textKeyChoice->setText(text);
+  fitWidth(*textKeyChoice);
+  textKeyChoice->isVisible = true;
+}
+
+void SetupKeyScene::hideBigLine() { textKeyChoice->isVisible = false; }
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+void SetupKeyScene::restartHold() {
+  std::weak_ptr<SetupKeyScene> weak = shared_from_this();
+  // A key held this long wipes the assignment; its release arms the scene again.
+  global().timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
+    auto s = weak.lock();
+    if (!s || s->leaving_) return;
+    keyController::clearKeySetup();
+    s->armed = false;
+    auto first = keyController::getKeyFirst();
+    s->askFor(first ? first->name : "left");
+    s->hideBigLine();
+  }));
+}
+
+void SetupKeyScene::cancelHold() { global().timer.remove(kHoldTimer); }
+
+bool SetupKeyScene::onKey(const engine::Event& e) {
+  if (leaving_ || !e.data.is_object()) return false;
+  const auto& d = e.data;
+  const std::string status = d.value("status_key", "");
+  auto self = shared_from_this();
+
+  if (!armed) {
+    if (!d.contains("phase") && status == "up") {
+      click();
+      auto first = keyController::getKeyFirst();
+      askFor(first ? first->name : "left");
+      armed = true;
+      keyController::startSetup();
+    }
+    return false;
+  }
+  if (d.value("phase", "") != "setup") return false;
+  if (status == "down") {
+    restartHold();
+  } else {
+    cancelHold();
+  }
+  hideCursor();
+
+  const std::string result = d.value("result", "");
+  const bool down = status == "down";
+  auto next = keyController::eventKey(e, "keyNext");
+  const std::string nextName = next ? next->name : "";
+  if (result == "identical") {
+    if (down) {
+      setPrompt(language::get("button_early_used", upperName(d.value("keyIdentical", ""))), true);
+    } else {
+      click();
+      askFor(nextName);
+    }
+  } else if (result == "not_allowed") {
+    if (down) {
+      setPrompt(language::get("key_not_allowed_use", d.value("keyName", "")), true);
+    } else {
+      click();
+      askFor(nextName);
+    }
+  } else if (result == "set_key") {
+    if (down) {
+      showBigLine(d.value("keyName", ""));
+    } else {
+      click();
+      hideBigLine();
+      askFor(nextName);
+    }
+  } else if (result == "last_key") {
+    if (!down) {
+      click();
+      setPrompt(language::get("done_or_back_setupkey", "SELECT", "BACK"), true);
+      showBigLine(language::get("txtComplete"));
+    }
+  } else if (result == "confirm" && !down) {
+    auto key = keyController::eventKey(e);
+    if (!key) return false;
+    if (key->name == "select") {
+      click();
+      confirm();
+    } else if (key->name == "back") {
+      click();
+      keyController::clearKeySetup();
+      keyController::startSetup();
+      askFor("left");
+      hideBigLine();
+    }
+  }
+  return false;
+}
+
+void SetupKeyScene::confirm() {
+  keyController::saveSetup();
+  global().isGamepad = true;
+  saveData({{"isGamepad", true}});
+  leave();
+}
+
+// ---------------------------------------------------------------------------------------
+// Touch play
+
+void SetupKeyScene::chooseTouchPlay() {
+  if (leaving_) return;
+  keyController::clearKeySetup();
+  // The remote's arrows, centre and back still work with the default map.
+  keyController::setKeyDefault(global().key_controller);
+  global().isGamepad = false;
+  saveData({{"isGamepad", false}});
+  classControl::soundTouch();
+  leave();
+}
+
+void SetupKeyScene::leave() {
+  if (leaving_) return;
+  leaving_ = true;
+  cancelHold();
+  rt().scenes().gotoScene(kMenuScene,
+                          {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
+}
+
+// ---------------------------------------------------------------------------------------
+// Back key
+
+bool SetupKeyScene::backPressed() {
+  if (toastShowing) {
+    engine::log("setupkey: back pressed twice, leaving the game");
+    rt().device().requestExit();
+    return true;
+  }
+  showToast();
+  return true;
+}
+
+void SetupKeyScene::showToast() {
+  rt().tweens().cancelTag(kToastTag);
+  toastTimer_ = libFunction::removeTimer(toastTimer_);
+  alertBar->setSize(alertText->width() * alertText->xScale + 40, alertBar->height());
+  toastShowing = true;
+  std::weak_ptr<SetupKeyScene> weak = shared_from_this();
+  rt().tweens().to(alertBack, {.alpha = 1}, {.time = kToastFadeMs, .onComplete = [weak] {
+                     auto s = weak.lock();
+                     if (!s) return;
+                     s->toastTimer_ = rt().timers().performWithDelay(kToastStayMs, [weak](int) {
+                       auto s2 = weak.lock();
+                       if (!s2) return;
+                       s2->toastShowing = false;
+                       rt().tweens().to(s2->alertBack, {.alpha = 0}, {.time = kToastFadeMs, .tag = kToastTag});
+                     });
+                   }, .tag = kToastTag});
+}
+
+nlohmann::json SetupKeyScene::dump() const {
+  nlohmann::json j;
+  j["prompt"] = prompt_;
+  j["promptColor"] = promptRed_ ? "red" : "white";
+  j["bigLine"] = textKeyChoice && textKeyChoice->isVisible ? nlohmann::json(textKeyChoice->text())
+                                                            : nlohmann::json(nullptr);
+  j["armed"] = armed;
+  j["toast"] = toastShowing;
+  return j;
+}
+
+}  // namespace game

@@ -1,0 +1,161 @@
+#include "game/services/score_client.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/runtime.h"
+#include "engine/net/url.h"
+#include "game/state/settings_keys.h"
+#include "game/text/language.h"
+
+namespace game::scoreClient {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isPunct(unsigned char c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+
+}  // namespace
+
+std::string trim(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && isSpace(text[b])) ++b;
+  while (e > b && isSpace(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+NameCheck checkName(std::string_view name) {
+  if (name.empty()) return NameCheck::empty;
+  if (name.size() > kMaxNameBytes) return NameCheck::tooLong;
+  for (unsigned char c : name)
+    if (isPunct(c)) return NameCheck::special;
+  return NameCheck::ok;
+}
+
+std::string checkMessage(NameCheck check) {
+  switch (check) {
+    case NameCheck::ok: return "";
+    case NameCheck::empty: return language::get("uploadscore.error_text_empty");
+    case NameCheck::tooLong: return language::get("uploadscore.error_text_long", static_cast<int>(kMaxNameBytes));
+    case NameCheck::special: return language::get("uploadscore.error_charater_special");
+  }
+  return "";
+}
+
+std::string encode(std::string_view text) {
+  std::string crlf;
+  crlf.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      crlf += "\r\n";
+    } else if (c != '~' && c != '#') {
+      crlf += c;
+    }
+  }
+  // A run of spaces is one "+"; a "+" of the input is encoded like any other mark.
+  std::string spaced;
+  spaced.reserve(crlf.size());
+  for (char c : crlf) {
+    if (c != ' ' || spaced.empty() || spaced.back() != ' ') spaced += c;
+  }
+  std::string out = engine::urlEncode(spaced, " ");
+  std::replace(out.begin(), out.end(), ' ', '+');
+  return out;
+}
+
+std::string uploadUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
+                      int pixelWidth, int pixelHeight) {
+  return base + "?username=" + trim(encode(name)) + "&score=" + std::to_string(score) +
+         "&devicename=" + encode(model) + "&resolution=" + std::to_string(pixelWidth) + "x" +
+         std::to_string(pixelHeight);
+}
+
+std::string serverBase() {
+  std::string base = engine::rt().settings().getOr(settings::kScoreServer, "");
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+std::string listPath(int page) {
+  switch (page) {
+    case 1: return "/api/brinovo/getscore2.php";
+    case 2: return "/api/brinovo/getscore3.php";
+    case 3: return "/api/brinovo/getscore.php";
+    default: return "";
+  }
+}
+
+std::string cacheFile(int page) { return "score" + std::to_string(page) + ".sys"; }
+
+namespace {
+
+// The longest start of a field within its cap, ending on a character boundary (a lead byte
+// and the continuation bytes after it are never parted).
+std::string_view clipField(std::string_view f, FieldCap cap) {
+  std::size_t n = 0, chars = 0;
+  while (n < f.size() && chars < cap.chars) {
+    std::size_t len = 1;
+    while (len < 4 && n + len < f.size() && (static_cast<unsigned char>(f[n + len]) & 0xC0) == 0x80) ++len;
+    if (n + len > cap.bytes) break;
+    n += len;
+    ++chars;
+  }
+  return f.substr(0, n);
+}
+
+bool isWholeNumber(std::string_view s) {
+  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<Record> parseList(std::string_view body, std::size_t maxRecords) {
+  // One pass over the bytes, each field copied only as far as its cap: a 1 MiB name costs a
+  // scan, not a 1 MiB string.
+  std::vector<Record> out;
+  Record rec;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= body.size() && out.size() < maxRecords; ++i) {
+    const char c = i < body.size() ? body[i] : '~';
+    if (c != '~' && c != '#' && c != '|') continue;
+    if (i > start && rec.size() < kFieldsPerRecord)
+      rec.emplace_back(clipField(body.substr(start, i - start), kFieldCaps[rec.size()]));
+    start = i + 1;
+    // "|" ends a record as "~" does.
+    if (c != '#') {
+      if (!rec.empty()) out.push_back(std::move(rec));
+      rec.clear();
+    }
+  }
+  return out;
+}
+
+bool isListReply(std::string_view body) {
+  std::size_t b = 0;
+  while (b < body.size() && isSpace(body[b])) ++b;
+  if (b == body.size()) return false;
+  if (body[b] == '<' || body[b] == '{' || body[b] == '[') return false;
+  for (const auto& rec : parseList(body))
+    if (rec.size() >= 2 && isWholeNumber(rec[1])) return true;
+  return false;
+}
+
+std::string formatList(const std::vector<Record>& records) {
+  std::string out;
+  for (const auto& rec : records) {
+    if (!out.empty()) out += '~';
+    for (std::size_t f = 0; f < rec.size(); ++f) {
+      if (f) out += '#';
+      out += rec[f];
+    }
+  }
+  return out;
+}
+
+}  // namespace game::scoreClient

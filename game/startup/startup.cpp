@@ -1,0 +1,173 @@
+#include "game/startup/startup.h"
+
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+#include "engine/system/device.h"
+#include "game/state/scene_ids.h"
+#include "game/state/global.h"
+#include "game/autopilot/autopilot.h"
+#include "game/play/steering.h"
+#include "game/support/bmf_font.h"
+#include "game/support/lib_function.h"
+#include "game/play/level_data.h"
+#include "game/services/ads_manager.h"
+#include "game/scenes/register_keys.h"
+#include "game/scenes/register_online.h"
+#include "game/scenes/register_play.h"
+#include "game/scenes/register_popup.h"
+#include "game/scenes/register_screens.h"
+
+namespace game::startup {
+
+namespace {
+constexpr const char* kDefaultScoreServer = "http://127.0.0.1:8080";
+constexpr const char* kDefaultAdsServer = "http://127.0.0.1:8080/adsmanager";
+engine::ListenerId backHook = 0;
+engine::ListenerId resizeHook = 0;
+}  // namespace
+
+namespace {
+
+std::string checkLevel(const std::string& v) {
+  const std::string range = "1 to " + std::to_string(levelData::count());
+  const bool digits = !v.empty() && v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(v) < 1 || std::stoi(v) > levelData::count())
+    return "needs a level number from " + range + ", not \"" + v + "\"";
+  return "";
+}
+
+std::string checkServer(const std::string& v) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string s = scheme;
+    if (v.rfind(s, 0) == 0 && v.size() > s.size() && v[s.size()] != '/') return "";
+  }
+  return "needs an http:// or https:// address, not \"" + v + "\"";
+}
+
+std::string checkAds(const std::string& v) {
+  return v == "missing" || v == "house" ? "" : "needs missing or house, not \"" + v + "\"";
+}
+
+std::string checkTimeout(const std::string& v) {
+  const bool digits = !v.empty() && v.size() <= 6 && v.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(v) < 100 || std::stoi(v) > 600000)
+    return "needs a time in milliseconds from 100 to 600000, not \"" + v + "\"";
+  return "";
+}
+
+}  // namespace
+
+engine::AppConfig appConfig(const std::string& resourceDir) {
+  engine::AppConfig cfg;
+  cfg.name = "reefbite";
+  cfg.title = "Reefbite";
+  cfg.version = version;
+  cfg.resourceDir = resourceDir;
+  cfg.windowIcon = "images/icon_128.png";
+  cfg.flags = {
+      {.name = "level", .help = "after loading, go straight into level N", .settingsKey = settings::kLevel,
+       .takesValue = true, .valueName = "N", .check = checkLevel},
+      {.name = "autoplay", .help = "the autopilot steers", .settingsKey = settings::kAutoplay, .takesValue = false,
+       .valueName = ""},
+      {.name = "steering", .help = "joystick (a floating stick under the finger) or pointer (swim to the mouse)",
+       .settingsKey = "steering", .takesValue = true, .valueName = "joystick|pointer",
+       .check = [](const std::string& v) {
+         return v == "joystick" || v == "pointer" ? std::string() : "needs joystick or pointer, not \"" + v + "\"";
+       }},
+      {.name = "score-server", .help = "base address of the score server", .settingsKey = settings::kScoreServer,
+       .takesValue = true, .valueName = "URL", .check = checkServer},
+      {.name = "ads-server", .help = "base address of the ads manager", .settingsKey = settings::kAdsServer,
+       .takesValue = true, .valueName = "URL", .check = checkServer},
+      {.name = "ads", .help = "ad networks: missing or house", .settingsKey = settings::kAds, .takesValue = true,
+       .valueName = "missing|house", .check = checkAds},
+      {.name = "score-timeout", .help = "how long a score server request may take (default 30000)",
+       .settingsKey = settings::kScoreTimeout, .takesValue = true, .valueName = "MS", .check = checkTimeout},
+      {.name = "ads-timeout", .help = "how long the ads configuration fetch may take (default 10000)",
+       .settingsKey = settings::kAdsTimeout, .takesValue = true, .valueName = "MS", .check = checkTimeout},
+  };
+  cfg.defaults = {
+      {settings::kScoreServer, kDefaultScoreServer},
+      {settings::kAdsServer, kDefaultAdsServer},
+      {settings::kAds, "missing"},
+  };
+  // The ad ids and the ads server key are settings too, so the environment can override them.
+  for (const auto& [k, v] : AdsManager::settingDefaults()) cfg.defaults[k] = v;
+  // Quitting is the quit popup's job: a back press nobody handles must not lose a game.
+  cfg.backExitsWhenUnhandled = false;
+  cfg.onStart = [] { start(); };
+  return cfg;
+}
+
+void buildGlobal() {
+  resetGlobal();
+  setScoreServerBase(engine::rt().settings().getOr(settings::kScoreServer, kDefaultScoreServer));
+  loadFonts();
+}
+
+bool loadFonts() {
+  auto& bmf = global().bmf;
+  bmf.arial = libBmf::loadFont(kBmfArial);
+  bmf.uvn_dalat = libBmf::loadFont(kBmfUvnDalat);
+  bmf.uvn_dalat2 = libBmf::loadFont(kBmfUvnDalat2);
+  return bmf.arial && bmf.uvn_dalat && bmf.uvn_dalat2;
+}
+
+void publishMetrics() {
+  libFunction::publishDisplayScale();
+  if (resizeHook == 0) {
+    resizeHook = engine::rt().display().addResizeListener([] { libFunction::publishDisplayScale(); });
+  }
+}
+
+bool onBackKey(const engine::KeyEvent& e) {
+  if (e.keyName != "back" || e.phase != "down") return false;
+  // An overlay is never the current scene: the scene beneath it answers for the popup.
+  auto scene = engine::rt().scenes().current();
+  if (!scene || !global().isShowScene) return false;
+  return scene->backPressed();
+}
+
+void installBackKeyHook() {
+  if (backHook != 0) engine::rt().input().removeKeyListener(backHook);
+  backHook = engine::rt().input().addKeyListener(onBackKey);
+}
+
+void registerDumpProviders() {
+  engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
+}
+
+void installAutopilot() {
+  Steering::setRunHook([] { autopilot::installIfRequested(); });
+}
+
+void registerScenes() {
+  registerPlayScenes();
+  registerPopupScenes();
+  // Key setup and the leaderboard come before the screens that would stand in for them.
+  registerKeyScenes();
+  registerOnlineScenes();
+  registerScreens();
+}
+
+void start() {
+  auto& device = engine::rt().device();
+  device.setStatusBarHidden(true);
+  device.setKeepScreenAwake(true);
+  // The version, the canvas size and the scene manager are there from the start.
+  buildGlobal();
+  resetAdsManager();
+  adsManager().init(AdsManager::startupSettings());
+  publishMetrics();
+  installBackKeyHook();
+  registerDumpProviders();
+  installAutopilot();
+  registerScenes();
+  engine::rt().scenes().gotoScene(kLoadScene, {});
+}
+
+}  // namespace game::startup

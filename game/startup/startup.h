@@ -1,0 +1,42 @@
+#pragma once
+// Start-up: the game's flags and settings, the start-up sequence that builds global and
+// opens the first scene, the back-key hook and the game's fields of the state dump.
+#include <optional>
+#include <string>
+
+#include "engine/driver/app.h"
+#include "engine/input/touch.h"
+#include "game/state/settings_keys.h"
+
+namespace game::startup {
+
+// Flags, compiled-in defaults, version and the start-up sequence, for engine::runApp.
+engine::AppConfig appConfig(const std::string& resourceDir = "");
+
+// The whole start-up sequence, in order: status bar, idle timer, global (with the fonts),
+// the published screen metrics, the back-key hook, then "scripts.load".
+void start();
+
+// Global with every field at its initial value, the score server's address and the three
+// bitmap fonts. Fonts that cannot be read stay null (logged); texts in them stay empty.
+void buildGlobal();
+bool loadFonts();
+
+// _dxScale and _dyScale from the display, now and after every resize of the window.
+void publishMetrics();
+
+// The raw key listener that hands "back" presses to the current scene (installed once).
+void installBackKeyHook();
+// What the hook does with one key event: true when the current scene handled it.
+bool onBackKey(const engine::KeyEvent& e);
+
+// "global" in the state dump (every field of global).
+void registerDumpProviders();
+
+// The autopilot takes the stick when a fish can first be steered, with --autoplay.
+void installAutopilot();
+
+// Every scene of the game, registered under its identifier.
+void registerScenes();
+
+}  // namespace game::startup

@@ -1,0 +1,272 @@
+#include "game/state/save_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/system/files.h"
+#include "game/state/global.h"
+
+namespace game {
+
+namespace {
+
+engine::Files* g_files = nullptr;
+
+engine::Files& files() { return g_files ? *g_files : engine::rt().files(); }
+
+constexpr const char* kBadSuffix = ".bad";
+constexpr int kMaxLives = 99;
+
+int levelCount() { return kLevelCount; }
+
+// A finite JSON number, or nullopt.
+std::optional<double> number(const nlohmann::json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+// The whole part of a number, clamped before it is converted so that 1e300 stays defined.
+int clampedInt(double d, int lo, int hi) {
+  d = std::floor(d);
+  if (d < lo) return lo;
+  if (d > hi) return hi;
+  return static_cast<int>(d);
+}
+
+bool knownSpeed(int speed) {
+  const auto& speeds = global().arrSpeed;
+  return std::find(speeds.begin(), speeds.end(), speed) != speeds.end();
+}
+
+// One stored value made usable; `fallback` is the default record's value for the key.
+// Keys the game does not know are kept as they are.
+nlohmann::json usable(const std::string& key, const nlohmann::json& v, const nlohmann::json& fallback) {
+  if (key == "language") {
+    if (v.is_string() && (v == "en" || v == "vn")) return v;
+    return fallback;
+  }
+  if (key == "isGamepad") return v.is_boolean() ? v : fallback;
+  if (key == "volumeMusic" || key == "volumeSound") {
+    auto d = number(v);
+    return d ? nlohmann::json(std::clamp(*d, 0.0, 1.0)) : fallback;
+  }
+  if (key == "moveSpeed") {
+    auto d = number(v);
+    if (d && *d == std::floor(*d) && std::fabs(*d) < 1e6 && knownSpeed(static_cast<int>(*d))) {
+      return static_cast<int>(*d);
+    }
+    return fallback;
+  }
+  if (key == "levelOpen") {
+    auto d = number(v);
+    return d ? nlohmann::json(clampedInt(*d, 1, levelCount())) : fallback;
+  }
+  if (key == "levelCurrent") {
+    // Only a level that can be continued from; anything else means no game in progress.
+    auto d = number(v);
+    if (d && *d >= 0 && *d < levelCount()) return clampedInt(*d, 0, levelCount() - 1);
+    return 0;
+  }
+  if (key == "totalScore") {
+    auto d = number(v);
+    return d && *d >= 0 ? nlohmann::json(clampedInt(*d, 0, 2000000000)) : fallback;
+  }
+  if (key == "lifeFish") {
+    auto d = number(v);
+    return d && *d >= 0 ? nlohmann::json(clampedInt(*d, 0, kMaxLives)) : fallback;
+  }
+  return v;
+}
+
+enum class ReadState { Missing, Bad, Good };
+
+struct FileRead {
+  ReadState state = ReadState::Missing;
+  std::string raw;      // the bytes, when there were any
+  nlohmann::json data;  // the object, made usable, when Good
+};
+
+FileRead readFile() {
+  FileRead r;
+  const std::string& name = global().filename;
+  engine::Files& f = files();
+  auto text = f.read(name);
+  if (!text) {
+    if (f.exists(name)) {
+      r.state = ReadState::Bad;
+      engine::log(name + " cannot be read");
+    } else {
+      engine::log(name + " file not found");
+    }
+    return r;
+  }
+  r.raw = *text;
+  auto doc = engine::parseJson(*text);
+  if (doc.is_discarded() || !doc.is_object()) {
+    r.state = ReadState::Bad;
+    engine::log(name + " does not decode; the settings keep their defaults");
+    return r;
+  }
+  // A key the file lacks comes from the default record, so the next save writes it: an
+  // older or hand-made file must not make a setting or the progress impossible to keep.
+  const nlohmann::json defaults = defaultRecord();
+  r.data = defaults;
+  for (auto& [key, value] : doc.items()) {
+    auto d = defaults.find(key);
+    r.data[key] = usable(key, value, d == defaults.end() ? value : *d);
+  }
+  r.state = ReadState::Good;
+  return r;
+}
+
+// A file that does not decode is about to be replaced: keep what it held.
+void keepBadCopy(const FileRead& r) {
+  if (r.state != ReadState::Bad || r.raw.empty()) return;
+  const std::string bad = global().filename + kBadSuffix;
+  if (files().write(bad, r.raw)) {
+    engine::log(global().filename + " kept as " + bad);
+  } else {
+    engine::log(global().filename + " could not be kept as " + bad);
+  }
+}
+
+bool writeRecord(const nlohmann::json& record) {
+  const bool ok = files().write(global().filename, record.dump());
+  if (!ok) engine::log(global().filename + " could not be written");
+  return ok;
+}
+
+SavedData toSaved(const nlohmann::json& data) {
+  SavedData s;
+  const nlohmann::json d = defaultRecord();
+  auto pick = [&](const char* key) -> const nlohmann::json& {
+    auto it = data.find(key);
+    return it != data.end() ? *it : d.at(key);
+  };
+  s.language = pick("language").get<std::string>();
+  s.levelOpen = pick("levelOpen").get<int>();
+  s.levelCurrent = pick("levelCurrent").get<int>();
+  s.totalScore = pick("totalScore").get<int>();
+  s.lifeFish = pick("lifeFish").get<int>();
+  s.moveSpeed = pick("moveSpeed").get<int>();
+  s.volumeMusic = pick("volumeMusic").get<double>();
+  s.volumeSound = pick("volumeSound").get<double>();
+  s.isGamepad = pick("isGamepad").get<bool>();
+  return s;
+}
+
+}  // namespace
+
+void setSaveFiles(engine::Files* f) { g_files = f; }
+
+nlohmann::json defaultRecord() {
+  const Global& g = global();
+  // Taken through the same rules, so a default never carries a value the reader refuses.
+  const bool langOk = g.language == "en" || g.language == "vn";
+  return {
+      {"language", langOk ? g.language : std::string("en")},
+      {"levelOpen", std::clamp(g.level, 1, std::max(1, levelCount()))},
+      {"levelCurrent", 0},
+      {"totalScore", g.totalscoreDefault},
+      {"lifeFish", g.lifeFishDefault},
+      {"moveSpeed", knownSpeed(g.moveSpeed) ? g.moveSpeed : 9},
+      {"volumeMusic", std::isfinite(g.volumeMusic) ? std::clamp(g.volumeMusic, 0.0, 1.0) : 0.5},
+      {"volumeSound", std::isfinite(g.volumeSound) ? std::clamp(g.volumeSound, 0.0, 1.0) : 1.0},
+      {"isGamepad", g.isGamepad},
+  };
+}
+
+bool saveData(const nlohmann::json& partial) {
+  FileRead r = readFile();
+  if (r.state != ReadState::Good) {
+    keepBadCopy(r);
+    return writeRecord(defaultRecord());
+  }
+  // r.data is already usable, so a partial value that is not falls back to the file's.
+  nlohmann::json record = r.data;
+  if (partial.is_object()) {
+    for (auto& [key, value] : r.data.items()) {
+      auto p = partial.find(key);
+      if (p != partial.end()) record[key] = usable(key, *p, value);
+    }
+  }
+  return writeRecord(record);
+}
+
+std::optional<SavedData> readSaveData() {
+  FileRead r = readFile();
+  if (r.state != ReadState::Good) return std::nullopt;
+  return toSaved(r.data);
+}
+
+LoadResult loadSaveDataAtStart() {
+  const std::string& name = global().filename;
+  if (!files().exists(name)) {
+    if (writeRecord(defaultRecord())) {
+      engine::log("Luu thanh cong");
+      return LoadResult::Created;
+    }
+    engine::log("Khong luu duoc du lieu");
+    return LoadResult::CreateFailed;
+  }
+  auto saved = readSaveData();
+  if (!saved) return LoadResult::Unreadable;
+  Global& g = global();
+  g.language = saved->language;
+  g.moveSpeed = saved->moveSpeed;
+  g.level = saved->levelOpen;
+  g.volumeMusic = saved->volumeMusic;
+  g.volumeSound = saved->volumeSound;
+  g.isGamepad = saved->isGamepad;
+  return LoadResult::Loaded;
+}
+
+bool saveLevelWon(int level) {
+  const Global& g = global();
+  if (level >= levelCount()) return saveNoGameInProgress();
+  nlohmann::json partial = {{"levelCurrent", level}, {"totalScore", g.totalscore}, {"lifeFish", g.lifeFish}};
+  auto saved = readSaveData();
+  if (saved && saved->levelOpen < level + 1) partial["levelOpen"] = level + 1;
+  return saveData(partial);
+}
+
+bool saveNoGameInProgress() {
+  const Global& g = global();
+  return saveData({{"levelCurrent", 0}, {"totalScore", g.totalscoreDefault}, {"lifeFish", g.lifeFishDefault}});
+}
+
+bool continueSavedGame() {
+  auto saved = readSaveData();
+  if (!saved || saved->levelCurrent == 0 || saved->levelCurrent >= levelCount()) return false;
+  Global& g = global();
+  g.level = saved->levelCurrent;
+  g.totalscore = saved->totalScore;
+  g.lifeFish = saved->lifeFish;
+  return true;
+}
+
+bool startNewGameFromSave() {
+  auto saved = readSaveData();
+  if (!saved) return false;
+  global().level = saved->levelOpen;
+  return true;
+}
+
+bool resetSaveData() {
+  const std::string& name = global().filename;
+  if (files().exists(name) && !files().remove(name)) {
+    engine::log(name + " could not be deleted");
+    return false;
+  }
+  Global& g = global();
+  g.level = 1;
+  g.username.reset();
+  return writeRecord(defaultRecord());
+}
+
+}  // namespace game
