@@ -71,14 +71,19 @@ describe('a phone in landscape, by touch', () => {
   after(async () => { if (ctx) await ctx.close(); });
 
   const tap = (x, y) => page.touchscreen.tap(...css(x, y));
-  async function drag(x0, y0, x1, y1, holdMs) {
+  // Presses at (x0, y0), slides to (x1, y1) and holds there until the dump satisfies done or
+  // the time runs out: on a loaded machine the page may run few frames while the finger moves.
+  async function drag(x0, y0, x1, y1, done, ms) {
     await page.touchscreen.touchStart(...css(x0, y0));
     for (let i = 1; i <= 8; ++i) {
       await page.touchscreen.touchMove(...css(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8));
       await new Promise((r) => setTimeout(r, 30));
     }
-    await new Promise((r) => setTimeout(r, holdMs));
-    await page.touchscreen.touchEnd();
+    try {
+      return await until(page, 'the fish to follow the drag', done, ms).catch(() => dump(page));
+    } finally {
+      await page.touchscreen.touchEnd();
+    }
   }
   const hintShown = () => page.evaluate(() => !document.getElementById('tap-to-start').hidden);
 
@@ -120,13 +125,13 @@ describe('a phone in landscape, by touch', () => {
     // The fish swims in and takes the controls once its entrance is over.
     d = await until(page, 'the fish under control', (s) => s.player.hasBody && !s.player.protected, 20000);
     const x0 = d.player.x;
-    await drag(300, 300, 460, 300, 1500);
-    d = await dump(page);
+    d = await drag(300, 300, 460, 300, (s) => s.player.x > x0 + 20, 10000);
     assert.ok(d.player.x > x0 + 20, `the fish went from ${x0} to ${d.player.x} on a drag to the right`);
     assert.equal(d.player.isLeft, false);
+    // A bigger fish may have caught it meanwhile: steer again once it is back under control.
+    d = await until(page, 'the fish under control', (s) => s.player.hasBody && !s.player.protected, 20000);
     const x1 = d.player.x;
-    await drag(500, 300, 340, 300, 1500);
-    d = await dump(page);
+    d = await drag(500, 300, 340, 300, (s) => s.player.x < x1 - 20, 10000);
     assert.ok(d.player.x < x1 - 20, `the fish went from ${x1} to ${d.player.x} on a drag to the left`);
     assert.equal(d.player.isLeft, true);
     await page.screenshot({ path: path.join(outDir, 'web_level.png') });
