@@ -8,6 +8,7 @@
 #include "engine/system/device.h"
 #include "game/state/global.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/bmf_font.h"
 #include "game/support/audio_channels.h"
@@ -222,12 +223,7 @@ void CreditScene::close() {
 }
 
 void CreditScene::onButton(engine::ButtonEvent& e) {
-  if (e.phase == "began") {
-    classControl::soundTouch();
-    if (!keyPress_) hideCursor();
-    return;
-  }
-  if (e.phase != "ended") return;
+  if (!focusNav::buttonEnded(e, keyPress_)) return;
   if (e.name == "back") {
     close();
   } else if (e.name == "web") {
@@ -255,36 +251,23 @@ void CreditScene::press(const std::string& phase) {
 
 bool CreditScene::onKey(const engine::Event& e) {
   if (!global().isShowScene || closing_) return false;
-  auto key = keyController::eventKey(e);
-  const std::string phase = e.data.value("phase", "");
-  if (!key || key->isNotController || (phase != "began" && phase != "ended")) return false;
+  auto key = focusNav::read(e);
+  if (!key) return false;
   auto self = shared_from_this();
-  const std::string& name = key->name;
-  if (phase == "began") {
-    if (name == "left" || name == "right") {
-      if (focused) focused = classControl::getIndexButton(*focused, 2, name == "left" ? "prev" : "next");
-      placeCursor(false);
-    } else if (name == "up" || name == "down") {
-      placeCursor(false);
-    } else if (name == "select") {
-      if (cursorShown() && focused) {
-        cursorObject()->effectPress();
-        press("began");
-      }
-    } else if (name == "back") {
+  // Two controls side by side: left and right walk them, up and down only show the cursor.
+  if (key->arrow()) {
+    if (!key->began) return false;
+    if (key->horizontal()) focused = focusNav::step(focused, 2, key->forward());
+    placeCursor(false);
+  } else if (key->name == "select") {
+    focusNav::select(key->began, focused.has_value(),
+                     {[this](const std::string& phase) { press(phase); }, [this] { placeCursor(true); }, {}});
+  } else if (key->name == "back") {
+    if (key->began) {
       classControl::soundTouch();
+    } else {
+      close();
     }
-    return false;
-  }
-  if (name == "select") {
-    if (cursorShown() && focused) {
-      hideCursor();
-      press("ended");
-    } else if (!cursorShown()) {
-      placeCursor(true);
-    }
-  } else if (name == "back") {
-    close();
   }
   return false;
 }

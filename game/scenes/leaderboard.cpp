@@ -11,6 +11,7 @@
 #include "game/state/global.h"
 #include "game/state/settings_keys.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
@@ -428,45 +429,42 @@ void LeaderboardScene::showCursorOnBack() {
 bool LeaderboardScene::onKey(const engine::Event& e) {
   auto& g = global();
   if (g.isShowing || leaving_) return false;
-  auto key = keyController::eventKey(e);
-  if (!key || key->isNotController) return false;
-  const std::string phase = e.data.value("phase", "");
+  auto key = focusNav::read(e);
+  if (!key) return false;
   const std::string& name = key->name;
   auto self = shared_from_this();
-  if (name == "left" || name == "right") {
-    if (phase != "began") return false;
-    const bool left = name == "left";
+  // Left and right turn the page (past either end the cursor goes to back), up and down
+  // scroll while held; back is the one control the cursor stands on.
+  if (key->horizontal()) {
+    if (!key->began) return false;
+    const bool left = !key->forward();
     if ((left && pos == 1) || (!left && pos == numBoard)) showCursorOnBack();
     classControl::playAudio("click2", 7);
     gotoPage(pos + (left ? -1 : 1), false);
-  } else if (name == "up" || name == "down") {
-    if (phase == "began") {
+  } else if (key->vertical()) {
+    if (key->began) {
       classControl::playAudio("click2", 7);
       startKeyScroll(name == "up" ? -1 : 1);
-    } else if (phase == "ended") {
+    } else {
       stopKeyScroll();
     }
   } else if (name == "select") {
-    if (phase == "began") {
-      if (cursorShown() && focused) {
-        cursorObject()->effectPress();
-        keyPress_ = true;
-        back->press("began");
-        keyPress_ = false;
-      }
-    } else if (phase == "ended") {
-      if (cursorShown() && focused) {
-        hideCursor();
-        keyPress_ = true;
-        back->press("ended");
-        keyPress_ = false;
-      } else if (!retry(pos)) {
-        showCursorOnBack();
-      }
-    }
+    focusNav::select(key->began, focused.has_value(),
+                     {[this](const std::string& phase) {
+                        keyPress_ = true;
+                        back->press(phase);
+                        keyPress_ = false;
+                      },
+                      {},
+                      [this] {
+                        if (!retry(pos)) showCursorOnBack();
+                      }});
   } else if (name == "back") {
-    if (phase == "began") classControl::soundTouch();
-    else if (phase == "ended") leave();
+    if (key->began) {
+      classControl::soundTouch();
+    } else {
+      leave();
+    }
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include "game/state/scene_ids.h"
 #include "game/state/global.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/bmf_font.h"
 #include "game/support/lib_function.h"
@@ -310,12 +311,7 @@ void MapScene::onDot(int level, const std::string& phase, bool fromKey) {
 
 void MapScene::onButton(engine::ButtonEvent& e) {
   auto& g = global();
-  if (e.phase == "began") {
-    classControl::soundTouch();
-    if (!keyPress_) hideCursor();
-    return;
-  }
-  if (e.phase != "ended") return;
+  if (!focusNav::buttonEnded(e, keyPress_)) return;
   if (e.name == "back") {
     lock();
     g.isBack = true;
@@ -417,79 +413,68 @@ void MapScene::pressButton(int position, const std::string& phase) {
 bool MapScene::onKey(const engine::Event& e) {
   auto& g = global();
   if (g.isShowing || !g.isShowScene) return false;
-  auto key = keyController::eventKey(e);
-  const std::string phase = e.data.value("phase", "");
-  if (!key || key->isNotController || (phase != "began" && phase != "ended")) return false;
+  auto key = focusNav::read(e);
+  if (!key) return false;
   auto self = shared_from_this();
   const std::string& name = key->name;
-  const bool hasButtons = backButton && playButton;
 
-  if (phase == "began") {
-    if (name == "left" || name == "right") {
-      const int dir = name == "left" ? -1 : 1;
-      if (dotMode) {
-        if (cursorShown()) {
-          stepDots(dir);
-          startRepeat(dir);
-        } else {
-          placeCursorOnDot(true);
-        }
-      } else if (hasButtons) {
-        if (focusedButton) {
-          focusedButton = classControl::getIndexButton(*focusedButton, 2, dir < 0 ? "prev" : "next");
-        }
-        placeCursorOnButton(false);
-      }
-    } else if (name == "up" && choiceMode) {
-      if (!dotMode) {
-        dotMode = true;
-        placeCursorOnDot(false);
-      } else if (cursorShown()) {
-        stepDots(1);
-        startRepeat(1);
-      } else {
-        placeCursorOnDot(true);
-      }
-    } else if (name == "down" && choiceMode) {
-      dotMode = false;
-      stopRepeat();
-      placeCursorOnButton(false);
-    } else if (name == "select") {
-      if (cursorShown()) {
-        if (dotMode) {
-          cursorObject()->effectPress();
-          onDot(dotIndex, "began", true);
-        } else if (focusedButton) {
-          cursorObject()->effectPress();
-          pressButton(*focusedButton, "began");
-        }
-      }
-    } else if (name == "back" && choiceMode) {
-      pressButton(1, "began");
-    }
+  // Two rows: the level dots (left/right and up walk them, with repeat) above the back and
+  // play buttons (left/right walk them); up and down move between the rows while choosing.
+  if (name == "select") {
+    focusNav::select(key->began, dotMode || focusedButton.has_value(),
+                     {[this](const std::string& phase) {
+                        if (dotMode) {
+                          onDot(dotIndex, phase, true);
+                        } else {
+                          pressButton(*focusedButton, phase);
+                        }
+                      },
+                      [this] {
+                        if (!choiceMode) return;
+                        if (dotMode) {
+                          placeCursorOnDot(true);
+                        } else {
+                          placeCursorOnButton(true);
+                        }
+                      },
+                      {}});
     return false;
   }
-
-  if (name == "select") {
-    if (cursorShown()) {
-      if (dotMode) {
-        hideCursor();
-        onDot(dotIndex, "ended", true);
-      } else if (focusedButton) {
-        hideCursor();
-        pressButton(*focusedButton, "ended");
-      }
-    } else if (choiceMode) {
-      if (dotMode) {
-        placeCursorOnDot(true);
-      } else {
-        placeCursorOnButton(true);
-      }
-    }
-  } else if (name == "back") {
-    if (choiceMode) pressButton(1, "ended");
-  } else {
+  if (name == "back") {
+    if (choiceMode) pressButton(1, key->phase());
+    return false;
+  }
+  if (!key->began) {
     stopRepeat();
+    return false;
+  }
+  if (key->horizontal()) {
+    const int dir = key->forward() ? 1 : -1;
+    if (dotMode) {
+      if (cursorShown()) {
+        stepDots(dir);
+        startRepeat(dir);
+      } else {
+        placeCursorOnDot(true);
+      }
+    } else if (backButton && playButton) {
+      focusedButton = focusNav::step(focusedButton, 2, key->forward());
+      placeCursorOnButton(false);
+    }
+  } else if (name == "up" && choiceMode) {
+    if (!dotMode) {
+      dotMode = true;
+      placeCursorOnDot(false);
+    } else if (cursorShown()) {
+      stepDots(1);
+      startRepeat(1);
+    } else {
+      placeCursorOnDot(true);
+    }
+  } else if (name == "down" && choiceMode) {
+    dotMode = false;
+    stopRepeat();
+    placeCursorOnButton(false);
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include "game/state/global.h"
 #include "game/state/save_data.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
 #include "game/play/boot_fish.h"
@@ -482,12 +483,7 @@ void MenuScene::onStartText(const std::string& phase) {
 
 void MenuScene::onButton(engine::ButtonEvent& e) {
   auto& g = global();
-  if (e.phase == "began") {
-    classControl::soundTouch();
-    if (!keyPress_) hideCursor();
-    return;
-  }
-  if (e.phase != "ended") return;
+  if (!focusNav::buttonEnded(e, keyPress_)) return;
   cancelHintTimer();
   if (e.name == "facebook") {
     rt().device().openURL(rt().settings().getOr(kSocialPageSetting, kSocialPageDefault));
@@ -633,13 +629,13 @@ void MenuScene::pressItem(int position, const std::string& phase) {
 bool MenuScene::onKey(const engine::Event& e) {
   auto& g = global();
   if (!g.isShowScene || !isShown()) return false;
-  auto key = keyController::eventKey(e);
-  const std::string phase = e.data.value("phase", "");
-  if (!key || (phase != "began" && phase != "ended")) return false;
+  auto key = focusNav::read(e, false);
+  if (!key) return false;
   auto self = shared_from_this();
   const std::string& name = key->name;
-  const bool controller = !key->isNotController;
-  const bool arrow = name == "left" || name == "right" || name == "up" || name == "down";
+  const bool controller = key->controller;
+  const bool arrow = key->arrow();
+  const std::string phase = key->phase();
 
   if (isHold) {
     if (phase == "began") {
@@ -671,18 +667,14 @@ bool MenuScene::onKey(const engine::Event& e) {
 
   if (g.isShowing) return false;
 
-  if (phase == "began") {
+  if (key->began) {
     holdStep();
     if (!controller) return false;
     const int count = 5;
-    if (name == "left" || name == "right") {
-      if (focused) {
-        setFocused(classControl::getIndexButton(*focused, count, name == "left" ? "prev" : "next"));
-      } else {
-        setFocused(kDefaultFocus);
-      }
+    if (key->horizontal()) {
+      setFocused(*focusNav::step(focused, count, key->forward(), kDefaultFocus));
       placeCursor(*focused);
-    } else if (name == "up" || name == "down") {
+    } else if (key->vertical()) {
       if (!focused) {
         setFocused(kDefaultFocus);
       } else if (name == "up") {
@@ -694,10 +686,7 @@ bool MenuScene::onKey(const engine::Event& e) {
       }
       placeCursor(*focused);
     } else if (name == "select") {
-      if (cursorShown() && focused) {
-        cursorObject()->effectPress();
-        pressItem(*focused, "began");
-      }
+      focusNav::select(true, focused.has_value(), menuSelect());
     } else if (name == "back") {
       if (!g.isExit && backHandledAt_ != rt().clock().now()) {
         g.isExit = true;
@@ -709,18 +698,19 @@ bool MenuScene::onKey(const engine::Event& e) {
   }
 
   // ended
-  if (controller && name == "select") {
-    if (cursorShown() && focused) {
-      hideCursor();
-      pressItem(*focused, "ended");
-    } else if (!cursorShown()) {
-      if (!focused) setFocused(kDefaultFocus);
-      auto p = itemPoint(*focused);
-      cursorObject()->show(p.x, p.y);
-    }
-  }
+  if (controller && name == "select") focusNav::select(false, focused.has_value(), menuSelect());
   clearHold();
   return false;
+}
+
+focusNav::Select MenuScene::menuSelect() {
+  return {[this](const std::string& phase) { pressItem(*focused, phase); },
+          [this] {
+            if (!focused) setFocused(kDefaultFocus);
+            auto p = itemPoint(*focused);
+            cursorObject()->show(p.x, p.y);
+          },
+          {}};
 }
 
 nlohmann::json MenuScene::dump() const {

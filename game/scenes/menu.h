@@ -18,6 +18,7 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "game/support/bmf_font.h"
+#include "game/support/focus_nav.h"
 #include "game/state/scene_ids.h"
 
 namespace game {
@@ -91,6 +92,8 @@ class MenuScene : public engine::Scene, public std::enable_shared_from_this<Menu
   void holdStep();
   void clearHold();
   void pressItem(int position, const std::string& phase);
+  // SELECT on the focused item.
+  focusNav::Select menuSelect();
   void placeCursor(int position);
   void setFocused(std::optional<int> position);
   void openCredits();

@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "game/state/global.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/audio_channels.h"
 #include "game/services/ads_manager.h"
@@ -359,45 +360,40 @@ bool PopupScene::onKey(const engine::Event& e) {
   if (!g.isShowScene || closing_) return false;
   auto& kb = popupKeyboard();
   if (kb.isShow && kb.isShow()) return false;
-  auto key = keyController::eventKey(e);
-  if (!key || key->isNotController) return false;
-  const std::string phase = e.data.value("phase", "");
-  if (phase != "began" && phase != "ended") return false;
+  auto key = focusNav::read(e);
+  if (!key) return false;
   const std::string& name = key->name;
+  const std::string phase = key->phase();
   auto self = shared_from_this();  // alive to the end, whatever the key does
   if (kind_ && kind_->key(*this, name, phase)) return false;
   const int n = static_cast<int>(focusList.size());
   if (n == 0) return false;
 
-  auto step = [&](const std::string& dir) {
-    if (!focused) {
-      setFocused(defaultPosition);
-      auto pt = itemPoint(*focused);
-      cursorObject()->show(pt.x, pt.y);
-      return;
-    }
-    setFocused(classControl::getIndexButton(*focused, n, dir, false));
-    placeCursor();
+  auto showOnFocus = [this] {
+    if (!focused) setFocused(defaultPosition);
+    auto pt = itemPoint(*focused);
+    cursorObject()->show(pt.x, pt.y);
   };
 
-  if (name == "left" || name == "up") {
-    if (phase == "began") step("prev");
-  } else if (name == "right" || name == "down") {
-    if (phase == "began") step("next");
-  } else if (name == "select") {
-    if (phase == "began") {
-      if (cursorShown() && focused) {
-        cursorObject()->effectPress();
-        pressFocused("began");
-      }
-    } else if (cursorShown()) {
-      hideCursor();
-      pressFocused("ended");
-    } else {
-      if (!focused) setFocused(defaultPosition);
-      auto pt = itemPoint(*focused);
-      cursorObject()->show(pt.x, pt.y);
+  // One list: left and up walk back, right and down forward; the first key only shows
+  // the cursor on the default item.
+  if (key->arrow()) {
+    if (!key->began) return false;
+    if (!focused) {
+      showOnFocus();
+      return false;
     }
+    setFocused(*focusNav::step(focused, n, key->forward()));
+    placeCursor();
+  } else if (name == "select") {
+    focusNav::select(key->began, focused.has_value(),
+                     {[this](const std::string& ph) { pressFocused(ph); }, showOnFocus, [showOnFocus] {
+                        if (cursorShown()) {
+                          hideCursor();
+                        } else {
+                          showOnFocus();
+                        }
+                      }});
   } else if (name == "back") {
     for (int i = 0; i < n; ++i) {
       const auto& it = focusList[static_cast<size_t>(i)];

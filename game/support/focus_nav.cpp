@@ -1,0 +1,51 @@
+#include "game/support/focus_nav.h"
+
+#include "game/support/audio_channels.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
+
+namespace game::focusNav {
+
+std::optional<Key> read(const engine::Event& e, bool controllersOnly) {
+  auto record = keyController::eventKey(e);
+  if (!record || (controllersOnly && record->isNotController)) return std::nullopt;
+  const std::string phase = e.data.value("phase", "");
+  if (phase != "began" && phase != "ended") return std::nullopt;
+  return Key{record->name, phase == "began", !record->isNotController};
+}
+
+std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback,
+                        bool clamp) {
+  if (!focused) return fallback;
+  return classControl::getIndexButton(*focused, count, forward ? "next" : "prev", clamp);
+}
+
+void select(bool began, bool hasFocus, const Select& actions) {
+  const bool pressable = cursorShown() && hasFocus;
+  if (began) {
+    if (pressable) {
+      cursorObject()->effectPress();
+      actions.press("began");
+    }
+    return;
+  }
+  if (pressable) {
+    hideCursor();
+    actions.press("ended");
+  } else if (actions.unpressed) {
+    actions.unpressed();
+  } else if (!cursorShown() && actions.bringBack) {
+    actions.bringBack();
+  }
+}
+
+bool buttonEnded(const engine::ButtonEvent& e, bool fromKey) {
+  if (e.phase == "began") {
+    classControl::soundTouch();
+    if (!fromKey) hideCursor();
+    return false;
+  }
+  return e.phase == "ended";
+}
+
+}  // namespace game::focusNav
