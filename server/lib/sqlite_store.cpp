@@ -103,6 +103,10 @@ class SqliteStore final : public ScoreStore {
   };
 
   Connection writer_;
+  // Until when a lock held from outside is taken for granted (steady-clock ticks): the uploads
+  // behind one that has just waited the whole wait in vain try once and do not wait. Otherwise
+  // those that share an event thread would each wait again, one after the other.
+  std::atomic<std::chrono::steady_clock::rep> lockedUntil_{0};
   Connection reader_;
   Connection* read_ = &reader_;  // the writer itself for ":memory:", which cannot be shared
   std::unique_ptr<Checkpointer> checkpointer_;
@@ -269,7 +273,9 @@ bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   // that is itself waiting on a lock held from outside, the next one would only wait as long
   // again, and the one after it twice as long, each holding its thread.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyMs);
+  const auto start = Clock::now();
+  const bool justLocked = start.time_since_epoch().count() < lockedUntil_.load(std::memory_order_relaxed);
+  const auto deadline = justLocked ? start : start + std::chrono::milliseconds(kBusyMs);
   std::unique_lock lock(writer_.mutex, std::defer_lock);
   if (!lock.try_lock_until(deadline)) {
     if (!checkpointer_ || !checkpointer_->resetting) {
@@ -293,6 +299,10 @@ bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   if (rc == SQLITE_DONE) {
     setFailure(StoreFailure::none);
     return true;
+  }
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    lockedUntil_.store((Clock::now() + std::chrono::milliseconds(kBusyMs)).time_since_epoch().count(),
+                       std::memory_order_relaxed);
   }
   setFailure(failureOf(rc));
   logLimited(LogLevel::error, "failed score writes", std::string("storing a score failed: ") + sqlite3_errstr(rc));
