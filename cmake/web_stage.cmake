@@ -2,7 +2,8 @@
 # packages are made from, under OUT (hard links where the file system allows, else copies).
 #   base/   what the first screen needs: the 1x pictures, sounds, fonts and data
 #   art2x/  the twice-size pictures, fetched only by a page drawn at 1.5 times or more
-#   music/  the tunes, fetched once the game runs
+#   music/  the tunes, fetched once the game runs: the browser's set (web/ in the resources,
+#           at a lower rate) where it has one
 # The frames that the atlases carry stay out: with atlases on, the game draws them from the
 # atlas pages and never opens their own files (those are kept for the desktop tests and
 # the contact sheets).
@@ -20,8 +21,14 @@ foreach(line IN LISTS lines)
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${RESOURCES} ${RESOURCES}/*)
 foreach(f IN LISTS files)
-  if(f IN_LIST music)
+  set(from ${RESOURCES}/${f})
+  if(f MATCHES "^web/")
+    continue()
+  elseif(f IN_LIST music)
     set(to music)
+    if(EXISTS ${RESOURCES}/web/${f})
+      set(from ${RESOURCES}/web/${f})
+    endif()
   elseif(f MATCHES "@2x\\.[a-z]+$")
     set(to art2x)
   elseif(f IN_LIST framed)
@@ -31,5 +38,5 @@ foreach(f IN LISTS files)
   endif()
   get_filename_component(dir ${OUT}/${to}/${f} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
-  file(CREATE_LINK ${RESOURCES}/${f} ${OUT}/${to}/${f} COPY_ON_ERROR)
+  file(CREATE_LINK ${from} ${OUT}/${to}/${f} COPY_ON_ERROR)
 endforeach()
