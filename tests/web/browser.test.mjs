@@ -93,7 +93,11 @@ describe('a page drawn at the canvas size', () => {
       assert.deepEqual(shipped.filter((f) => f.includes('@2x')), []);
       assert.ok(!shipped.includes('/resources/images/img_fish1_1.png'), 'a per-frame file is in the first package');
       assert.ok(shipped.includes('/resources/atlas/fish1.json'));
+      // Drawn once a display refresh, between ticks: more frames than ticks.
+      const s0 = await page.evaluate(() => Module.reefbiteStats());
       await new Promise((r) => setTimeout(r, 3000));
+      const s1 = await page.evaluate(() => Module.reefbiteStats());
+      assert.ok(s1.frames - s0.frames > s1.ticks - s0.ticks, JSON.stringify([s0, s1]));
       assert.deepEqual(await art2xFetched(page), []);
       assert.deepEqual(logs.filter((l) => missingFile.test(l)), []);
     } finally {
