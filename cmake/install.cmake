@@ -48,7 +48,8 @@ if(TARGET reefbite)
   add_custom_target(packaging_files ALL DEPENDS ${pkg_outputs} ${shots}/menu.png)
 
   install(TARGETS reefbite RUNTIME DESTINATION games COMPONENT game)
-  install(DIRECTORY ${REEFBITE_RESOURCE_DIR}/ DESTINATION share/reefbite COMPONENT game)
+  install(DIRECTORY ${REEFBITE_RESOURCE_DIR}/ DESTINATION share/reefbite COMPONENT game
+          PATTERN web EXCLUDE)  # the browser's own set
   foreach(size 16 32 48 64 128 256 512)
     install(FILES ${REEFBITE_RESOURCE_DIR}/images/icon_${size}.png
       DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME reefbite.png COMPONENT game)

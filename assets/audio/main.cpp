@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
       std::cerr << name << ": " << error << "\n";
       return false;
     }
-    return audiogen::writeMp3(out, st.left, &st.right, 128);
+    // The browser's set (web/ beside the rest, used by the browser build only) is the same
+    // tune at half the rate: it is what a page downloads, and the tunes play under the game.
+    std::string web = out.substr(0, out.size() - e.path.size()) + "web/" + e.path;
+    return audiogen::writeMp3(out, st.left, &st.right, 128) && audiogen::writeMp3(web, st.left, &st.right, 64);
   });
 }

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,12 +50,8 @@ void frame(void*) {
     scriptFrame(a);
     return;
   }
-  bool redraw = false;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    if (ev.type == SDL_WINDOWEVENT) redraw = true;
-    a.window->handle(ev);
-  }
+  while (SDL_PollEvent(&ev)) a.window->handle(ev);
   double now = emscripten_get_now();
   if (a.last < 0) a.last = now;
   a.acc += now - a.last;
@@ -64,17 +61,19 @@ void frame(void*) {
     a.dropped += std::floor((a.acc - 250) / kTickMs);
     a.acc = 250;
   }
+  auto& disp = rt().display();
   int n = 0;
   for (; a.acc >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
+    disp.beginTick();
     rt().tick();
     a.acc -= kTickMs;
   }
   a.ticks += n;
-  if (n > 0 || redraw || a.frames == 0) {
-    rt().display().render();
-    if (a.frames == 0) EM_ASM({ if (Module.reefbiteFirstFrame) Module.reefbiteFirstFrame(); });
-    ++a.frames;
-  }
+  // The browser calls this once per display refresh: every call draws, between the last two
+  // ticks by the part of a tick that has passed since.
+  disp.render(std::min(1.0, a.acc / kTickMs));
+  if (a.frames == 0) EM_ASM({ if (Module.reefbiteFirstFrame) Module.reefbiteFirstFrame(); });
+  ++a.frames;
   if (rt().exitRequested()) {
     // A page cannot close itself: the game has ended, say so and stop the loop.
     emscripten_cancel_main_loop();
@@ -89,7 +88,11 @@ int runInBrowser(const AppConfig& cfg, std::vector<ScriptCommand> script, bool s
   app->cfg = cfg;
   app->script = std::move(script);
   app->scripted = scripted;
-  if (!scripted) app->window = std::make_unique<WindowLoop>(app->cfg);
+  if (!scripted) {
+    app->window = std::make_unique<WindowLoop>(app->cfg);
+    // Drawn between ticks like the desktop window; scripts keep the tick's own state.
+    rt().display().setInterpolation(true);
+  }
   // A finger is a touch and only that: no mouse events made up from it.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);

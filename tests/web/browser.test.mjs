@@ -15,6 +15,15 @@ for (const s of scenarios) {
 // A script whose expectation fails: its exit code must say so.
 extra['scenarios/fails.script'] = 'until scene scripts.setupkey 20000\nexpect scene scripts.menu\nquit\n';
 
+// The pictures that have no twice-size form ("single" in the asset manifest): the only ones
+// a page with twice-size art may draw from their own size.
+const singles = fs.readFileSync(path.join(root, 'assets/manifest.txt'), 'utf8').split('\n')
+  .map((l) => l.match(/^\S+\s+(\S+)\s+single\s*$/)).filter(Boolean).map((m) => m[1]);
+// What the engine says when a file it wants is not in the page's packages.
+const missingFile = /image not found|mask not found|cannot load sound/;
+const art2xFetched = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+  .filter((e) => /\/art2x\.(js|data)$/.test(new URL(e.name).pathname)).map((e) => e.name));
+
 let server, browser;
 before(async () => {
   fs.mkdirSync(outDir, { recursive: true });
@@ -56,6 +65,47 @@ describe('scenario scripts in the page', () => {
   });
 });
 
+describe('a page drawn at the canvas size', () => {
+  test('plays level 1 with the 1x art and never fetches the twice-size package', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      const logs = [];
+      page.on('console', (m) => logs.push(m.text()));
+      await page.setViewport({ width: 800, height: 480, deviceScaleFactor: 1 });
+      await page.goto(`${server.base}/index.html?level=1&autoplay=1`);
+      const d = await until(page, 'the fish at play', (s) => s.scene === 'scripts.level' && s.player && s.player.hasBody, 60000);
+      assert.equal(d.display.art, 1);
+      assert.equal(await page.evaluate(() => FS.analyzePath('/resources/images').exists), true);
+      // The first package holds no twice-size file, and no frame the atlases carry.
+      const shipped = await page.evaluate(() => {
+        const out = [];
+        const walk = (dir) => {
+          for (const f of FS.readdir(dir)) {
+            if (f === '.' || f === '..') continue;
+            const p = `${dir}/${f}`;
+            if (FS.isDir(FS.stat(p).mode)) walk(p); else out.push(p);
+          }
+        };
+        walk('/resources');
+        return out;
+      });
+      assert.deepEqual(shipped.filter((f) => f.includes('@2x')), []);
+      assert.ok(!shipped.includes('/resources/images/img_fish1_1.png'), 'a per-frame file is in the first package');
+      assert.ok(shipped.includes('/resources/atlas/fish1.json'));
+      // Drawn once a display refresh, between ticks: more frames than ticks.
+      const s0 = await page.evaluate(() => Module.reefbiteStats());
+      await new Promise((r) => setTimeout(r, 3000));
+      const s1 = await page.evaluate(() => Module.reefbiteStats());
+      assert.ok(s1.frames - s0.frames > s1.ticks - s0.ticks, JSON.stringify([s0, s1]));
+      assert.deepEqual(await art2xFetched(page), []);
+      assert.deepEqual(logs.filter((l) => missingFile.test(l)), []);
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
 describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
@@ -92,6 +142,9 @@ describe('a phone in landscape, by touch', () => {
     const d = await untilScene(page, 'scripts.setupkey', 60000);
     await new Promise((r) => setTimeout(r, 1000));  // the scene fades in
     assert.deepEqual([d.display.width, d.display.height], [vp.width * 3, vp.height * 3]);
+    // Drawn at three times the canvas: the twice-size art, fetched in its own package.
+    assert.equal(d.display.art, 2);
+    assert.equal((await art2xFetched(page)).length, 2);
     // Headless Chromium lets sound start by itself; a phone holds it back until a touch.
     await page.evaluate(() => Module.SDL2.audioContext.suspend());
     await page.waitForFunction(() => !document.getElementById('tap-to-start').hidden, { timeout: 5000 });
@@ -134,6 +187,11 @@ describe('a phone in landscape, by touch', () => {
     d = await drag(500, 300, 340, 300, (s) => s.player.x < x1 - 20, 10000);
     assert.ok(d.player.x < x1 - 20, `the fish went from ${x1} to ${d.player.x} on a drag to the left`);
     assert.equal(d.player.isLeft, true);
+    // Every picture in use is its twice-size file or atlas page but those that have none, and
+    // nothing the level wants is missing from the packages (the frames come from the atlases).
+    assert.equal(d.display.art, 2);
+    for (const f of d.display.fallbacks) assert.ok(singles.includes(f), `${f} is drawn at 1x`);
+    assert.deepEqual(logs.filter((l) => missingFile.test(l)), []);
     await page.screenshot({ path: path.join(outDir, 'web_level.png') });
   });
 
@@ -187,5 +245,6 @@ describe('a phone in landscape, by touch', () => {
     await page.reload();
     const d = await until(page, 'past loading offline', (s) => s.scene && s.scene !== 'scripts.load', 60000);
     assert.equal(d.scene, 'scripts.menu');
+    assert.equal(d.display.art, 2, 'the twice-size art was not kept for offline');
   });
 });

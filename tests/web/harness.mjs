@@ -15,9 +15,9 @@ export const outDir = process.env.REEFBITE_WEB_OUT || path.join(root, 'build-web
 
 // The game's compiled-in ads server key, read from its source so the two cannot drift apart.
 function gameAdsKey() {
-  const src = fs.readFileSync(path.join(root, 'game/services/AdsManager.cpp'), 'utf8');
+  const src = fs.readFileSync(path.join(root, 'game/services/ads_manager.cpp'), 'utf8');
   const m = src.match(/\{"ads-server-key", "([^"]+)"\}/);
-  if (!m) throw new Error('no ads-server-key default in game/services/AdsManager.cpp');
+  if (!m) throw new Error('no ads-server-key default in game/services/ads_manager.cpp');
   return m[1];
 }
 
