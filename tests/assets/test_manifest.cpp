@@ -126,6 +126,8 @@ TEST(Manifest, BuildProducesNothingUnlisted) {
     std::string rel = fs::relative(f.path(), root).generic_string();
     bool twin = false;
     if (auto at = rel.find("@2x."); at != std::string::npos) twin = listed.count(rel.substr(0, at) + rel.substr(at + 3)) > 0;
+    // The browser's lighter copy of a listed tune.
+    if (rel.rfind("web/", 0) == 0) twin = twin || listed.count(rel.substr(4)) > 0;
     EXPECT_TRUE(listed.count(rel) || twin || atlases().files.count(rel)) << "produced but not in the manifest: " << rel;
   }
 }
