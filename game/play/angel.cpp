@@ -506,12 +506,11 @@ nlohmann::json dumpLarge(const std::shared_ptr<PlayArea>& area) {
 }
 
 void installLargeFish() {
-  setLargeFishMaker([](const nlohmann::json& entry, const std::shared_ptr<PlayArea>& area,
+  setLargeFishMaker([](const levelData::LevelActor& entry, const std::shared_ptr<PlayArea>& area,
                        bool bonus) -> std::shared_ptr<LargeFish> {
     lastArea() = area;
-    std::string type = entry.value("type", "");
-    if (type == "shark" && !bonus) return classShark::create(entry, area);
-    if (type == "tienca") return classAngel::create(entry, area, bonus);
+    if (entry.type == "shark" && !bonus) return classShark::create(entry, area);
+    if (entry.type == "tienca") return classAngel::create(levelData::toJson(entry), area, bonus);
     return nullptr;
   });
   // Added again each time: a fresh runtime starts without it.

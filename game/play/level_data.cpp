@@ -1150,7 +1150,9 @@ void putRange(nlohmann::json& j, const char* key, const std::optional<Range>& r)
   if (r) j[key] = {r->min, r->max};
 }
 
-nlohmann::json actorJson(const LevelActor& a) {
+}  // namespace
+
+nlohmann::json toJson(const LevelActor& a) {
   nlohmann::json j = {{"type", a.type}, {"groupIndex", a.groupIndex}};
   put(j, "typeFish", a.typeFish);
   putRange(j, "timeRandom", a.timeRandom);
@@ -1164,8 +1166,6 @@ nlohmann::json actorJson(const LevelActor& a) {
   put(j, "isHoly", a.isHoly);
   return j;
 }
-
-}  // namespace
 
 nlohmann::json toJson(const Level& level) {
   nlohmann::json scene = {{"background", level.Scene.background}, {"audio", level.Scene.audio}};
@@ -1187,8 +1187,8 @@ nlohmann::json toJson(const Level& level) {
     boots.push_back(j);
   }
   nlohmann::json large = nlohmann::json::array(), sanvat = nlohmann::json::array();
-  for (const auto& a : level.FishLarge) large.push_back(actorJson(a));
-  for (const auto& a : level.Sanvat) sanvat.push_back(actorJson(a));
+  for (const auto& a : level.FishLarge) large.push_back(toJson(a));
+  for (const auto& a : level.Sanvat) sanvat.push_back(toJson(a));
   return {{"Scene", scene}, {"MyFish", my}, {"BootFish", boots}, {"FishLarge", large}, {"Sanvat", sanvat}};
 }
 

@@ -102,5 +102,6 @@ const LevelActor* bonusAngel(const Level& level);
 
 // A level as JSON, in the keys of the definition (for dumps and tools).
 nlohmann::json toJson(const Level& level);
+nlohmann::json toJson(const LevelActor& actor);
 
 }  // namespace game::levelData

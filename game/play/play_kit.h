@@ -14,6 +14,7 @@
 #include "engine/display/group.h"
 #include "game/support/anim.h"
 #include "game/play/fish_table.h"
+#include "game/play/level_data.h"
 #include "engine/display/image.h"
 
 namespace engine {
@@ -176,7 +177,7 @@ class LargeFish : public CatalogueFish {
 // entry: a FishLarge entry ("shark" or "tienca") or the bonus "tienca" of Sanvat (bonus
 // true). Returns null to leave the actor out.
 using LargeFishMaker = std::function<std::shared_ptr<LargeFish>(
-    const nlohmann::json& entry, const std::shared_ptr<PlayArea>& area, bool bonus)>;
+    const levelData::LevelActor& entry, const std::shared_ptr<PlayArea>& area, bool bonus)>;
 void setLargeFishMaker(LargeFishMaker maker);
 const LargeFishMaker& largeFishMaker();
 

@@ -14,48 +14,39 @@ namespace game {
 using engine::rt;
 
 namespace {
-bool has(const nlohmann::json& r, const char* k) { return r.is_object() && r.contains(k) && !r[k].is_null(); }
 
 // A random whole number of milliseconds from timeRandom's min to max seconds.
-int waitMs(const nlohmann::json& timeRandom) {
-  double a = 0, b = 0;
-  if (timeRandom.is_array() && timeRandom.size() >= 2 && timeRandom[0].is_number() && timeRandom[1].is_number()) {
-    a = timeRandom[0].get<double>();
-    b = timeRandom[1].get<double>();
-  } else if (timeRandom.is_number()) {
-    a = b = timeRandom.get<double>();
-  }
+int waitMs(const std::optional<levelData::Range>& timeRandom) {
+  double a = timeRandom ? timeRandom->min : 0, b = timeRandom ? timeRandom->max : 0;
   int lo = static_cast<int>(std::lround(a * 1000)), hi = static_cast<int>(std::lround(b * 1000));
   if (hi < lo) std::swap(lo, hi);
   return rnd(std::max(0, lo), std::max(0, hi));
 }
 }  // namespace
 
-std::shared_ptr<Shark> classShark::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<Shark> classShark::create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
   return Shark::create(record, area);
 }
 
-std::shared_ptr<Shark> Shark::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
-  for (const char* k : {"typeFish", "timeRandom", "velocity", "loop"}) {
-    if (!has(record, k)) {
-      logIncomplete();
-      return nullptr;
-    }
+std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
+  if (!record.typeFish || !record.timeRandom || !record.velocity || !record.loop) {
+    logIncomplete();
+    return nullptr;
   }
-  const auto* row = record["typeFish"].is_number_integer() ? classFish::get(record["typeFish"].get<int>()) : nullptr;
-  if (!row || row->sizeBoot.empty() || !record["velocity"].is_number() || !record["loop"].is_number() || !area) {
+  const auto* row = classFish::get(*record.typeFish);
+  if (!row || row->sizeBoot.empty() || !area) {
     logIncomplete();
     return nullptr;
   }
   auto s = std::make_shared<Shark>();
   s->area_ = area;
-  s->dataFish = record;
+  s->entry = record;
   s->row = row;
   s->physicName = row->physicName();
   s->size = row->sizeBoot.front();
   s->tags->type = "fish";
   s->tags->name = "fish" + std::to_string(row->type);
-  s->tags->groupIndex = record.value("groupIndex", 1);
+  s->tags->groupIndex = record.groupIndex;
   s->tags->levelFish = row->levelFish;
 
   s->obj = libMovie::Anim::newAnim(s, row->framePaths(global().path.image));
@@ -102,7 +93,7 @@ double Shark::rightBound() const {
   return _W + (bw - _W + sharkW()) / 2 + 2 * global().khoangtrongX;
 }
 
-int Shark::recordLoop() const { return dataFish.value("loop", 0); }
+int Shark::recordLoop() const { return entry.loop.value_or(0); }
 
 void Shark::playSwim() {
   if (!obj) return;
@@ -141,7 +132,7 @@ void Shark::waitThenCross() {
   if (tmr) tmr->cancel();
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
   state = State::Waiting;
-  tmr = rt().timers().performWithDelay(waitMs(dataFish["timeRandom"]), [w](int) {
+  tmr = rt().timers().performWithDelay(waitMs(entry.timeRandom), [w](int) {
     if (auto s = w.lock()) s->cross();
   });
 }
@@ -213,7 +204,7 @@ void Shark::cross() {
     s->stopFollow();
     s->state = State::Crossing;
     double length = s->rightBound() - s->leftBound();
-    double v = s->dataFish["velocity"].get<double>();
+    double v = s->entry.velocity.value_or(0);
     double time = v > 0 ? length * 100 / v : 0;
     s->tween = rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
                                   auto f = w.lock();
@@ -291,7 +282,7 @@ void Shark::swimOut() {
   playSwim();
   state = State::Leaving;
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
-  double v = dataFish.value("velocity", 0.0);
+  double v = entry.velocity.value_or(0);
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
   tween = rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
                              auto s = w.lock();

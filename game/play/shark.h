@@ -13,6 +13,7 @@
 #include "engine/display/image.h"
 #include "game/support/anim.h"
 #include "game/play/fish_table.h"
+#include "game/play/level_data.h"
 #include "game/play/play_kit.h"
 
 namespace game {
@@ -21,7 +22,9 @@ class Shark : public LargeFish {
  public:
   // Null (with the two log lines) when typeFish, timeRandom, velocity or loop is missing, or
   // the type is not in the catalogue.
-  static std::shared_ptr<Shark> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+  static std::shared_ptr<Shark> create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
+
+  levelData::LevelActor entry;  // the FishLarge entry it was made from
 
   enum class State { Built, Waiting, Warning, Crossing, Finished, Leaving, Stopped };
 
@@ -68,7 +71,7 @@ class Shark : public LargeFish {
 };
 
 namespace classShark {
-std::shared_ptr<Shark> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+std::shared_ptr<Shark> create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
 }  // namespace classShark
 
 // Hands the level its makers for sharks and angel fish and adds the dump field `large`.

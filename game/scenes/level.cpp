@@ -113,7 +113,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   classControl::state().bgmodal = bgmodal;
 
   g.resetLevelRun();
-  if (record) build(*record);
+  if (record) build(*record, *levelData::get(g.level));
 
   // The titles stay above the play area and the joystick.
   for (auto* t : {&classControl::state().gFail, &classControl::state().gWin, &classControl::state().gReady})
@@ -126,7 +126,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   classControl::newMenu(m);
 }
 
-void LevelScene::build(const nlohmann::json& rec) {
+void LevelScene::build(const nlohmann::json& rec, const levelData::Level& level) {
   auto& area = groupGame;
   area->groupFish = engine::Group::create(area);
   area->groupFish->name = "groupFish";
@@ -154,22 +154,20 @@ void LevelScene::build(const nlohmann::json& rec) {
 
   installLargeFish();  // sharks and angel fish
   const auto& maker = largeFishMaker();
-  if (rec.contains("FishLarge") && rec["FishLarge"].is_array()) {
-    for (const auto& e : rec["FishLarge"]) {
-      std::string type = str(e, "type");
-      if ((type != "shark" && type != "tienca") || !maker) continue;
-      if (auto lf = maker(e, area, false)) {
-        lf->largeType = type;
-        area->FishLarge.push_back(lf);
-        area->groupFish->insert(lf);
-      }
+  for (const auto& e : level.FishLarge) {
+    const std::string& type = e.type;
+    if ((type != "shark" && type != "tienca") || !maker) continue;
+    if (auto lf = maker(e, area, false)) {
+      lf->largeType = type;
+      area->FishLarge.push_back(lf);
+      area->groupFish->insert(lf);
     }
   }
-  if (rec.contains("Sanvat") && rec["Sanvat"].is_array()) {
-    for (const auto& e : rec["Sanvat"]) {
-      std::string type = str(e, "type");
+  {
+    for (const auto& e : level.Sanvat) {
+      const std::string& type = e.type;
       if (type == "star" || type == "1up") {
-        if (auto em = classSanvat::createObject(e, area)) {
+        if (auto em = classSanvat::createObject(levelData::toJson(e), area)) {
           area->Sanvat.push_back(em);
           area->groupFish->insert(em);
         }

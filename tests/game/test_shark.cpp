@@ -12,14 +12,14 @@ using game::Shark;
 
 namespace {
 
-nlohmann::json sharkRecord(int loop, double velocity = 400) {
-  return {{"type", "shark"}, {"typeFish", 10}, {"groupIndex", 1},
-          {"timeRandom", {1, 1}}, {"velocity", velocity}, {"loop", loop}};
+game::levelData::LevelActor sharkRecord(int loop, double velocity = 400) {
+  return {.type = "shark", .typeFish = 10, .groupIndex = 1, .timeRandom = game::levelData::Range{1, 1},
+          .velocity = velocity, .loop = loop};
 }
 
 class SharkTest : public LargeFishTest {
  protected:
-  std::shared_ptr<Shark> shark(const nlohmann::json& rec) {
+  std::shared_ptr<Shark> shark(const game::levelData::LevelActor& rec) {
     auto s = game::classShark::create(rec, area_);
     EXPECT_TRUE(s);
     if (s) area_->groupFish->insert(s);
@@ -229,11 +229,18 @@ TEST_F(SharkTest, PauseHoldsTheCrossingAndTheSharkStopsBiting) {
 }
 
 TEST_F(SharkTest, ARecordMissingAnyKeyYieldsNoShark) {
-  for (const char* key : {"typeFish", "timeRandom", "velocity", "loop"}) {
+  using Actor = game::levelData::LevelActor;
+  const std::pair<const char*, void (*)(Actor&)> missing[] = {
+      {"typeFish", [](Actor& a) { a.typeFish.reset(); }},
+      {"timeRandom", [](Actor& a) { a.timeRandom.reset(); }},
+      {"velocity", [](Actor& a) { a.velocity.reset(); }},
+      {"loop", [](Actor& a) { a.loop.reset(); }},
+  };
+  for (const auto& [key, erase] : missing) {
     SCOPED_TRACE(key);
     log_.clear();
     auto rec = sharkRecord(2);
-    rec.erase(key);
+    erase(rec);
     EXPECT_FALSE(game::classShark::create(rec, area_));
     EXPECT_EQ(logged("Thông báo"), 1);
     EXPECT_EQ(logged("Thông tin cung cấp chưa đầy đủ"), 1);
@@ -254,15 +261,15 @@ TEST_F(SharkTest, EveryLargeFishOfTheLevelTableIsBuiltAndTheRampRises) {
   size_t before = 0;
   for (int n = 1; n <= game::levelCount(); ++n) {
     SCOPED_TRACE(n);
-    auto rec = game::levelRecord(n);
+    const auto* rec = game::levelData::get(n);
     ASSERT_TRUE(rec);
-    const auto& large = (*rec)["FishLarge"];
+    const auto& large = rec->FishLarge;
     if (n < 8) {
       EXPECT_TRUE(large.empty());
     }
     for (const auto& e : large) {
       log_.clear();
-      EXPECT_TRUE(maker(e, area_, false)) << e.dump();
+      EXPECT_TRUE(maker(e, area_, false)) << game::levelData::toJson(e).dump();
       EXPECT_EQ(logged("Thông báo"), 0);
     }
     // A milestone has at least as many large fish as the level before it.
@@ -272,9 +279,8 @@ TEST_F(SharkTest, EveryLargeFishOfTheLevelTableIsBuiltAndTheRampRises) {
     before = large.size();
   }
   // The bonus angel of a Sanvat list is built as one.
-  auto l2 = game::levelRecord(2);
-  for (const auto& e : (*l2)["Sanvat"]) {
-    if (e.value("type", "") == "tienca") {
+  for (const auto& e : game::levelData::get(2)->Sanvat) {
+    if (e.type == "tienca") {
       EXPECT_TRUE(maker(e, area_, true));
     }
   }
