@@ -13,15 +13,8 @@ namespace game {
 using engine::rt;
 
 namespace {
-bool has(const nlohmann::json& r, const char* k) { return r.is_object() && r.contains(k) && !r[k].is_null(); }
-
-int waitMs(const nlohmann::json& r) {
-  double a = 0, b = 0;
-  if (has(r, "timeRandom") && r["timeRandom"].is_array() && r["timeRandom"].size() >= 2 &&
-      r["timeRandom"][0].is_number() && r["timeRandom"][1].is_number()) {
-    a = r["timeRandom"][0].get<double>();
-    b = r["timeRandom"][1].get<double>();
-  }
+int waitMs(const levelData::LevelActor& r) {
+  double a = r.timeRandom ? r.timeRandom->min : 0, b = r.timeRandom ? r.timeRandom->max : 0;
   int lo = static_cast<int>(std::lround(a * 1000)), hi = static_cast<int>(std::lround(b * 1000));
   if (hi < lo) std::swap(lo, hi);
   return rnd(std::max(0, lo), std::max(0, hi));
@@ -31,17 +24,15 @@ int waitMs(const nlohmann::json& r) {
 // ---------------------------------------------------------------------------------------
 // Angel
 
-std::shared_ptr<Angel> classAngel::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<Angel> classAngel::create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area,
                                           bool bonus) {
   return Angel::create(record, area, bonus);
 }
 
-std::shared_ptr<Angel> Angel::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<Angel> Angel::create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area,
                                      bool bonus) {
   // The record is taken as it is; only an angel that could not be drawn at all is left out.
-  const auto* row = has(record, "typeFish") && record["typeFish"].is_number_integer()
-                        ? classFish::get(record["typeFish"].get<int>())
-                        : nullptr;
+  const auto* row = record.typeFish ? classFish::get(*record.typeFish) : nullptr;
   if (!row || row->sizeBoot.empty() || !area) {
     logIncomplete();
     return nullptr;
@@ -49,13 +40,13 @@ std::shared_ptr<Angel> Angel::create(const nlohmann::json& record, const std::sh
   auto a = std::make_shared<Angel>();
   a->area_ = area;
   a->bonus_ = bonus;
-  a->dataFish = record;
+  a->entry = record;
   a->row = row;
   a->physicName = row->physicName();
   a->size = row->sizeBoot.front();
   a->tags->type = a->isHoly() == true ? "fish" : "vatnguyhiem";
   a->tags->name = "fish" + std::to_string(row->type);
-  a->tags->groupIndex = record.value("groupIndex", 1);
+  a->tags->groupIndex = record.groupIndex;
   a->tags->levelFish = row->levelFish;
 
   a->obj = libMovie::Anim::newAnim(a, row->framePaths(global().path.image));
@@ -81,24 +72,13 @@ Angel::~Angel() {
   if (body) bodies().remove(body);
 }
 
-std::optional<bool> Angel::isHoly() const {
-  if (!has(dataFish, "isHoly") || !dataFish["isHoly"].is_boolean()) return std::nullopt;
-  return dataFish["isHoly"].get<bool>();
-}
+std::optional<bool> Angel::isHoly() const { return entry.isHoly; }
 
-double Angel::passY() const {
-  return has(dataFish, "y") && dataFish["y"].is_number() ? dataFish["y"].get<double>() : 140.0;
-}
+double Angel::passY() const { return entry.y.value_or(140.0); }
 
-double Angel::distanceDrop() const {
-  return has(dataFish, "distanceDrop") && dataFish["distanceDrop"].is_number() ? dataFish["distanceDrop"].get<double>()
-                                                                                : 160.0;
-}
+double Angel::distanceDrop() const { return entry.distanceDrop.value_or(160.0); }
 
-double Angel::passVelocity() const {
-  return has(dataFish, "velocity") && dataFish["velocity"].is_number() ? dataFish["velocity"].get<double>()
-                                                                        : row->velocity;
-}
+double Angel::passVelocity() const { return entry.velocity.value_or(row->velocity); }
 
 double Angel::angelW() const { return obj ? obj->shownWidth(size.x) : 0; }
 double Angel::angelH() const { return obj ? obj->shownHeight(size.y) : 0; }
@@ -115,7 +95,7 @@ double Angel::rightBound() const {
 }
 
 int Angel::recordLoop() const {
-  return has(dataFish, "loop") && dataFish["loop"].is_number() ? dataFish["loop"].get<int>() : 0;
+  return entry.loop.value_or(0);
 }
 
 int Angel::liveBombs() const {
@@ -158,7 +138,7 @@ void Angel::run() {
   state = State::Waiting;
   if (tmr) tmr->cancel();
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tmr = rt().timers().performWithDelay(waitMs(dataFish), [w](int) {
+  tmr = rt().timers().performWithDelay(waitMs(entry), [w](int) {
     auto s = w.lock();
     if (!s) return;
     s->pass(s->passVelocity());
@@ -203,14 +183,15 @@ void Angel::drop() {
     auto c = a->localToContent(0, _H + (a->bgH - _H) / 2 + 200);
     floorY = contentToLocal(c.x, c.y).y;
   }
-  if (dataFish.value("food", "") == "star") {
+  const std::string food = entry.food.value_or("");
+  if (food == "star") {
     auto s = std::make_shared<AngelStar>();
     s->load(global().path.image + "img_star.png");
     s->name = "star";
     s->groupIndex = gi;
-    s->score = dataFish.value("score", 0);
+    s->score = entry.score.value_or(0);
     s->floorY = floorY;
-    s->percent = dataFish.value("percent", 0.0);
+    s->percent = entry.percent.value_or(0.0);
     s->x = obj->x;
     s->y = obj->y;
     insert(s);
@@ -228,7 +209,7 @@ void Angel::drop() {
     };
     s->startFalling();
     stars.push_back(s);
-  } else if (dataFish.value("food", "") == "bom") {
+  } else if (food == "bom") {
     auto b = std::make_shared<Bomb>();
     std::vector<std::string> frames;
     for (int i = 1; i <= 6; ++i) frames.push_back(global().path.image + "img_bom_" + std::to_string(i) + ".png");
@@ -285,7 +266,6 @@ void Angel::pass(double v) {
   }
   obj->y = passY() - a->y;
   obj->alpha = 1;
-  if (!has(dataFish, "distanceDrop")) dataFish["distanceDrop"] = 160;
   state = State::Passing;
   startDropping();
 
@@ -311,7 +291,7 @@ void Angel::pass(double v) {
         }
         s->state = State::Waiting;
         if (s->tmr) s->tmr->cancel();
-        s->tmr = rt().timers().performWithDelay(waitMs(s->dataFish), [w, v](int) {
+        s->tmr = rt().timers().performWithDelay(waitMs(s->entry), [w, v](int) {
           auto f = w.lock();
           if (!f) return;
           f->stopDropping();
@@ -510,7 +490,7 @@ void installLargeFish() {
                        bool bonus) -> std::shared_ptr<LargeFish> {
     lastArea() = area;
     if (entry.type == "shark" && !bonus) return classShark::create(entry, area);
-    if (entry.type == "tienca") return classAngel::create(levelData::toJson(entry), area, bonus);
+    if (entry.type == "tienca") return classAngel::create(entry, area, bonus);
     return nullptr;
   });
   // Added again each time: a fresh runtime starts without it.

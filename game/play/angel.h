@@ -25,8 +25,10 @@ namespace game {
 class Angel : public LargeFish {
  public:
   // bonus: the angel of the level's Sanvat list, run by the player's win.
-  static std::shared_ptr<Angel> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+  static std::shared_ptr<Angel> create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area,
                                        bool bonus = false);
+
+  levelData::LevelActor entry;  // the FishLarge or Sanvat entry it was made from
 
   enum class State { Built, Waiting, Passing, Finished, Leaving, Stopped };
 
@@ -81,7 +83,7 @@ class Angel : public LargeFish {
 };
 
 namespace classAngel {
-std::shared_ptr<Angel> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<Angel> create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area,
                               bool bonus = false);
 }  // namespace classAngel
 

@@ -14,17 +14,16 @@ using game::Angel;
 
 namespace {
 
-nlohmann::json angelRecord(const std::string& food, std::optional<bool> holy, int loop = 1, double velocity = 300) {
-  nlohmann::json r = {{"type", "tienca"}, {"typeFish", 12},  {"groupIndex", 1}, {"timeRandom", {1, 1}},
-                      {"velocity", velocity}, {"food", food}, {"score", 15},     {"percent", 2},
-                      {"y", 120},          {"distanceDrop", 140}, {"loop", loop}};
-  if (holy) r["isHoly"] = *holy;
-  return r;
+game::levelData::LevelActor angelRecord(const std::string& food, std::optional<bool> holy, int loop = 1,
+                                        double velocity = 300) {
+  return {.type = "tienca", .typeFish = 12, .groupIndex = 1, .timeRandom = game::levelData::Range{1, 1},
+          .velocity = velocity, .loop = loop, .score = 15, .percent = 2, .food = food, .y = 120,
+          .distanceDrop = 140, .isHoly = holy};
 }
 
 class AngelTest : public LargeFishTest {
  protected:
-  std::shared_ptr<Angel> angel(const nlohmann::json& rec, bool bonus = false) {
+  std::shared_ptr<Angel> angel(const game::levelData::LevelActor& rec, bool bonus = false) {
     auto a = game::classAngel::create(rec, area_, bonus);
     EXPECT_TRUE(a);
     if (a) area_->groupFish->insert(a);
@@ -74,8 +73,8 @@ TEST_F(AngelTest, DropsEveryDistanceDropPointsAtItsHeightFromBoundToBound) {
 
 TEST_F(AngelTest, ARecordWithoutYCrossesAt140OnEveryPass) {
   auto rec = angelRecord("star", true, 2);
-  rec.erase("y");
-  rec.erase("distanceDrop");
+  rec.y.reset();
+  rec.distanceDrop.reset();
   auto a = angel(rec);
   a->run();
   for (int pass = 1; pass <= 2; ++pass) {
