@@ -76,13 +76,11 @@ struct Collector {
     if (b.levelFish() > myLevel) {
       t.kind = Thing::Kind::Threat;
       // It hunts once the gap to its edge is within its chase distance.
-      auto it = b.dataFish.find("distanceChase");
-      t.danger = (it != b.dataFish.end() && it->is_number() ? it->get<double>() : 120) + t.h / 2;
+      t.danger = b.dataFish.distanceChase.value_or(120) + t.h / 2;
     } else {
       if (b.isProtected()) return;
       t.kind = Thing::Kind::Prey;
-      auto it = b.dataFish.find("percent");
-      t.value = it != b.dataFish.end() && it->is_number() ? it->get<double>() : 1;
+      t.value = b.dataFish.percent.value_or(1);
     }
     w.things.push_back(t);
   }

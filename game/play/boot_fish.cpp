@@ -11,16 +11,14 @@ namespace game {
 
 using engine::rt;
 
-std::shared_ptr<BootFish> BootFish::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area,
                                            bool enterFromOutside, bool startProtected, bool canEat) {
-  for (const char* k : {"typeFish", "levelFish", "score", "percent", "distanceRun", "distanceChase"}) {
-    if (!isNum(record, k)) {
-      logIncomplete();
-      return nullptr;
-    }
+  if (!record.complete()) {
+    logIncomplete();
+    return nullptr;
   }
-  const auto* row = classFish::get(record["typeFish"].get<int>());
-  int level = record["levelFish"].get<int>();
+  const auto* row = classFish::get(*record.typeFish);
+  int level = *record.levelFish;
   auto scale = row ? classFish::bootScale(row->type, level) : std::nullopt;
   if (!row || !scale || !area) {
     logIncomplete();
@@ -36,11 +34,11 @@ std::shared_ptr<BootFish> BootFish::create(const nlohmann::json& record, const s
   f->canEat_ = canEat;
   f->tags->type = "fish";
   f->tags->name = "fish" + std::to_string(row->type);
-  f->tags->groupIndex = static_cast<int>(num(record, "groupIndex", 1));
+  f->tags->groupIndex = record.groupIndex;
   f->tags->levelFish = level;
   f->speed = row->velocity;
-  f->distanceRun_ = record["distanceRun"].get<double>();
-  f->distanceChase_ = record["distanceChase"].get<double>();
+  f->distanceRun_ = *record.distanceRun;
+  f->distanceChase_ = *record.distanceChase;
 
   f->obj = libMovie::Anim::newAnim(f, row->framePaths(global().path.image));
   f->obj->xScale = f->size.x;
@@ -120,8 +118,8 @@ void BootFish::run() {
 
 void BootFish::scheduleWander(bool first) {
   int delay = first ? rnd(0, 2000) : rnd(500, 10000);
-  if (auto v = range(dataFish, "velocity")) {
-    double mn = v->first, mx = v->second;
+  if (const auto& v = dataFish.velocity) {
+    double mn = v->min, mx = v->max;
     auto list = rules::speedList(mn, mx);
     speed = (mx - mn > 0) ? list[static_cast<size_t>(rnd(0, static_cast<int>(list.size()) - 1))] : mn;
   } else {
@@ -316,7 +314,7 @@ void classBootFish::finishPrey(const std::weak_ptr<BootFish>& prey, const std::w
   if (auto pb = prey.lock()) {
     pb->tweenEat.reset();
     auto parentG = pb->parent().lock();
-    nlohmann::json rec = pb->dataFish;
+    auto rec = pb->dataFish;
     int pid = pb->id;
     pb->removeFish();
     auto a = area.lock();
@@ -397,12 +395,12 @@ void BootFish::removeFish() {
 
 namespace classBootFish {
 
-std::shared_ptr<BootFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<BootFish> create(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area,
                                  bool enterFromOutside, bool startProtected, bool canEat) {
   return BootFish::create(record, area, enterFromOutside, startProtected, canEat);
 }
 
-std::shared_ptr<BootFish> replace(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area, int id,
+std::shared_ptr<BootFish> replace(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area, int id,
                                   const std::shared_ptr<engine::Group>& parent) {
   auto f = BootFish::create(record, area, true, false, true);
   if (!f) return nullptr;

@@ -17,8 +17,10 @@ namespace game {
 
 class BootFish : public SwimFish {
  public:
+  levelData::LevelBootFish dataFish;  // the BootFish entry it was made from
+
   // Null (with the two log lines) when a required key is missing or the type is unknown.
-  static std::shared_ptr<BootFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+  static std::shared_ptr<BootFish> create(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area,
                                           bool enterFromOutside = true, bool startProtected = false,
                                           bool canEat = true);
 
@@ -64,11 +66,11 @@ class BootFish : public SwimFish {
 };
 
 namespace classBootFish {
-std::shared_ptr<BootFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<BootFish> create(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area,
                                  bool enterFromOutside = true, bool startProtected = false, bool canEat = true);
 // A replacement for an eaten fish: same record, same id and place in the area's list,
 // inserted into `parent` and run. Null when the record is refused.
-std::shared_ptr<BootFish> replace(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area, int id,
+std::shared_ptr<BootFish> replace(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area, int id,
                                   const std::shared_ptr<engine::Group>& parent);
 // The end of a bite by a school fish or a shark, once the prey has shrunk into its mouth:
 // an eaten school fish is removed and replaced, an eaten player loses a life or the game.

@@ -50,7 +50,6 @@ std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::
   }
   auto f = std::make_shared<MyFish>();
   f->area_ = area;
-  f->dataFish = record;
   f->row = row;
   f->physicName = row->physicName();
   f->bands = {record["muctieu"][0].get<double>(), record["muctieu"][1].get<double>(),
@@ -342,8 +341,8 @@ void MyFish::onCollision(CollisionEvent& e) {
       int type = b->row->type;
       s->eatCount[l][type] += 1;
       g.eatFish = s->eatCount;
-      double percent = num(b->dataFish, "percent", 0);
-      int score = static_cast<int>(num(b->dataFish, "score", 0));
+      double percent = b->dataFish.percent.value_or(0);
+      int score = b->dataFish.score.value_or(0);
       g.muctieu += percent;
       g.totalscore += score;
       g.scorecurrent += score;
@@ -351,7 +350,7 @@ void MyFish::onCollision(CollisionEvent& e) {
       auto sp = toScreen(b);
       classControl::addScore(score, sp.x, sp.y);
       auto parentG = b->parent().lock();
-      nlohmann::json rec = b->dataFish;
+      auto rec = b->dataFish;
       int id = b->id;
       b->removeFish();
       if (!g.isWin) {

@@ -156,7 +156,6 @@ class CatalogueFish : public engine::Group {
   std::shared_ptr<libMovie::Anim> obj;
   std::shared_ptr<Body> body;
   std::shared_ptr<BodyTags> tags = std::make_shared<BodyTags>();
-  nlohmann::json dataFish;
   const classFish::Row* row = nullptr;
   std::string physicName;
   classFish::Scale size;

@@ -133,15 +133,12 @@ void LevelScene::build(const nlohmann::json& rec, const levelData::Level& level)
 
   // School fish, numbered across all entries in creation order.
   std::vector<std::shared_ptr<BootFish>> boots;
-  if (rec.contains("BootFish") && rec["BootFish"].is_array()) {
-    for (const auto& e : rec["BootFish"]) {
-      int sl = static_cast<int>(num(e, "sl", 0));
-      for (int i = 0; i < sl; ++i) {
-        auto f = classBootFish::create(e, area, true, false, true);
-        if (!f) continue;
-        f->id = static_cast<int>(boots.size()) + 1;
-        boots.push_back(f);
-      }
+  for (const auto& e : level.BootFish) {
+    for (int i = 0; i < e.sl; ++i) {
+      auto f = classBootFish::create(e, area, true, false, true);
+      if (!f) continue;
+      f->id = static_cast<int>(boots.size()) + 1;
+      boots.push_back(f);
     }
   }
   area->bootFish = boots;

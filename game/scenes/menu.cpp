@@ -158,9 +158,9 @@ void MenuScene::buildFish() {
   int id = 0;
   std::vector<std::shared_ptr<BootFish>> list;
   for (const auto& d : kDecoFish) {
-    nlohmann::json rec = {{"typeFish", d.typeFish}, {"levelFish", d.levelFish}, {"groupIndex", 1},
-                          {"sl", 1},               {"score", 0},             {"percent", 0},
-                          {"distanceRun", 0},      {"distanceChase", 0}};
+    const levelData::LevelBootFish rec = {.typeFish = d.typeFish, .levelFish = d.levelFish, .groupIndex = 1,
+                                          .sl = 1, .score = 0, .percent = 0, .distanceRun = 0,
+                                          .distanceChase = 0};
     auto f = classBootFish::create(rec, area, true, false, true);
     if (!f) continue;
     f->id = ++id;

@@ -96,7 +96,7 @@ void BM_DrawSchoolOfOneKind(benchmark::State& state) {
   }
   auto scene = std::dynamic_pointer_cast<game::LevelScene>(rt().scenes().current());
   auto area = scene->groupGame;
-  auto first = area->levelRecord["BootFish"][0];
+  auto first = game::levelData::get(game::global().level)->BootFish.front();
   for (auto& f : area->bootFish)
     if (f) f->removeFish();
   area->bootFish.clear();

@@ -87,7 +87,7 @@ std::shared_ptr<game::LevelScene> startLevel(int level) {
 // The level's school fish replaced by n fish made from its entries in turn.
 void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
   auto area = scene->groupGame;
-  auto entries = area->levelRecord["BootFish"];
+  const auto& entries = game::levelData::get(game::global().level)->BootFish;
   for (auto& f : area->bootFish)
     if (f) f->removeFish();
   area->bootFish.clear();

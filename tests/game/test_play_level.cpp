@@ -544,26 +544,37 @@ TEST_F(PlayLevel, PointsFlyIntoTheBarAndItEndsOnTheLatestTotal) {
 
 TEST_F(PlayLevel, IncompleteRecordsAreRefusedWithTheTwoLogLines) {
   auto area = game::PlayArea::create(nullptr);
-  nlohmann::json boot = {{"typeFish", 6}, {"levelFish", 1}, {"sl", 1},           {"score", 1},
-                         {"percent", 1},  {"distanceRun", 0}, {"distanceChase", 0}};
+  using Boot = game::levelData::LevelBootFish;
+  const Boot boot = {.typeFish = 6, .levelFish = 1, .sl = 1, .score = 1, .percent = 1, .distanceRun = 0,
+                     .distanceChase = 0};
   ASSERT_TRUE(game::classBootFish::create(boot, area));
-  auto refused = [&](const nlohmann::json& rec, bool player) {
+  auto refusedBy = [&](auto make) {
     log_.clear();
-    bool none = player ? !game::classMyFish::create(rec, area) : !game::classBootFish::create(rec, area);
+    bool none = !make();
     bool lines = std::find(log_.begin(), log_.end(), "Thông báo") != log_.end() &&
                  std::find(log_.begin(), log_.end(), "Thông tin cung cấp chưa đầy đủ") != log_.end();
     return none && lines;
   };
-  for (const char* k : {"typeFish", "levelFish", "score", "percent", "distanceRun", "distanceChase"}) {
+  auto refusedBoot = [&](const Boot& rec) { return refusedBy([&] { return game::classBootFish::create(rec, area); }); };
+  auto refused = [&](const nlohmann::json& rec, bool) {
+    return refusedBy([&] { return game::classMyFish::create(rec, area); });
+  };
+  const std::pair<const char*, void (*)(Boot&)> missing[] = {
+      {"typeFish", [](Boot& b) { b.typeFish.reset(); }},
+      {"levelFish", [](Boot& b) { b.levelFish.reset(); }},
+      {"score", [](Boot& b) { b.score.reset(); }},
+      {"percent", [](Boot& b) { b.percent.reset(); }},
+      {"distanceRun", [](Boot& b) { b.distanceRun.reset(); }},
+      {"distanceChase", [](Boot& b) { b.distanceChase.reset(); }},
+  };
+  for (const auto& [k, erase] : missing) {
     auto r = boot;
-    r.erase(k);
-    EXPECT_TRUE(refused(r, false)) << k;
-    r[k] = "seven";  // a number of the wrong kind is no number
-    EXPECT_TRUE(refused(r, false)) << k;
+    erase(r);
+    EXPECT_TRUE(refusedBoot(r)) << k;
   }
   auto large = boot;
-  large["typeFish"] = 99;
-  EXPECT_TRUE(refused(large, false));
+  large.typeFish = 99;
+  EXPECT_TRUE(refusedBoot(large));
 
   nlohmann::json mine = {{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}};
   ASSERT_TRUE(game::classMyFish::create(mine, area));

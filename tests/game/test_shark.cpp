@@ -128,8 +128,8 @@ TEST_F(SharkTest, TheLastLifeEatenEndsTheGame) {
 }
 
 TEST_F(SharkTest, AnEatenSchoolFishIsReplacedUntilTheWin) {
-  nlohmann::json rec = {{"typeFish", 6}, {"levelFish", 3}, {"score", 1}, {"percent", 1},
-                        {"distanceRun", 0}, {"distanceChase", 0}};
+  const game::levelData::LevelBootFish rec = {
+      .typeFish = 6, .levelFish = 3, .score = 1, .percent = 1, .distanceRun = 0, .distanceChase = 0};
   for (bool won : {false, true}) {
     SCOPED_TRACE(won);
     SetUp();

@@ -37,9 +37,8 @@ class PondScene : public engine::Scene {
     if (!fish) return;
     area->myFish = fish;
     area->groupFish->insert(fish);
-    prey = game::BootFish::create({{"typeFish", 6}, {"levelFish", 1}, {"score", 1}, {"percent", 1},
-                                   {"distanceRun", 0}, {"distanceChase", 0}},
-                                  area, false);
+    prey = game::BootFish::create(
+        {.typeFish = 6, .levelFish = 1, .score = 1, .percent = 1, .distanceRun = 0, .distanceChase = 0}, area, false);
     if (prey) {
       area->bootFish.push_back(prey);
       area->groupFish->insert(prey);
