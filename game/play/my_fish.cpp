@@ -31,19 +31,16 @@ engine::Point toScreen(const std::shared_ptr<engine::DisplayObject>& o) {
 }
 }  // namespace
 
-std::shared_ptr<MyFish> classMyFish::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<MyFish> classMyFish::create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area) {
   return MyFish::create(record, area);
 }
 
-std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
-  bool targets = record.is_object() && record.contains("muctieu") && record["muctieu"].is_array() &&
-                 record["muctieu"].size() >= 3 && record["muctieu"][0].is_number() &&
-                 record["muctieu"][1].is_number() && record["muctieu"][2].is_number();
-  if (!isNum(record, "typeFish") || !isNum(record, "levelFish") || !targets || !area) {
+std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area) {
+  if (!record.complete() || !area) {
     logIncomplete();
     return nullptr;
   }
-  const auto* row = classFish::get(record["typeFish"].get<int>());
+  const auto* row = classFish::get(*record.typeFish);
   if (!row || !row->sizePlayer) {
     logIncomplete();
     return nullptr;
@@ -52,8 +49,7 @@ std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::
   f->area_ = area;
   f->row = row;
   f->physicName = row->physicName();
-  f->bands = {record["muctieu"][0].get<double>(), record["muctieu"][1].get<double>(),
-              record["muctieu"][2].get<double>()};
+  f->bands = {(*record.muctieu)[0], (*record.muctieu)[1], (*record.muctieu)[2]};
   f->moveSpeed = global().moveSpeed;
 
   // The eaten-count table and the notice pictures: the distinct sizes of the level's school
@@ -74,7 +70,7 @@ std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::
   f->obj->alpha = 0;
   f->tags->type = "fish";
   f->tags->name = "MyFish";
-  f->tags->groupIndex = static_cast<int>(num(record, "groupIndex", 1));
+  f->tags->groupIndex = record.groupIndex;
 
   f->groupNotice = engine::Group::create(f);
   f->groupNotice->alpha = 0;
@@ -95,7 +91,7 @@ std::shared_ptr<MyFish> MyFish::create(const nlohmann::json& record, const std::
     }
   }
 
-  f->setLevelFish(record["levelFish"].get<int>());
+  f->setLevelFish(*record.levelFish);
   f->stageLevelFish = f->levelFish();
   f->fishShow.reset();
 

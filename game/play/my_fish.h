@@ -24,7 +24,7 @@ class MyFish : public SwimFish {
  public:
   // Null (with the two log lines) when typeFish, levelFish or muctieu is missing, or the type
   // has no player sizes.
-  static std::shared_ptr<MyFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+  static std::shared_ptr<MyFish> create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area);
 
   int channel = 2;
   std::shared_ptr<engine::Timer> tmr;       // protection blink
@@ -85,7 +85,7 @@ class MyFish : public SwimFish {
 };
 
 namespace classMyFish {
-std::shared_ptr<MyFish> create(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+std::shared_ptr<MyFish> create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area);
 }
 
 }  // namespace game

@@ -113,7 +113,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   classControl::state().bgmodal = bgmodal;
 
   g.resetLevelRun();
-  if (record) build(*record, *levelData::get(g.level));
+  if (record) build(*levelData::get(g.level));
 
   // The titles stay above the play area and the joystick.
   for (auto* t : {&classControl::state().gFail, &classControl::state().gWin, &classControl::state().gReady})
@@ -126,7 +126,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   classControl::newMenu(m);
 }
 
-void LevelScene::build(const nlohmann::json& rec, const levelData::Level& level) {
+void LevelScene::build(const levelData::Level& level) {
   auto& area = groupGame;
   area->groupFish = engine::Group::create(area);
   area->groupFish->name = "groupFish";
@@ -143,10 +143,8 @@ void LevelScene::build(const nlohmann::json& rec, const levelData::Level& level)
   }
   area->bootFish = boots;
 
-  if (rec.contains("MyFish")) {
-    area->myFish = classMyFish::create(rec["MyFish"], area);
-    if (area->myFish) area->groupFish->insert(area->myFish);
-  }
+  area->myFish = classMyFish::create(level.MyFish, area);
+  if (area->myFish) area->groupFish->insert(area->myFish);
   for (auto& f : boots) area->groupFish->insert(f);
 
   installLargeFish();  // sharks and angel fish

@@ -36,7 +36,7 @@ class LevelScene : public engine::Scene {
   std::shared_ptr<engine::Rect> bgmodal;
 
  private:
-  void build(const nlohmann::json& record, const levelData::Level& level);
+  void build(const levelData::Level& level);
   std::shared_ptr<Body> lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name);
 };
 

@@ -556,9 +556,8 @@ TEST_F(PlayLevel, IncompleteRecordsAreRefusedWithTheTwoLogLines) {
     return none && lines;
   };
   auto refusedBoot = [&](const Boot& rec) { return refusedBy([&] { return game::classBootFish::create(rec, area); }); };
-  auto refused = [&](const nlohmann::json& rec, bool) {
-    return refusedBy([&] { return game::classMyFish::create(rec, area); });
-  };
+  using Mine = game::levelData::LevelMyFish;
+  auto refused = [&](const Mine& rec) { return refusedBy([&] { return game::classMyFish::create(rec, area); }); };
   const std::pair<const char*, void (*)(Boot&)> missing[] = {
       {"typeFish", [](Boot& b) { b.typeFish.reset(); }},
       {"levelFish", [](Boot& b) { b.levelFish.reset(); }},
@@ -576,16 +575,21 @@ TEST_F(PlayLevel, IncompleteRecordsAreRefusedWithTheTwoLogLines) {
   large.typeFish = 99;
   EXPECT_TRUE(refusedBoot(large));
 
-  nlohmann::json mine = {{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}};
+  const Mine mine = {.typeFish = 8, .levelFish = 1, .muctieu = std::array<double, 3>{25, 40, 35}};
   ASSERT_TRUE(game::classMyFish::create(mine, area));
-  for (const char* k : {"typeFish", "levelFish", "muctieu"}) {
+  const std::pair<const char*, void (*)(Mine&)> mineMissing[] = {
+      {"typeFish", [](Mine& m) { m.typeFish.reset(); }},
+      {"levelFish", [](Mine& m) { m.levelFish.reset(); }},
+      {"muctieu", [](Mine& m) { m.muctieu.reset(); }},
+  };
+  for (const auto& [k, erase] : mineMissing) {
     auto r = mine;
-    r.erase(k);
-    EXPECT_TRUE(refused(r, true)) << k;
+    erase(r);
+    EXPECT_TRUE(refused(r)) << k;
   }
   auto noPlayerSizes = mine;
-  noPlayerSizes["typeFish"] = 6;  // a school-fish type has no player sizes
-  EXPECT_TRUE(refused(noPlayerSizes, true));
+  noPlayerSizes.typeFish = 6;  // a school-fish type has no player sizes
+  EXPECT_TRUE(refused(noPlayerSizes));
   // Pickup entries of another type make nothing.
   EXPECT_FALSE(game::classSanvat::createObject({{"type", "tienca"}}, area));
   EXPECT_TRUE(game::classSanvat::createObject({{"type", "star"}, {"timeRandom", "bad"}, {"loop", "x"}}, area));

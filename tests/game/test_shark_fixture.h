@@ -53,7 +53,8 @@ class LargeFishTest : public ::testing::Test {
 
   // The player's fish at a size, with its body, out in the water.
   std::shared_ptr<game::MyFish> player(int size, bool isProtected) {
-    nlohmann::json rec = {{"typeFish", 8}, {"levelFish", size}, {"groupIndex", 1}, {"muctieu", {25, 40, 35}}};
+    const game::levelData::LevelMyFish rec = {
+        .typeFish = 8, .levelFish = size, .groupIndex = 1, .muctieu = std::array<double, 3>{25, 40, 35}};
     auto me = game::MyFish::create(rec, area_);
     EXPECT_TRUE(me);
     if (!me) return nullptr;

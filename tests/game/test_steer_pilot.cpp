@@ -33,7 +33,8 @@ class PondScene : public engine::Scene {
     area->bgW = 1280;
     area->bgH = 768;
     area->groupFish = engine::Group::create(area);
-    fish = game::MyFish::create({{"typeFish", 8}, {"levelFish", 1}, {"muctieu", {25, 40, 35}}}, area);
+    fish = game::MyFish::create(
+        {.typeFish = 8, .levelFish = 1, .muctieu = std::array<double, 3>{25, 40, 35}}, area);
     if (!fish) return;
     area->myFish = fish;
     area->groupFish->insert(fish);
