@@ -526,8 +526,8 @@ void MyFish::win() {
     auto& g = global();
     bool any = false;
     if (g.lifeFish < g.lifeFishDefault) {
-      nlohmann::json rec = {{"type", "1up"}, {"groupIndex", 1}, {"timeRandom", {3, 8}},
-                            {"velocity", 14}, {"loop", g.lifeFishDefault - g.lifeFish}};
+      const levelData::LevelActor rec = {.type = "1up", .groupIndex = 1, .timeRandom = levelData::Range{3, 8},
+                                         .velocity = 14, .loop = g.lifeFishDefault - g.lifeFish};
       a->upReward = classSanvat::createUpReward(rec, a);
       if (a->upReward) {
         if (a->groupFish) a->groupFish->insert(a->upReward);

@@ -36,18 +36,18 @@ void Pickup::removePickup() {
 
 namespace classSanvat {
 
-std::shared_ptr<Pickup> newObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
-  std::string type = str(record, "type");
+std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
+  const std::string& type = record.type;
   if ((type != "star" && type != "1up") || !area) return nullptr;
   auto p = std::make_shared<Pickup>();
   p->load(global().path.image + (type == "star" ? "img_star.png" : "img_1up.png"));
   p->xScale = _dxScale;
   p->yScale = _dyScale;
   p->name = type;
-  p->groupIndex = static_cast<int>(num(record, "groupIndex", 1));
-  p->score = static_cast<int>(num(record, "score", 0));
-  p->percent = num(record, "percent", 0);
-  p->velocity = num(record, "velocity", 0);
+  p->groupIndex = record.groupIndex;
+  p->score = record.score.value_or(0);
+  p->percent = record.percent.value_or(0);
+  p->velocity = record.velocity.value_or(0);
   p->x = rnd(0, _W) - area->x;
   p->y = _H + (area->bgH - _H) / 2 - area->y;
 

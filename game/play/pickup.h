@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/timer.h"
 #include "engine/display/image.h"
+#include "game/play/level_data.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
 
@@ -37,8 +36,8 @@ class Pickup : public engine::Image {
 
 namespace classSanvat {
 
-// One pickup of the record, rising at once. Null when the record is not "star" or "1up".
-std::shared_ptr<Pickup> newObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+// One pickup of the entry, rising at once. Null when the entry is not "star" or "1up".
+std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
 
 }  // namespace classSanvat
 }  // namespace game

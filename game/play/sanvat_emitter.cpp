@@ -10,29 +10,28 @@ using engine::rt;
 namespace classSanvat {
 
 namespace {
-std::shared_ptr<SanvatEmitter> makeEmitter(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area,
+std::shared_ptr<SanvatEmitter> makeEmitter(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area,
                                            bool upReward) {
-  std::string type = str(record, "type");
-  if (type != "star" && type != "1up") return nullptr;
+  if (record.type != "star" && record.type != "1up") return nullptr;
   auto e = std::make_shared<SanvatEmitter>();
   e->record = record;
   e->area = area;
   e->isUpReward = upReward;
   int t1 = 1, t2 = 1;
-  if (auto r = range(record, "timeRandom")) {
-    t1 = static_cast<int>(r->first);
-    t2 = static_cast<int>(r->second);
+  if (record.timeRandom) {
+    t1 = static_cast<int>(record.timeRandom->min);
+    t2 = static_cast<int>(record.timeRandom->max);
   }
   e->pace = rules::pickupPace(t1, t2);
   return e;
 }
 }  // namespace
 
-std::shared_ptr<SanvatEmitter> createObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<SanvatEmitter> createObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
   return makeEmitter(record, area, false);
 }
 
-std::shared_ptr<SanvatEmitter> createUpReward(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
   return makeEmitter(record, area, true);
 }
 
@@ -66,7 +65,7 @@ void SanvatEmitter::stop() {
 
 void SanvatEmitter::step() {
   int d = pace.empty() ? 1 : pace[static_cast<size_t>(rnd(0, static_cast<int>(pace.size()) - 1))];
-  auto s = counter.step(d, static_cast<int>(num(record, "loop", 0)));
+  auto s = counter.step(d, record.loop.value_or(0));
   if (s == rules::PickupCounter::Step::Finished) {
     if (tick_) rt().removeEnterFrame(tick_);
     tick_ = 0;

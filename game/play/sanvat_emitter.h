@@ -4,11 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/events.h"
 #include "engine/core/timer.h"
 #include "engine/display/group.h"
+#include "game/play/level_data.h"
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
@@ -18,7 +17,7 @@ namespace game {
 // A pickup emitter: releases pickups one after another (and the extra lives after a win).
 class SanvatEmitter : public engine::Group {
  public:
-  nlohmann::json record;
+  levelData::LevelActor record;
   std::weak_ptr<PlayArea> area;
   bool isUpReward = false;
   std::vector<std::weak_ptr<Pickup>> obj;  // released pickups by release number - 1
@@ -41,9 +40,9 @@ class SanvatEmitter : public engine::Group {
 namespace classSanvat {
 
 // The emitter of a level's "star" or "1up" entry (null for other entries).
-std::shared_ptr<SanvatEmitter> createObject(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+std::shared_ptr<SanvatEmitter> createObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
 // The extra-life emitter of the bonus phase.
-std::shared_ptr<SanvatEmitter> createUpReward(const nlohmann::json& record, const std::shared_ptr<PlayArea>& area);
+std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
 
 }  // namespace classSanvat
 }  // namespace game

@@ -162,7 +162,7 @@ void LevelScene::build(const levelData::Level& level) {
     for (const auto& e : level.Sanvat) {
       const std::string& type = e.type;
       if (type == "star" || type == "1up") {
-        if (auto em = classSanvat::createObject(levelData::toJson(e), area)) {
+        if (auto em = classSanvat::createObject(e, area)) {
           area->Sanvat.push_back(em);
           area->groupFish->insert(em);
         }

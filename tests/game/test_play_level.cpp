@@ -231,6 +231,41 @@ TEST_F(PlayLevel, OverlapOfMouthAndBodyEats) {
   EXPECT_EQ(global().totalscore, 1);
 }
 
+TEST_F(PlayLevel, AReleasedStarCarriesItsEntryAndIsEatenForIt) {
+  start(1);
+  untilPlay();
+  const auto& entry = game::levelData::get(1)->Sanvat.at(0);
+  ASSERT_EQ(area()->Sanvat.size(), 1u);
+  auto emitter = area()->Sanvat[0];
+  me()->tags->isProtected = true;  // nothing eats the player while the star is awaited
+  for (int i = 0; i < 30 * 120 && emitter->obj.empty(); ++i) rt().tick();
+  ASSERT_EQ(emitter->obj.size(), 1u);
+  auto star = emitter->obj[0].lock();
+  ASSERT_TRUE(star && star->body);
+  EXPECT_EQ(star->name, "star");
+  EXPECT_EQ(star->groupIndex, entry.groupIndex);
+  EXPECT_EQ(star->score, *entry.score);
+  EXPECT_DOUBLE_EQ(star->percent, *entry.percent);
+  EXPECT_DOUBLE_EQ(star->velocity, *entry.velocity);
+  double y = star->y;
+  rt().tick();
+  EXPECT_DOUBLE_EQ(star->y, y - *entry.velocity * 0.3);
+
+  // Held at the mouth, the real overlap eats it: its percent on the bar, its score on the total.
+  auto& g = global();
+  const double bar = g.muctieu;
+  const int score = g.totalscore;
+  star->stop();
+  star->x = me()->obj->x - me()->fishW() / 2 - 2;  // the player faces left
+  star->y = me()->obj->y;
+  wait(400);
+  EXPECT_TRUE(star->isRemoved());
+  EXPECT_DOUBLE_EQ(g.muctieu, bar + *entry.percent);
+  EXPECT_EQ(g.totalscore, score + *entry.score);
+  ASSERT_EQ(g.eatSanvat.size(), 1u);
+  EXPECT_EQ(g.eatSanvat[0].star, 1);
+}
+
 TEST_F(PlayLevel, ProtectedPlayerIsNotEatenButStillEats) {
   start(1);
   untilPlay();
@@ -335,7 +370,7 @@ TEST_F(PlayLevel, WinningShortOfLivesSendsThemUpFirst) {
   bite(schoolFish(1));
   wait(2200);
   ASSERT_TRUE(area()->upReward);
-  EXPECT_EQ(area()->upReward->record["loop"], 2);
+  EXPECT_EQ(area()->upReward->record.loop.value_or(0), 2);
   EXPECT_FALSE(g.isViaScene);
   // Two extra lives rise one after another (pace 3 to 7), then 3 s later the exit may run.
   for (int i = 0; i < 30 * 40 && area()->upReward->isLoop(); ++i) rt().tick();
@@ -591,8 +626,8 @@ TEST_F(PlayLevel, IncompleteRecordsAreRefusedWithTheTwoLogLines) {
   noPlayerSizes.typeFish = 6;  // a school-fish type has no player sizes
   EXPECT_TRUE(refused(noPlayerSizes));
   // Pickup entries of another type make nothing.
-  EXPECT_FALSE(game::classSanvat::createObject({{"type", "tienca"}}, area));
-  EXPECT_TRUE(game::classSanvat::createObject({{"type", "star"}, {"timeRandom", "bad"}, {"loop", "x"}}, area));
+  EXPECT_FALSE(game::classSanvat::createObject({.type = "tienca"}, area));
+  EXPECT_TRUE(game::classSanvat::createObject({.type = "star"}, area));
 }
 
 TEST(PlayLoading, BatchesCoverEverySoundOnce) {
