@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace game::levelData {
 
 // Two numbers: {min, max}.
@@ -99,9 +97,5 @@ std::array<double, 3> sizeStarts(const LevelMyFish& fish);
 
 // The last "tienca" entry of Sanvat (the bonus angel), or nullptr.
 const LevelActor* bonusAngel(const Level& level);
-
-// A level as JSON, in the keys of the definition (for dumps and tools).
-nlohmann::json toJson(const Level& level);
-nlohmann::json toJson(const LevelActor& actor);
 
 }  // namespace game::levelData

@@ -55,10 +55,10 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
   // The eaten-count table and the notice pictures: the distinct sizes of the level's school
   // fish, ascending, and for each the distinct types in record order.
   std::map<int, std::vector<int>> kinds;
-  if (area->levelRecord.contains("BootFish") && area->levelRecord["BootFish"].is_array()) {
-    for (auto& e : area->levelRecord["BootFish"]) {
-      if (!isNum(e, "levelFish") || !isNum(e, "typeFish")) continue;
-      int l = e["levelFish"].get<int>(), t = e["typeFish"].get<int>();
+  if (area->levelRecord) {
+    for (const auto& e : area->levelRecord->BootFish) {
+      if (!e.levelFish || !e.typeFish) continue;
+      int l = *e.levelFish, t = *e.typeFish;
       auto& v = kinds[l];
       if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
     }

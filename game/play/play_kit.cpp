@@ -19,27 +19,6 @@ using engine::rt;
 
 int rnd(int a, int b) { return rt().random().random(a, b); }
 
-bool isNum(const nlohmann::json& r, const char* key) {
-  if (!r.is_object()) return false;
-  auto it = r.find(key);
-  return it != r.end() && it->is_number();
-}
-double num(const nlohmann::json& r, const char* key, double def) {
-  return isNum(r, key) ? r.find(key)->get<double>() : def;
-}
-std::string str(const nlohmann::json& r, const char* key, const std::string& def) {
-  if (!r.is_object()) return def;
-  auto it = r.find(key);
-  return it != r.end() && it->is_string() ? it->get<std::string>() : def;
-}
-std::optional<std::pair<double, double>> range(const nlohmann::json& r, const char* key) {
-  if (!r.is_object()) return std::nullopt;
-  auto it = r.find(key);
-  if (it == r.end() || !it->is_array() || it->size() < 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
-    return std::nullopt;
-  return std::pair{(*it)[0].get<double>(), (*it)[1].get<double>()};
-}
-
 void logIncomplete() {
   engine::log("Thông báo");
   engine::log("Thông tin cung cấp chưa đầy đủ");
@@ -358,11 +337,5 @@ void releaseSound(const std::string& key) { classControl::releaseSound(key); }
 // Level records
 
 int levelCount() { return levelData::count(); }
-
-std::optional<nlohmann::json> levelRecord(int level) {
-  const auto* l = levelData::get(level);
-  if (!l) return std::nullopt;
-  return levelData::toJson(*l);
-}
 
 }  // namespace game

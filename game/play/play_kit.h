@@ -196,7 +196,7 @@ class PlayArea : public engine::Group {
   std::shared_ptr<LargeFish> bonusAngel;
   std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;  // the level's two bubble columns (botnuoc)
   std::shared_ptr<SanvatEmitter> upReward;
-  nlohmann::json levelRecord;  // the level's definition
+  const levelData::Level* levelRecord = nullptr;  // the level's definition in the level table
 };
 
 // ---------------------------------------------------------------------------------------
@@ -216,18 +216,9 @@ void loadSound(const std::string& key, const std::string& file);
 void releaseSound(const std::string& key);
 
 // ---------------------------------------------------------------------------------------
-// Level records as JSON, in the keys of the level table: {Scene, MyFish, BootFish,
-// FishLarge, Sanvat}. Absent for a level without a definition.
-std::optional<nlohmann::json> levelRecord(int level);
+// The number of levels (the level records themselves: levelData::get).
 int levelCount();
 
-
-// Reading records without throwing: a key that is absent or of another kind gives the default.
-double num(const nlohmann::json& r, const char* key, double def = 0);
-std::string str(const nlohmann::json& r, const char* key, const std::string& def = "");
-bool isNum(const nlohmann::json& r, const char* key);
-// {min, max} from a two-number list, or nullopt.
-std::optional<std::pair<double, double>> range(const nlohmann::json& r, const char* key);
 
 // A whole number from a to b inclusive.
 int rnd(int a, int b);

@@ -67,12 +67,11 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   groupGame = PlayArea::create(root);
   current = groupGame;
 
-  auto record = levelRecord(g.level);
+  const auto* record = levelData::get(g.level);
   const double W = _W, H = _H;
   if (record) {
-    groupGame->levelRecord = *record;
-    const auto& sc = (*record)["Scene"];
-    groupGame->background = engine::Image::create(groupGame, str(sc, "background"));
+    groupGame->levelRecord = record;
+    groupGame->background = engine::Image::create(groupGame, record->Scene.background);
     if (groupGame->background->width() > 0) {
       groupGame->bgW = groupGame->background->width();
       groupGame->bgH = groupGame->background->height();
@@ -95,8 +94,8 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   lineBody(lineBottom, "linebottom");
 
   groupGame->groupFront = engine::Group::create(groupGame);
-  if (record && !str((*record)["Scene"], "bgbottom").empty()) {
-    auto img = engine::Image::create(groupGame->groupFront, str((*record)["Scene"], "bgbottom"));
+  if (record && record->Scene.bgbottom && !record->Scene.bgbottom->empty()) {
+    auto img = engine::Image::create(groupGame->groupFront, *record->Scene.bgbottom);
     if (img->width() > 0) img->xScale = img->yScale = BW / img->width();
     img->anchorX = 0.5;
     img->anchorY = 1;
@@ -113,16 +112,14 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   classControl::state().bgmodal = bgmodal;
 
   g.resetLevelRun();
-  if (record) build(*levelData::get(g.level));
+  if (record) build(*record);
 
   // The titles stay above the play area and the joystick.
   for (auto* t : {&classControl::state().gFail, &classControl::state().gWin, &classControl::state().gReady})
     if (*t) (*t)->group->toFront();
 
   std::vector<double> m;
-  if (record && (*record)["MyFish"].is_object() && (*record)["MyFish"].contains("muctieu") &&
-      (*record)["MyFish"]["muctieu"].is_array())
-    for (auto& v : (*record)["MyFish"]["muctieu"]) m.push_back(v.is_number() ? v.get<double>() : 0.0);
+  if (record && record->MyFish.muctieu) m.assign(record->MyFish.muctieu->begin(), record->MyFish.muctieu->end());
   classControl::newMenu(m);
 }
 

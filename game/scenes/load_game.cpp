@@ -34,8 +34,8 @@ void LoadGameScene::create(const nlohmann::json& /*params*/) {
   auto& g = global();
   g.nameFile = kLoadGameScene;
   g.isShowScene = false;
-  if (auto rec = levelRecord(g.level)) {
-    auto bg = engine::Image::create(view(), str((*rec)["Scene"], "background"));
+  if (const auto* rec = levelData::get(g.level)) {
+    auto bg = engine::Image::create(view(), rec->Scene.background);
     bg->x = 400;
     bg->y = 240 + (bg->height() - 480) / 2;
   }
@@ -74,7 +74,7 @@ void LoadGameScene::tick(int c) {
   }
   if (c == 50) {
     setupLevelModule();
-    if (auto rec = levelRecord(g.level)) loadSound("ingame", str((*rec)["Scene"], "audio"));
+    if (const auto* rec = levelData::get(g.level)) loadSound("ingame", rec->Scene.audio);
   }
   if (c == 100) {
     g.timer.add(rt().timers().performWithDelay(50, [](int) {

@@ -188,14 +188,9 @@ TEST(LevelData, DifficultyRisesWithMilestonesAsPeaks) {
   EXPECT_EQ(players, (std::set<int>{4, 8, 9, 14, 15}));
 }
 
-TEST(LevelData, SizeStartsAndJson) {
+TEST(LevelData, SizeStarts) {
   ld::LevelMyFish f;
   EXPECT_EQ(ld::targetSum(f), 0);
   f.muctieu = std::array<double, 3>{25, 40, 35};
   EXPECT_EQ(ld::sizeStarts(f), (std::array<double, 3>{0, 25, 65}));
-  const auto j = ld::toJson(*ld::get(2));
-  EXPECT_EQ(j["Scene"]["audio"], "nhacnen2");
-  EXPECT_EQ(j["BootFish"][0]["velocity"], nlohmann::json::array({5, 5.6}));
-  EXPECT_EQ(j["Sanvat"][1]["type"], "tienca");
-  EXPECT_FALSE(j["Sanvat"][1].contains("isHoly"));
 }

@@ -269,7 +269,7 @@ TEST_F(SharkTest, EveryLargeFishOfTheLevelTableIsBuiltAndTheRampRises) {
     }
     for (const auto& e : large) {
       log_.clear();
-      EXPECT_TRUE(maker(e, area_, false)) << game::levelData::toJson(e).dump();
+      EXPECT_TRUE(maker(e, area_, false)) << e.type << " " << e.typeFish.value_or(0);
       EXPECT_EQ(logged("Thông báo"), 0);
     }
     // A milestone has at least as many large fish as the level before it.
