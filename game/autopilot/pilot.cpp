@@ -8,7 +8,9 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
 #include "game/autopilot/autopilot.h"
 #include "game/play/boot_fish.h"
@@ -155,7 +157,7 @@ struct Pilot {
     auto me = player(area);
     std::shared_ptr<Joystick> stick = me && me->steering ? me->steering->joystick : nullptr;
     const bool canSteer = stick && stick->isStart && engine::rt().scenes().overlayId().empty() &&
-                          !engine::rt().input().blocked() && !global().isPause;
+                          !engine::rt().input().blocked() && !screenFlags().isPause;
     if (!canSteer) {
       let_go();
       if (!area) memory = Memory{};
@@ -184,7 +186,7 @@ struct Pilot {
                       w.background ? w.background->yMin : 0, w.background ? w.background->xMax : 0,
                       w.background ? w.background->yMax : 0, dir ? "y" : "n", dir ? dir->x : 0, dir ? dir->y : 0,
                       memory.target, tx, ty, memory.aim.x, memory.aim.y, memory.flee.x, memory.flee.y,
-                      global().muctieu);
+                      levelRun().muctieu);
         engine::log(buf);
       }
     }
@@ -237,7 +239,7 @@ World collectWorld() {
   w.h = me->fishH();
   w.levelFish = me->levelFish();
   w.isLeft = me->isLeft;
-  w.isProtected = me->isProtected() || global().isWin;
+  w.isProtected = me->isProtected() || levelRun().isWin;
   w.steerable = me->steering && me->steering->joystick && me->steering->joystick->isStart && !me->hasEat();
   auto corner = [&](double x, double y) { return col.local({x, y}); };
   auto s0 = corner(0, 0), s1 = corner(_W, _H);

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
 #include "game/play/my_fish.h"
 #include "game/play/shark.h"
 
@@ -49,7 +50,7 @@ std::shared_ptr<Angel> Angel::create(const levelData::LevelActor& record, const 
   a->tags->groupIndex = record.groupIndex;
   a->tags->levelFish = row->levelFish;
 
-  a->obj = libMovie::Anim::newAnim(a, row->framePaths(global().path.image));
+  a->obj = libMovie::Anim::newAnim(a, row->framePaths(config().path.image));
   a->obj->alpha = 0;
   bool side1 = rnd(1, 2) == 1;
   a->isLeft = side1;
@@ -86,12 +87,12 @@ double Angel::angelH() const { return obj ? obj->shownHeight(size.y) : 0; }
 double Angel::leftBound() const {
   auto a = area_.lock();
   double bw = a ? a->bgW : _W;
-  return -(bw - _W + angelW()) / 2 - global().khoangtrongX;
+  return -(bw - _W + angelW()) / 2 - config().khoangtrongX;
 }
 double Angel::rightBound() const {
   auto a = area_.lock();
   double bw = a ? a->bgW : _W;
-  return _W + (bw - _W + angelW()) / 2 + global().khoangtrongX;
+  return _W + (bw - _W + angelW()) / 2 + config().khoangtrongX;
 }
 
 int Angel::recordLoop() const {
@@ -163,7 +164,7 @@ void Angel::stopDropping() {
 void Angel::dropStep() {
   if (!obj) return;
   // After the win only the bonus angel (no isHoly) goes on dropping.
-  if (global().isWin && isHoly().has_value()) {
+  if (levelRun().isWin && isHoly().has_value()) {
     stopDropping();
     return;
   }
@@ -186,7 +187,7 @@ void Angel::drop() {
   const std::string food = entry.food.value_or("");
   if (food == "star") {
     auto s = std::make_shared<AngelStar>();
-    s->load(global().path.image + "img_star.png");
+    s->load(config().path.image + "img_star.png");
     s->name = "star";
     s->groupIndex = gi;
     s->score = entry.score.value_or(0);
@@ -212,7 +213,7 @@ void Angel::drop() {
   } else if (food == "bom") {
     auto b = std::make_shared<Bomb>();
     std::vector<std::string> frames;
-    for (int i = 1; i <= 6; ++i) frames.push_back(global().path.image + "img_bom_" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 6; ++i) frames.push_back(config().path.image + "img_bom_" + std::to_string(i) + ".png");
     b->obj = libMovie::Anim::newAnim(b, frames);
     b->obj->stopAtFrame(1);
     b->groupIndex = gi;
@@ -244,7 +245,7 @@ void Angel::drop() {
 void Angel::pass(double v) {
   auto a = area_.lock();
   if (!a || !obj || state == State::Stopped) return;
-  if (global().isWin && isHoly().has_value()) {
+  if (levelRun().isWin && isHoly().has_value()) {
     swimOut();
     return;
   }
@@ -286,7 +287,7 @@ void Angel::pass(double v) {
           // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
           // during play must not cut a later bonus phase short.
           auto area = s->area_.lock();
-          if (s->bonus_ && area && !area->upReward) global().isViaScene = true;
+          if (s->bonus_ && area && !area->upReward) setViaScene(true);
           return;
         }
         s->state = State::Waiting;

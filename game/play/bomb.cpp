@@ -4,8 +4,9 @@
 
 #include "engine/core/runtime.h"
 #include "game/play/my_fish.h"
-#include "game/state/global.h"
+#include "game/state/progress.h"
 #include "game/support/audio_channels.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms) {
                                      if (!m) return;
                                      m->tweenEat.reset();
                                      m->removeFish();
-                                     if (global().lifeFish > 0) {
+                                     if (progress().lifeFish > 0) {
                                        m->die();
                                      } else {
                                        m->gameOver();

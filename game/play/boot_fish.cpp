@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 #include "game/play/my_fish.h"
 #include "game/play/play_rules.h"
 
@@ -40,7 +42,7 @@ std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& recor
   f->distanceRun_ = *record.distanceRun;
   f->distanceChase_ = *record.distanceChase;
 
-  f->obj = libMovie::Anim::newAnim(f, row->framePaths(global().path.image));
+  f->obj = libMovie::Anim::newAnim(f, row->framePaths(config().path.image));
   f->obj->xScale = f->size.x;
   f->obj->yScale = f->size.y;
 
@@ -51,7 +53,7 @@ std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& recor
   f->top = -(area->bgH - H + fh) / 2;
   f->bottom = H + (area->bgH - H + fh) / 2;
   int L = static_cast<int>(std::floor(f->left)), R = static_cast<int>(std::ceil(f->right));
-  int khoang = global().khoangtrongX;
+  int khoang = config().khoangtrongX;
   double sx;
   if (enterFromOutside) {
     sx = rnd(0, 1) == 0 ? rnd(L - khoang, L) : rnd(R, R + khoang);
@@ -252,7 +254,7 @@ void BootFish::step() {
       isInArea = false;
     }
   }
-  if (global().isWin) swimOut();
+  if (levelRun().isWin) swimOut();
 }
 
 void BootFish::onCollision(CollisionEvent& e) {
@@ -319,11 +321,11 @@ void classBootFish::finishPrey(const std::weak_ptr<BootFish>& prey, const std::w
     pb->removeFish();
     auto a = area.lock();
     // Until the win every eaten school fish comes back from beyond the edge.
-    if (a && !global().isWin) classBootFish::replace(rec, a, pid, parentG);
+    if (a && !levelRun().isWin) classBootFish::replace(rec, a, pid, parentG);
   } else if (auto pm = player.lock()) {
     pm->tweenEat.reset();
     pm->removeFish();
-    if (global().lifeFish > 0) {
+    if (progress().lifeFish > 0) {
       pm->die();
     } else {
       pm->gameOver();
@@ -337,7 +339,7 @@ void BootFish::swimOut() {
   if (!area) return;
   stop();
   playSwim();
-  int khoang = global().khoangtrongX;
+  int khoang = config().khoangtrongX;
   double tx = (x + area->x > _W / 2.0) ? right + khoang - area->x : left - khoang - area->x;
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
   moveTo(tx, y, 20, [weak] {

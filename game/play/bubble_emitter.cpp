@@ -1,7 +1,7 @@
 #include "game/play/bubble_emitter.h"
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 
 namespace game {
 
@@ -10,7 +10,7 @@ using engine::rt;
 namespace classSanvat {
 
 std::shared_ptr<engine::Image> newBotnuoc(const std::shared_ptr<engine::Group>& parent, const BotnuocParams& p) {
-  auto img = engine::Image::create(parent, global().path.image + "img_botnuoc1.png");
+  auto img = engine::Image::create(parent, config().path.image + "img_botnuoc1.png");
   img->x = p.x;
   img->y = p.y;
   img->alpha = p.alphaObj;

@@ -10,10 +10,15 @@
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
+#include "game/state/global.h"
 
 namespace game::classControl {
 
@@ -22,7 +27,7 @@ using engine::rt;
 namespace {
 std::string lastPopup;
 
-std::string charPath(unsigned char c) { return global().path.image + "char_" + std::to_string(c) + ".png"; }
+std::string charPath(unsigned char c) { return config().path.image + "char_" + std::to_string(c) + ".png"; }
 
 void startWobble(const std::shared_ptr<Title>& t, size_t i) {
   if (i >= t->letters.size()) return;
@@ -102,10 +107,10 @@ std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, dou
   auto t = std::make_shared<Title>();
   t->text = text;
   t->group = std::make_shared<engine::Group>();
-  t->group->xScale = _dxScale;
-  t->group->yScale = _dyScale;
+  t->group->xScale = displayScale().dx;
+  t->group->yScale = displayScale().dy;
   std::vector<std::string> soapFrames;
-  for (int i = 1; i <= 8; ++i) soapFrames.push_back(global().path.image + "img_soap" + std::to_string(i) + ".png");
+  for (int i = 1; i <= 8; ++i) soapFrames.push_back(config().path.image + "img_soap" + std::to_string(i) + ".png");
   for (size_t i = 0; i < text.size(); ++i) {
     Title::Letter L;
     L.g = engine::Group::create(t->group);
@@ -121,7 +126,7 @@ std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, dou
   }
   double w1 = getWidthSoap(*t);
   double width = t->letters.empty() ? 0 : 90.0 * static_cast<double>(t->letters.size() - 1) + w1;
-  t->group->x = 400 - width * _dxScale / 2 + w1 * _dxScale / 2;
+  t->group->x = 400 - width * displayScale().dx / 2 + w1 * displayScale().dx / 2;
   t->group->y = 120;
   t->group->alpha = 0;
   t->isShow = false;
@@ -218,7 +223,7 @@ void showWin(std::function<void()> done) {
   if (s.gReady && s.gReady->isShow) hideReady();
   bool wasShown = s.gWin && s.gWin->isShow;
   showTitle(s.gWin, std::move(done));
-  if (!wasShown) saveLevelWon(global().level);
+  if (!wasShown) saveLevelWon(progress().level);
 }
 void hideWin(std::function<void()> done) { hideTitle(state().gWin, std::move(done)); }
 
@@ -240,15 +245,14 @@ bool newMenu(const std::vector<double>& m) {
     rt().device().showAlert("Thông Báo", "Lỗi, tổng mục tiêu phải là 100 phần trăm");
     return false;
   }
-  auto& g = global();
   Menu menu;
   menu.gMenu = std::make_shared<engine::Group>();
-  menu.bg = engine::Image::create(menu.gMenu, g.path.image + "bg_menu.png");
+  menu.bg = engine::Image::create(menu.gMenu, config().path.image + "bg_menu.png");
   menu.bg->x = 400;
   menu.bg->y = menu.bg->height() / 2;
   menu.bg->alpha = 0.85;
 
-  menu.bar = engine::Image::create(menu.gMenu, g.path.image + "bar_menu.png");
+  menu.bar = engine::Image::create(menu.gMenu, config().path.image + "bar_menu.png");
   menu.bar->x = 400;
   menu.bar->y = 13;
   menu.barWidth = menu.bar->width();
@@ -259,7 +263,7 @@ bool newMenu(const std::vector<double>& m) {
   menu.bar->maskX = 0;
 
   auto mark = [&](double p) {
-    auto img = engine::Image::create(menu.gMenu, g.path.image + "bar_limit.png");
+    auto img = engine::Image::create(menu.gMenu, config().path.image + "bar_limit.png");
     img->x = limitX(p, bw, img->width());
     img->y = 13;
     img->alpha = 0.85;
@@ -268,17 +272,17 @@ bool newMenu(const std::vector<double>& m) {
   if (m[0] > 0 && m[0] < 100) menu.limit1 = mark(m[0]);
   if (m[1] > 0 && m[1] < 100) menu.limit2 = mark(m[0] + m[1]);
 
-  std::string prefix = g.path.image + "char_";
-  menu.lifeFish = libTextImage::newTextImage(menu.gMenu, std::to_string(g.lifeFish), prefix, 0, 697, 14, 0.7, 0.7, "center");
+  std::string prefix = config().path.image + "char_";
+  menu.lifeFish = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().lifeFish), prefix, 0, 697, 14, 0.7, 0.7, "center");
   menu.lifeFish->alpha = 0.8;
-  menu.TotalScore = libTextImage::newTextImage(menu.gMenu, std::to_string(g.totalscore), prefix, 0, 70, 32, 0.7, 0.7, "center");
+  menu.TotalScore = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().totalscore), prefix, 0, 70, 32, 0.7, 0.7, "center");
   menu.TotalScore->alpha = 0.8;
-  menu.Level = libTextImage::newTextImage(menu.gMenu, std::to_string(g.level), prefix, 0, 178, 13, 0.8, 0.8, "left");
+  menu.Level = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().level), prefix, 0, 178, 13, 0.8, 0.8, "left");
   menu.Level->alpha = 0.8;
   menu.Level->xScale = menu.Level->yScale = 0.9;
 
-  s.btnPause = engine::Button::create(menu.gMenu, {.defaultFile = g.path.image + "btnpause1.png",
-                                                   .overFile = g.path.image + "btnpause2.png",
+  s.btnPause = engine::Button::create(menu.gMenu, {.defaultFile = config().path.image + "btnpause1.png",
+                                                   .overFile = config().path.image + "btnpause2.png",
                                                    .width = 55,
                                                    .height = 55,
                                                    .name = "btnPause",
@@ -356,18 +360,18 @@ void flyTo(const std::string& prefixSign, int value, double sx, double sy,
 void addScore(int points, double screenX, double screenY) {
   auto& s = state();
   if (!s.menu) return;
-  flyTo(charPath('+'), points, screenX, screenY, s.menu->TotalScore, global().totalscore);
+  flyTo(charPath('+'), points, screenX, screenY, s.menu->TotalScore, progress().totalscore);
 }
 
 void addLifeFish(int count, double screenX, double screenY) {
   auto& s = state();
   if (!s.menu) return;
-  flyTo(charPath('+'), count, screenX, screenY, s.menu->lifeFish, global().lifeFish);
+  flyTo(charPath('+'), count, screenX, screenY, s.menu->lifeFish, progress().lifeFish);
 }
 
 void setLifeFish() {
   auto& s = state();
-  if (s.menu) s.menu->lifeFish->setTextImage(global().lifeFish);
+  if (s.menu) s.menu->lifeFish->setTextImage(progress().lifeFish);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -390,14 +394,13 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
   if (s.bgmodal) s.bgmodal->isVisible = false;
   if (kind == "pause") {
     resumeAudio(1);
-    global().isBack = false;
+    setBack(false);
     return;
   }
-  auto& g = global();
-  if (kind == "complete" && g.level < levelCount()) g.level += 1;
+  if (kind == "complete" && progress().level < levelCount()) setLevel(progress().level + 1);
   if (kind == "gameover") {
-    g.lifeFish = g.lifeFishDefault;
-    g.totalscore = g.totalscoreDefault;
+    setLives(config().lifeFishDefault);
+    setTotalScore(config().totalscoreDefault);
   }
   rt().timers().performWithDelay(1500, [](int) {
     if (engine::rt().scenes().isRegistered(kResetScene))
@@ -406,25 +409,23 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
 }
 
 void showPopupPerpect() {
-  auto& g = global();
-  if (g.isPause) return;
-  openPopup(g.level < levelCount() ? "complete" : "win", "level");
+  if (screenFlags().isPause) return;
+  openPopup(progress().level < levelCount() ? "complete" : "win", "level");
 }
 
 void showPopupGameover() {
-  if (global().isPause) return;
+  if (screenFlags().isPause) return;
   openPopup("gameover", "level");
 }
 
 void pauseButton(const std::string& phase) {
-  auto& g = global();
   if (phase == "began") {
     soundTouch();
     return;
   }
-  if (phase != "ended" || g.isWin || g.isGameOver) return;
+  if (phase != "ended" || levelRun().isWin || levelRun().isGameOver) return;
   pauseAudio(1);
-  if (!g.isPause) openPopup("pause", "level");
+  if (!screenFlags().isPause) openPopup("pause", "level");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -432,7 +433,6 @@ void pauseButton(const std::string& phase) {
 
 void loadLevel(const std::shared_ptr<engine::Group>& root) {
   auto& s = state();
-  auto& g = global();
   s.levelRoot = root;
   if (!s.menu) {
     if (root) root->alpha = 0;
@@ -440,25 +440,25 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   }
   if (root) root->insert(s.menu->gMenu);
   setPauseEnabled(true);
-  s.menu->TotalScore->setTextImage(g.totalscore);
+  s.menu->TotalScore->setTextImage(progress().totalscore);
   setBar(0);
-  s.menu->lifeFish->setTextImage(g.lifeFish);
+  s.menu->lifeFish->setTextImage(progress().lifeFish);
   if (root) {
     for (auto* t : {&s.gFail, &s.gWin, &s.gReady})
       if (*t) root->insert((*t)->group);
   }
   s.menu->bar->alpha = 1;
-  g.isPlaygame = true;
+  setPlaygame(true);
   if (s.keyListener) rt().events().remove(s.keyListener);
   // Like the button itself, a release counts only after a press made during play. The
   // press that closes the pause popup (the level's back handler runs first and closes it at
   // once) must not reopen it when the key comes up, so "during play" is judged by the state
   // at the start of the tick, before this key's own handlers ran.
   s.backPressedInPlay = false;
-  s.popupUpAtTick = g.isPause || g.isShowing;
+  s.popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   s.frameListener = rt().addEnterFrame([] {
-    state().popupUpAtTick = global().isPause || global().isShowing;
+    state().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
   });
   s.keyListener = rt().events().add("keyController", [](const engine::Event& e) {
     const auto& d = e.data;
@@ -467,7 +467,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
     if (d["key"].value("name", "") != "back") return false;
     std::string phase = d.value("phase", "");
     auto& st = state();
-    if (global().isPause || global().isShowing || st.popupUpAtTick) {
+    if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
       st.backPressedInPlay = false;
       return false;
     }

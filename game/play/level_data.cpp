@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
 #include "game/state/settings_keys.h"
 
 namespace game::levelData {

@@ -11,6 +11,11 @@
 #include "game/play/pickup.h"
 #include "game/play/bubble_emitter.h"
 #include "game/play/sanvat_emitter.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -50,7 +55,7 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
   f->row = row;
   f->physicName = row->physicName();
   f->bands = {(*record.muctieu)[0], (*record.muctieu)[1], (*record.muctieu)[2]};
-  f->moveSpeed = global().moveSpeed;
+  f->moveSpeed = options().moveSpeed;
 
   // The eaten-count table and the notice pictures: the distinct sizes of the level's school
   // fish, ascending, and for each the distinct types in record order.
@@ -66,7 +71,7 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
   for (auto& [l, types] : kinds)
     for (int t : types) f->eatCount[l][t] = 0;
 
-  f->obj = libMovie::Anim::newAnim(f, row->framePaths(global().path.image));
+  f->obj = libMovie::Anim::newAnim(f, row->framePaths(config().path.image));
   f->obj->alpha = 0;
   f->tags->type = "fish";
   f->tags->name = "MyFish";
@@ -74,13 +79,13 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
 
   f->groupNotice = engine::Group::create(f);
   f->groupNotice->alpha = 0;
-  f->noticeBoard = engine::Image::create(f->groupNotice, global().path.image + "notice.png");
+  f->noticeBoard = engine::Image::create(f->groupNotice, config().path.image + "notice.png");
   double bw = f->noticeBoard->width();
   for (auto& [l, types] : kinds) {
     for (int t : types) {
       const auto* r = classFish::get(t);
       if (!r) continue;
-      auto pic = engine::Image::create(f->groupNotice, r->stillPath(global().path.image));
+      auto pic = engine::Image::create(f->groupNotice, r->stillPath(config().path.image));
       if (pic->width() > 0) {
         double s = (bw - 30) / pic->width();
         pic->xScale = pic->yScale = s;
@@ -204,7 +209,7 @@ void MyFish::run() {
   auto area = area_.lock();
   if (!area || !obj) return;
   resetData();
-  global().eatFish = eatCount;
+  setEatFish(eatCount);
   rebuildBody();
   alpha = 1;
   obj->x = _W / 2.0 + 50 - area->x;
@@ -332,24 +337,23 @@ void MyFish::onCollision(CollisionEvent& e) {
       auto s = w.lock();
       auto b = wb.lock();
       if (!s || !b) return;
-      auto& g = global();
       int l = b->levelFish();
       int type = b->row->type;
       s->eatCount[l][type] += 1;
-      g.eatFish = s->eatCount;
+      setEatFish(s->eatCount);
       double percent = b->dataFish.percent.value_or(0);
       int score = b->dataFish.score.value_or(0);
-      g.muctieu += percent;
-      g.totalscore += score;
-      g.scorecurrent += score;
-      classControl::setBar(g.muctieu);
+      addGrowth(percent);
+      setTotalScore(progress().totalscore + score);
+      addScoreCurrent(score);
+      classControl::setBar(levelRun().muctieu);
       auto sp = toScreen(b);
       classControl::addScore(score, sp.x, sp.y);
       auto parentG = b->parent().lock();
       auto rec = b->dataFish;
       int id = b->id;
       b->removeFish();
-      if (!g.isWin) {
+      if (!levelRun().isWin) {
         if (auto a = wa.lock()) classBootFish::replace(rec, a, id, parentG);
       }
       s->checkGrowth();
@@ -364,21 +368,19 @@ void MyFish::onCollision(CollisionEvent& e) {
       auto s = w.lock();
       auto p = wp.lock();
       if (!s || !p) return;
-      auto& g = global();
       p->stop();
       auto sp = toScreen(p);
       if (p->name == "star") {
-        g.muctieu += p->percent;
-        classControl::setBar(g.muctieu);
-        g.totalscore += p->score;
-        g.scorecurrent += p->score;
+        addGrowth(p->percent);
+        classControl::setBar(levelRun().muctieu);
+        setTotalScore(progress().totalscore + p->score);
+        addScoreCurrent(p->score);
         classControl::addScore(p->score, sp.x, sp.y);
-        if (g.eatSanvat.empty()) g.eatSanvat.push_back({});
-        g.eatSanvat[0].star = g.eatSanvat[0].star.value_or(0) + 1;
+        countStarEaten();
         s->checkGrowth();
       } else if (p->name == "1up") {
-        g.lifeFish += 1;
-        g.upFish += 1;
+        setLives(progress().lifeFish + 1);
+        countLifeEaten();
         classControl::addLifeFish(1, sp.x, sp.y);
       }
       p->removePickup();
@@ -449,10 +451,9 @@ void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foo
 }
 
 void MyFish::checkGrowth() {
-  auto& g = global();
-  auto r = rules::checkGrowth(g.muctieu, bands, levelFish(), g.isWin);
+  auto r = rules::checkGrowth(levelRun().muctieu, bands, levelFish(), levelRun().isWin);
   if (r.wins) {
-    g.isWin = true;
+    setWin(true);
     win();
     return;
   }
@@ -468,11 +469,10 @@ void MyFish::checkGrowth() {
 }
 
 void MyFish::die() {
-  auto& g = global();
   decreaseVolume(1);
   playAudio("sorry", 6, 0);
-  g.lifeFish -= 1;
-  g.dieFish += 1;
+  setLives(progress().lifeFish - 1);
+  countLifeLost();
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   classControl::showFail([w] {
     global().timer.add(rt().timers().performWithDelay(1500, [w](int) {
@@ -487,11 +487,10 @@ void MyFish::die() {
 void MyFish::resetFish() {
   auto area = area_.lock();
   if (!area) return;
-  auto& g = global();
-  g.muctieu = rules::respawnBar(levelFish(), bands);
-  classControl::setBar(g.muctieu);
+  setMuctieu(rules::respawnBar(levelFish(), bands));
+  classControl::setBar(levelRun().muctieu);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  g.tween.add(rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
+  global().tween.add(rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
                                {.time = 1500, .onComplete = [w] {
                                   if (!w.lock()) return;
                                   playAudio("ingame", 1, -1);
@@ -506,13 +505,12 @@ void MyFish::resetFish() {
 }
 
 void MyFish::gameOver() {
-  auto& g = global();
-  g.isGameOver = true;
-  g.isPlaygame = false;
-  saveData({{"levelCurrent", g.levelCurrent}, {"totalScore", g.totalscoreDefault}, {"lifeFish", g.lifeFishDefault}});
+  setGameOver(true);
+  setPlaygame(false);
+  saveData({{"levelCurrent", progress().levelCurrent}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
   decreaseVolume(1);
   playAudio("gameover", 6, 0);
-  g.timer.add(rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
+  global().timer.add(rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
 }
 
 void MyFish::win() {
@@ -523,11 +521,10 @@ void MyFish::win() {
     auto s = w.lock();
     auto a = wa.lock();
     if (!s || !a) return;
-    auto& g = global();
     bool any = false;
-    if (g.lifeFish < g.lifeFishDefault) {
+    if (progress().lifeFish < config().lifeFishDefault) {
       const levelData::LevelActor rec = {.type = "1up", .groupIndex = 1, .timeRandom = levelData::Range{3, 8},
-                                         .velocity = 14, .loop = g.lifeFishDefault - g.lifeFish};
+                                         .velocity = 14, .loop = config().lifeFishDefault - progress().lifeFish};
       a->upReward = classSanvat::createUpReward(rec, a);
       if (a->upReward) {
         if (a->groupFish) a->groupFish->insert(a->upReward);
@@ -543,20 +540,19 @@ void MyFish::win() {
       a->bonusAngel->run();
       any = true;
     }
-    if (!any) g.isViaScene = true;
+    if (!any) setViaScene(true);
   }));
 }
 
 void MyFish::viaScene() {
-  auto& g = global();
-  if (!g.isWin || !g.isViaScene) return;
-  g.isViaScene = false;
+  if (!levelRun().isWin || !levelRun().isViaScene) return;
+  setViaScene(false);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   std::weak_ptr<PlayArea> wa = area_;
-  g.timer.add(rt().timers().performWithDelay(1000, [w, wa](int) {
+  global().timer.add(rt().timers().performWithDelay(1000, [w, wa](int) {
     if (!w.lock()) return;
     classControl::setPauseEnabled(false);
-    global().isPlaygame = false;
+    setPlaygame(false);
     decreaseVolume(1);
     playAudio("complete", 6, 0);
     classControl::showWin([w, wa] {

@@ -1,7 +1,8 @@
 #include "game/play/pickup.h"
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 
 namespace game {
 
@@ -40,9 +41,9 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   const std::string& type = record.type;
   if ((type != "star" && type != "1up") || !area) return nullptr;
   auto p = std::make_shared<Pickup>();
-  p->load(global().path.image + (type == "star" ? "img_star.png" : "img_1up.png"));
-  p->xScale = _dxScale;
-  p->yScale = _dyScale;
+  p->load(config().path.image + (type == "star" ? "img_star.png" : "img_1up.png"));
+  p->xScale = displayScale().dx;
+  p->yScale = displayScale().dy;
   p->name = type;
   p->groupIndex = record.groupIndex;
   p->score = record.score.value_or(0);
@@ -52,7 +53,7 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   p->y = _H + (area->bgH - _H) / 2 - area->y;
 
   BodyPiece piece;
-  piece.radius = p->width() * _dxScale / 2;
+  piece.radius = p->width() * displayScale().dx / 2;
   p->body = bodies().add(p, {piece});
   p->body->owner = p;
   p->body->tags->type = "sanvat";

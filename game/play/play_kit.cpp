@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/system/files.h"
-#include "game/state/global.h"
 #include "game/support/audio_channels.h"
 #include "game/play/level_data.h"
 #include "game/play/shape.h"

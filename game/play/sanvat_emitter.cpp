@@ -1,7 +1,7 @@
 #include "game/play/sanvat_emitter.h"
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/level_run.h"
 
 namespace game {
 
@@ -70,7 +70,7 @@ void SanvatEmitter::step() {
     if (tick_) rt().removeEnterFrame(tick_);
     tick_ = 0;
     if (isUpReward) {
-      tmr = rt().timers().performWithDelay(3000, [](int) { global().isViaScene = true; });
+      tmr = rt().timers().performWithDelay(3000, [](int) { setViaScene(true); });
     }
     return;
   }
@@ -82,7 +82,7 @@ void SanvatEmitter::step() {
       obj.push_back(p);
     }
   }
-  if (!isUpReward && global().isWin) {
+  if (!isUpReward && levelRun().isWin) {
     if (tick_) rt().removeEnterFrame(tick_);
     tick_ = 0;
   }

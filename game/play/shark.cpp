@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
 #include "game/play/boot_fish.h"
 #include "game/play/my_fish.h"
 #include "game/play/play_rules.h"
@@ -49,9 +50,9 @@ std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const 
   s->tags->groupIndex = record.groupIndex;
   s->tags->levelFish = row->levelFish;
 
-  s->obj = libMovie::Anim::newAnim(s, row->framePaths(global().path.image));
+  s->obj = libMovie::Anim::newAnim(s, row->framePaths(config().path.image));
   s->obj->alpha = 0;
-  s->warning = engine::Image::create(s, global().path.image + "img_warning.png");
+  s->warning = engine::Image::create(s, config().path.image + "img_warning.png");
   s->warning->xScale = s->warning->yScale = 0.7;
   s->warning->alpha = 0;
 
@@ -85,12 +86,12 @@ double Shark::sharkH() const { return obj ? obj->shownHeight(size.y) : 0; }
 double Shark::leftBound() const {
   auto a = area_.lock();
   double bw = a ? a->bgW : _W;
-  return -(bw - _W + sharkW()) / 2 - 2 * global().khoangtrongX;
+  return -(bw - _W + sharkW()) / 2 - 2 * config().khoangtrongX;
 }
 double Shark::rightBound() const {
   auto a = area_.lock();
   double bw = a ? a->bgW : _W;
-  return _W + (bw - _W + sharkW()) / 2 + 2 * global().khoangtrongX;
+  return _W + (bw - _W + sharkW()) / 2 + 2 * config().khoangtrongX;
 }
 
 int Shark::recordLoop() const { return entry.loop.value_or(0); }
@@ -148,7 +149,7 @@ void Shark::run() {
 void Shark::cross() {
   auto a = area_.lock();
   if (!a || !obj || state == State::Stopped) return;
-  if (global().isWin) {
+  if (levelRun().isWin) {
     swimOut();
     return;
   }

@@ -5,7 +5,8 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 #include "game/support/key_controller.h"
 
 namespace game {
@@ -109,11 +110,11 @@ void Steering::build() {
   p.outerImage = "";
   p.outerRadius = 75;
   p.outerAlpha = 0;
-  p.innerImage = global().path.image + "joystickInner.png";
+  p.innerImage = config().path.image + "joystickInner.png";
   p.innerAlpha = 0.6;
   p.innerWidth = 80;
   p.innerHeight = 80;
-  p.backgroundImage = global().path.image + "joystickDial.png";
+  p.backgroundImage = config().path.image + "joystickDial.png";
   p.background_x = 0;
   p.background_y = 0;
   p.backgroundAlpha = 0.6;
@@ -131,8 +132,8 @@ void Steering::build() {
   };
   joystick = stick::newJoystick(p);
   joystick->joystickStop();
-  joystick->xScale = _dxScale;
-  joystick->yScale = _dyScale;
+  joystick->xScale = displayScale().dx;
+  joystick->yScale = displayScale().dy;
 
   // Everything but the HUD strip; unseen, but it takes the touches nothing else took.
   bgtouch = std::make_shared<engine::Rect>();

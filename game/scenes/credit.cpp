@@ -6,7 +6,10 @@
 #include "engine/display/container.h"
 #include "engine/input/input.h"
 #include "engine/system/device.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
@@ -44,7 +47,7 @@ std::vector<std::string> creditClosingLines() {
 std::string creditVersionLine() { return std::string("Version ") + version + " (Gamepad support)"; }
 
 void CreditScene::addLine(const std::string& text, double y) {
-  const auto& font = global().bmf.uvn_dalat;
+  const auto& font = loadedAssets().bmf.uvn_dalat;
   libBmf::TextOptions o{.size = 28, .align = "center", .base = 10, .space = 25};
   auto shadow = libBmf::newText(credits, text, font, o);
   shadow->setFillColor(0, 0, 0);
@@ -61,9 +64,8 @@ void CreditScene::addLine(const std::string& text, double y) {
 }
 
 void CreditScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.popupName = "credit";
-  g.isShowScene = false;
+  setPopupName("credit");
+  setShowScene(false);
   const double W = _W, H = _H;
 
   dragArea = engine::Rect::create(view(), W / 2, 255, 535, 310);
@@ -81,7 +83,7 @@ void CreditScene::create(const nlohmann::json& /*params*/) {
   canvas->x = -W / 2;
   canvas->y = -255;
   credits = engine::Group::create(canvas);
-  auto logo = engine::Image::create(credits, sceneImage("titlegame_" + g.language + ".png"));
+  auto logo = engine::Image::create(credits, sceneImage("titlegame_" + options().language + ".png"));
   logo->x = W / 2;
   logo->y = 35;
   double y = 200;
@@ -110,7 +112,7 @@ void CreditScene::create(const nlohmann::json& /*params*/) {
   plate->anchorY = 0;
   plate->x = W / 2;
   plate->y = -8;
-  auto title = engine::Image::create(view(), sceneImage("txtcredit_" + g.language + ".png"));
+  auto title = engine::Image::create(view(), sceneImage("txtcredit_" + options().language + ".png"));
   title->x = W / 2;
   title->y = plate->y + plate->height() / 2;
 
@@ -125,12 +127,12 @@ void CreditScene::create(const nlohmann::json& /*params*/) {
 }
 
 void CreditScene::willShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = false;
+  setShowScene(false);
   hideCursor();
 }
 
 void CreditScene::didShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = true;
+  setShowScene(true);
   classControl::playAudio("credits", classControl::kChannelMusic, -1);
   classControl::increaseVolume(classControl::kChannelMusic);
   std::weak_ptr<CreditScene> weak = weak_from_this();
@@ -214,8 +216,7 @@ bool CreditScene::onDrag(engine::TouchEvent& e) {
 void CreditScene::close() {
   if (closing_) return;
   closing_ = true;
-  auto& g = global();
-  g.isPause = false;
+  setPause(false);
   backButton->setEnabled(false);
   webButton->setEnabled(false);
   credits->y = _H;
@@ -250,7 +251,7 @@ void CreditScene::press(const std::string& phase) {
 }
 
 bool CreditScene::onKey(const engine::Event& e) {
-  if (!global().isShowScene || closing_) return false;
+  if (!screenFlags().isShowScene || closing_) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
   auto self = shared_from_this();

@@ -8,7 +8,11 @@
 #include "engine/input/input.h"
 #include "engine/system/files.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
@@ -17,6 +21,7 @@
 #include "game/support/audio_channels.h"
 #include "game/text/language.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -81,9 +86,8 @@ std::shared_ptr<LeaderboardScene> currentLeaderboard() { return live().lock(); }
 // Building
 
 void LeaderboardScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.nameFile = id();
-  g.isShowScene = false;
+  setNameFile(id());
+  setShowScene(false);
   live() = weak_from_this();
 
   container = engine::Container::create(view(), _W, _H);
@@ -96,14 +100,14 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
 
   touchArea_ = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
   touchArea_->setFillColor(0.596, 0.878, 0.878);
-  auto bg = engine::Image::create(inner, g.path.image + "bgmain1.jpg", _W, _H);
+  auto bg = engine::Image::create(inner, config().path.image + "bgmain1.jpg", _W, _H);
   bg->x = _W / 2.0;
   bg->y = _H / 2.0;
   auto shade = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
   shade->setFillColor(0, 0, 0, 0.7);
 
   groupScroll = engine::Group::create(inner);
-  const auto& labels = language::table(g.language)["leaderboard"];
+  const auto& labels = language::table(options().language)["leaderboard"];
   const double cx = _W / 2.0, cy = _H / 2.0;
   for (int i = 0; i < numBoard; ++i) {
     Page& p = Board[static_cast<size_t>(i)];
@@ -114,13 +118,13 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
       label = labels[static_cast<size_t>(i)].get<std::string>();
     const double colours[3][3] = {{1, 1, 1}, {0.5, 0.27, 0}, {kGold[0], kGold[1], kGold[2]}};
     for (int k = 0; k < 3; ++k) {
-      auto t = libBmf::newText(p.group, label, g.bmf.arial, {.size = 90, .align = "center", .base = 4, .space = 14});
+      auto t = libBmf::newText(p.group, label, loadedAssets().bmf.arial, {.size = 90, .align = "center", .base = 4, .space = 14});
       t->x = cx;
       t->y = cy - 200 + k;
       t->setFillColor(colours[k][0], colours[k][1], colours[k][2]);
       t->listInDump = k == 2;
     }
-    p.loading = libBmf::newText(p.group, language::get("txtloading") + "...", g.bmf.arial,
+    p.loading = libBmf::newText(p.group, language::get("txtloading") + "...", loadedAssets().bmf.arial,
                                 {.size = 60, .align = "center", .base = 2, .space = 10});
     p.loading->x = cx;
     p.loading->y = cy;
@@ -129,14 +133,14 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   groupNav = engine::Group::create(inner);
   groupNav->x = cx;
   groupNav->y = cy - 165;
-  groupNav->xScale = _dxScale;
-  groupNav->yScale = _dyScale;
+  groupNav->xScale = displayScale().dx;
+  groupNav->yScale = displayScale().dy;
   for (int i = 0; i < numBoard; ++i) {
-    auto dot = engine::Image::create(groupNav, g.path.image + "radio1.png", 31, 31);
+    auto dot = engine::Image::create(groupNav, config().path.image + "radio1.png", 31, 31);
     dot->x = 31.0 * (i - 1);
     dot->y = 0;
   }
-  navCurrent = engine::Image::create(groupNav, g.path.image + "radio2.png", 31, 31);
+  navCurrent = engine::Image::create(groupNav, config().path.image + "radio2.png", 31, 31);
   placeNav();
 
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
@@ -280,7 +284,7 @@ void LeaderboardScene::renderRow(int page, engine::Group& row, int index) {
   line->setFillColor(1, 1, 1, 0.01);
   auto field = [&](size_t i) { return i < rec.size() ? rec[i] : std::string(); };
   auto text = [&](const std::string& s, double size) {
-    auto t = libBmf::newText(self, s, global().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
+    auto t = libBmf::newText(self, s, loadedAssets().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
     t->setFillColor(kGold[0], kGold[1], kGold[2]);
     return t;
   };
@@ -427,8 +431,7 @@ void LeaderboardScene::showCursorOnBack() {
 }
 
 bool LeaderboardScene::onKey(const engine::Event& e) {
-  auto& g = global();
-  if (g.isShowing || leaving_) return false;
+  if (screenFlags().isShowing || leaving_) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
   const std::string& name = key->name;
@@ -473,16 +476,15 @@ bool LeaderboardScene::onKey(const engine::Event& e) {
 // Hooks
 
 void LeaderboardScene::willShow(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.isBack = false;
-  g.isShowing = false;
-  g.isShowScene = false;
+  setBack(false);
+  setShowing(false);
+  setShowScene(false);
   hideCursor();
 }
 
 void LeaderboardScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, id());
-  global().isShowScene = true;
+  setShowScene(true);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   touchListener_ = container->addTouchListener([weak](engine::TouchEvent& e) {
     auto me = weak.lock();
@@ -510,9 +512,8 @@ void LeaderboardScene::willHide() {
   touchListener_ = 0;
   if (keyListener_) rt().events().remove(keyListener_);
   keyListener_ = 0;
-  auto& g = global();
-  g.timer = libFunction::removeArrayTimer(g.timer);
-  g.tween = libFunction::removeArrayTransition(g.tween);
+  global().timer = libFunction::removeArrayTimer(global().timer);
+  global().tween = libFunction::removeArrayTransition(global().tween);
   rt().tweens().cancelTag(kTag);
   slide_.reset();
 }
@@ -525,9 +526,8 @@ void LeaderboardScene::destroy() {
 }
 
 bool LeaderboardScene::backPressed() {
-  auto& g = global();
-  if (g.isBack) return true;
-  g.isBack = true;
+  if (screenFlags().isBack) return true;
+  setBack(true);
   leave();
   return true;
 }

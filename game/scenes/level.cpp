@@ -6,7 +6,10 @@
 #include "engine/display/image.h"
 #include "engine/physics/physics.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/support/focus_cursor.h"
 #include "game/play/boot_fish.h"
 #include "game/play/hud.h"
@@ -16,6 +19,7 @@
 #include "game/play/sanvat_emitter.h"
 #include "game/play/shark.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -60,14 +64,13 @@ std::shared_ptr<Body> LevelScene::lineBody(const std::shared_ptr<engine::Line>& 
 
 void LevelScene::create(const nlohmann::json& /*params*/) {
   setupLevelModule();
-  auto& g = global();
-  g.nameFile = kLevelScene;
-  g.isShowScene = false;
+  setNameFile(kLevelScene);
+  setShowScene(false);
   root = engine::Group::create(view());
   groupGame = PlayArea::create(root);
   current = groupGame;
 
-  const auto* record = levelData::get(g.level);
+  const auto* record = levelData::get(progress().level);
   const double W = _W, H = _H;
   if (record) {
     groupGame->levelRecord = record;
@@ -83,7 +86,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   groupGame->x = 0;
   groupGame->y = (BH - H) / 2;
   double L = (W - BW) / 2, R = W + (BW - W) / 2, T = -(BH - H) / 2, B = H + (BH - H) / 2;
-  double k = g.khoangtrongX;
+  double k = config().khoangtrongX;
   lineTop = engine::Line::create(groupGame, {L - k, T, R + k, T});
   lineTop->name = "linetop";
   lineTop->isVisible = false;
@@ -111,7 +114,9 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   bgmodal->isVisible = false;
   classControl::state().bgmodal = bgmodal;
 
-  g.resetLevelRun();
+  clearLevelRun();
+  setPause(false);
+  clearOverlay();
   if (record) build(*record);
 
   // The titles stay above the play area and the joystick.
@@ -191,16 +196,15 @@ void LevelScene::build(const levelData::Level& level) {
 }
 
 void LevelScene::willShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = false;
+  setShowScene(false);
   hideCursor();
 }
 
 void LevelScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kLevelScene);
-  global().isShowScene = true;
+  setShowScene(true);
   // READY after a second, held three seconds, then play.
-  auto& g = global();
-  g.timer.add(rt().timers().performWithDelay(1000, [](int) {
+  global().timer.add(rt().timers().performWithDelay(1000, [](int) {
     classControl::showReady([] {
       global().timer.add(rt().timers().performWithDelay(3000, [](int) {
         classControl::hideReady([] {
@@ -229,9 +233,8 @@ void LevelScene::runActors() {
     if (e) e->play();
   if (area->bubbles1) area->bubbles1->run();
   if (area->bubbles2) area->bubbles2->run();
-  auto& g = global();
-  g.timer.set("songdanh", rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0));
-  g.timer.set("botnuoc", rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0));
+  global().timer.set("songdanh", rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0));
+  global().timer.set("botnuoc", rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0));
 }
 
 void LevelScene::stopActors() {
@@ -284,7 +287,7 @@ void LevelScene::willHide() {
   stopActors();
   classControl::stopLevel();
   releaseSound("ingame");
-  for (const auto& n : global().list_audio_ingame) releaseSound(n);
+  for (const auto& n : config().list_audio_ingame) releaseSound(n);
 }
 
 void LevelScene::didHide() {
@@ -294,11 +297,10 @@ void LevelScene::didHide() {
 }
 
 void LevelScene::pauseLevel() {
-  auto& g = global();
-  if (g.isPause) return;
+  if (screenFlags().isPause) return;
   if (bgmodal) bgmodal->isVisible = true;
-  g.isPause = true;
-  g.isShowing = true;
+  setPause(true);
+  setShowing(true);
   bodies().pause();
   auto& area = groupGame;
   if (!area) return;
@@ -316,11 +318,10 @@ void LevelScene::pauseLevel() {
 }
 
 void LevelScene::resumeLevel() {
-  auto& g = global();
-  if (g.isPause) return;
-  g.isBack = false;
-  g.popupName.reset();
-  g.isShowing = false;
+  if (screenFlags().isPause) return;
+  setBack(false);
+  setPopupName(std::nullopt);
+  setShowing(false);
   if (bgmodal) bgmodal->isVisible = false;
   resumeAudio(1);
   bodies().start();
@@ -345,9 +346,8 @@ void LevelScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::
 void LevelScene::overlayEnded(const std::string& /*overlayId*/) { resumeLevel(); }
 
 bool LevelScene::backPressed() {
-  auto& g = global();
-  if (!g.isPlaygame || g.isBack) return true;
-  g.isBack = true;
+  if (!levelRun().isPlaygame || screenFlags().isBack) return true;
+  setBack(true);
   auto& scenes = rt().scenes();
   auto reopenPause = [] {
     global().timer.add(rt().timers().performWithDelay(400, [](int) {
@@ -355,16 +355,16 @@ bool LevelScene::backPressed() {
                                                   .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
     }));
   };
-  if (!g.isShowing && !g.isPause) {
+  if (!screenFlags().isShowing && !screenFlags().isPause) {
     pauseAudio(1);
     classControl::openPopup("pause", "level");
-  } else if (g.popupName == "pause") {
-    g.isPause = false;
+  } else if (screenFlags().popupName == "pause") {
+    setPause(false);
     scenes.hideOverlay("slideUp", 400);
-  } else if (g.popupName == "exit") {
+  } else if (screenFlags().popupName == "exit") {
     scenes.hideOverlay("slideLeft", 300);
     reopenPause();
-  } else if (g.popupName == "option") {
+  } else if (screenFlags().popupName == "option") {
     scenes.hideOverlay("slideDown", 300);
     reopenPause();
   }

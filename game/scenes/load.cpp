@@ -5,7 +5,9 @@
 #include "engine/display/image.h"
 #include "engine/display/text.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
 #include "game/state/save_data.h"
 #include "game/play/level_data.h"
 #include "game/support/focus_cursor.h"
@@ -14,6 +16,8 @@
 #include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
 #include "game/scenes/ads_calls.h"
+#include "game/state/progress.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -26,12 +30,11 @@ const std::vector<std::string>& menuSounds() {
 }
 
 void LoadScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  auto bg = engine::Image::create(view(), g.path.image + "bgmain1.jpg");
+  auto bg = engine::Image::create(view(), config().path.image + "bgmain1.jpg");
   bg->x = _W / 2.0;
   bg->y = _H / 2.0;
   text = libBmf::newEmbossedText(
-      view(), {.text = "Loading...0%", .font = g.bmf.arial, .size = 60, .align = "left", .base = 5});
+      view(), {.text = "Loading...0%", .font = loadedAssets().bmf.arial, .size = 60, .align = "left", .base = 5});
   text->x = 400;
   text->y = 430;
   createCursor();
@@ -79,7 +82,7 @@ void LoadScene::halfWay() {
 }
 
 void LoadScene::finish() {
-  keyController::setupKey(global().key_controller);
+  keyController::setupKey(config().key_controller);
   std::weak_ptr<LoadScene> weak = weak_from_this();
   adsCalls::getData([weak] {
     // The fetch may finish after the scene has gone (a test, a quit): then nothing moves.
@@ -93,17 +96,16 @@ void LoadScene::finish() {
 }
 
 std::string LoadScene::chooseNext() {
-  auto& g = global();
   if (auto level = levelData::requestedLevel()) {
     // Practice and tests: straight into the level, past the menus and the key setup, with
     // the keys working.
-    if (!keyController::getStageSetup()) keyController::setKeyDefault(g.key_controller);
-    g.level = *level;
+    if (!keyController::getStageSetup()) keyController::setKeyDefault(config().key_controller);
+    setLevel(*level);
     return kLoadGameScene;
   }
   if (keyController::getStageSetup()) return kMenuScene;
-  if (!g.isGamepad) {
-    keyController::setKeyDefault(g.key_controller);
+  if (!options().isGamepad) {
+    keyController::setKeyDefault(config().key_controller);
     return kMenuScene;
   }
   return kSetupKeyScene;

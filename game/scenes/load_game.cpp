@@ -6,10 +6,14 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/progress.h"
 #include "game/play/play_kit.h"
 #include "game/scenes/level.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/screen_flags.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -31,16 +35,19 @@ std::pair<int, int> LoadBatches::batch(int b, int N) const {
 }
 
 void LoadGameScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.nameFile = kLoadGameScene;
-  g.isShowScene = false;
-  if (const auto* rec = levelData::get(g.level)) {
+  setNameFile(kLoadGameScene);
+  setShowScene(false);
+  if (const auto* rec = levelData::get(progress().level)) {
     auto bg = engine::Image::create(view(), rec->Scene.background);
     bg->x = 400;
     bg->y = 240 + (bg->height() - 480) / 2;
   }
-  auto font = g.bmf.arial;
-  if (!font) font = g.bmf.arial = libBmf::loadFont(kBmfArial);
+  auto font = loadedAssets().bmf.arial;
+  if (!font) {
+    BmfFonts fonts = loadedAssets().bmf;
+    font = fonts.arial = libBmf::loadFont(kBmfArial);
+    setFonts(fonts);
+  }
   text = libBmf::newEmbossedText(view(), {.text = "Loading...0%", .font = font, .size = 60, .align = "left", .base = 5});
   text->x = 400;
   text->y = 430;
@@ -48,13 +55,13 @@ void LoadGameScene::create(const nlohmann::json& /*params*/) {
 
 void LoadGameScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kLoadGameScene);
-  global().isShowScene = true;
+  setShowScene(true);
   std::weak_ptr<LoadGameScene> w = std::static_pointer_cast<LoadGameScene>(rt().scenes().get(kLoadGameScene));
   global().timer.add(rt().timers().performWithDelay(200, [w](int) {
     auto s = w.lock();
     if (!s) return;
     rt().random().seedFromClock();
-    s->batches = LoadBatches::make(rnd(4, 7), static_cast<int>(global().list_audio_ingame.size()));
+    s->batches = LoadBatches::make(rnd(4, 7), static_cast<int>(config().list_audio_ingame.size()));
     global().timer.add(rt().timers().performWithDelay(
         50,
         [w](int c) {
@@ -65,19 +72,18 @@ void LoadGameScene::didShow(const nlohmann::json& params) {
 }
 
 void LoadGameScene::tick(int c) {
-  auto& g = global();
   if (text) text->setText("Loading..." + std::to_string(c) + "%");
-  int N = static_cast<int>(g.list_audio_ingame.size());
+  int N = static_cast<int>(config().list_audio_ingame.size());
   if (batches.step > 0 && c % batches.step == 0) {
     auto [from, to] = batches.batch(c / batches.step, N);
-    for (int i = from; i < to; ++i) loadSound(g.list_audio_ingame[static_cast<size_t>(i)], g.list_audio_ingame[static_cast<size_t>(i)]);
+    for (int i = from; i < to; ++i) loadSound(config().list_audio_ingame[static_cast<size_t>(i)], config().list_audio_ingame[static_cast<size_t>(i)]);
   }
   if (c == 50) {
     setupLevelModule();
-    if (const auto* rec = levelData::get(g.level)) loadSound("ingame", rec->Scene.audio);
+    if (const auto* rec = levelData::get(progress().level)) loadSound("ingame", rec->Scene.audio);
   }
   if (c == 100) {
-    g.timer.add(rt().timers().performWithDelay(50, [](int) {
+    global().timer.add(rt().timers().performWithDelay(50, [](int) {
       rt().scenes().gotoScene(kLevelScene, {.effect = "fade", .time = 400, .params = {{"nameFile", kLoadGameScene}}});
     }));
   }

@@ -6,7 +6,11 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
@@ -15,6 +19,7 @@
 #include "game/support/audio_channels.h"
 #include "game/play/level_data.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -59,7 +64,7 @@ std::vector<int> openDots(int level) {
 namespace {
 
 nlohmann::json nameFileParam() {
-  const auto& nf = global().nameFile;
+  const auto& nf = screenFlags().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(kMapScene);
 }
 
@@ -69,27 +74,26 @@ nlohmann::json nameFileParam() {
 // Building
 
 void MapScene::create(const nlohmann::json& params) {
-  auto& g = global();
-  g.nameFile = kMapScene;
-  g.isShowScene = false;
+  setNameFile(kMapScene);
+  setShowScene(false);
   const std::string active = params.is_object() ? params.value("active", "") : "";
   const bool select = params.is_object() && params.contains("select") && params["select"].is_boolean() &&
                       params["select"].get<bool>();
   choiceMode = active == "new" && select;
   // Creation runs once per visit: the callers load the scene first and then go to it.
-  if (active == "next") g.level += 1;
+  if (active == "next") setLevel(progress().level + 1);
   const int count = std::max(1, levelData::count());
-  if (g.level < 1 || g.level > count) {
-    engine::log("map: level " + std::to_string(g.level) + " is not a level of the game; kept within 1.." +
+  if (progress().level < 1 || progress().level > count) {
+    engine::log("map: level " + std::to_string(progress().level) + " is not a level of the game; kept within 1.." +
                 std::to_string(count));
-    g.level = std::clamp(g.level, 1, count);
+    setLevel(std::clamp(progress().level, 1, count));
   }
-  highest_ = g.level;
+  highest_ = progress().level;
 
   chart = engine::Image::create(view(), sceneImage("img_map.jpg"));
   chart->x = _W / 2.0;
   chart->y = _H / 2.0;
-  mapName = engine::Image::create(view(), sceneImage("txtnamemap_" + g.language + ".png"));
+  mapName = engine::Image::create(view(), sceneImage("txtnamemap_" + options().language + ".png"));
   mapName->x = 125;
   mapName->y = 60;
 
@@ -102,14 +106,14 @@ void MapScene::create(const nlohmann::json& params) {
     dot->isVisible = !mapLayout::milestonePicture(l);
     closedDots[l] = dot;
   }
-  for (int l : mapLayout::openDots(g.level)) {
+  for (int l : mapLayout::openDots(progress().level)) {
     auto place = *mapLayout::levelPlace(l);
     auto grp = engine::Group::create(view());
     grp->x = place.x;
     grp->y = place.y;
     grp->name = "dot" + std::to_string(l);
     engine::Image::create(grp, sceneImage("img_point1.png"));
-    auto num = libBmf::newText(grp, std::to_string(l), g.bmf.arial, {.size = 38, .align = "center"});
+    auto num = libBmf::newText(grp, std::to_string(l), loadedAssets().bmf.arial, {.size = 38, .align = "center"});
     num->listInDump = false;
     std::weak_ptr<MapScene> weak = weak_from_this();
     grp->addTouchListener([weak, l](engine::TouchEvent& e) {
@@ -131,7 +135,7 @@ void MapScene::create(const nlohmann::json& params) {
   }
 
   mark = engine::Image::create(view(), sceneImage("img_point3.png"));
-  if (auto place = mapLayout::levelPlace(g.level)) {
+  if (auto place = mapLayout::levelPlace(progress().level)) {
     mark->x = place->x;
     mark->y = place->y;
   }
@@ -152,7 +156,7 @@ void MapScene::create(const nlohmann::json& params) {
     pic->y = p.y;
     fishGrey[n] = pic;
   }
-  colourMilestones(g.level);
+  colourMilestones(progress().level);
 
   if (choiceMode) {
     std::weak_ptr<MapScene> weak = weak_from_this();
@@ -179,24 +183,24 @@ void MapScene::colourMilestones(int L) {
 // Hooks
 
 void MapScene::willShow(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.isBack = g.isShowing = g.isShowScene = false;
+  setBack(false);
+  setShowing(false);
+  setShowScene(false);
   hideCursor();
 }
 
 void MapScene::didShow(const nlohmann::json& params) {
-  auto& g = global();
   removeSceneLeft(params, kMapScene);
-  g.isShowScene = true;
+  setShowScene(true);
   classControl::playAudio("map", classControl::kChannelMusic, -1);
   classControl::increaseVolume(classControl::kChannelMusic);
   if (choiceMode) {
     mark->alpha = 0;
     dotsTakeTouches = true;
   } else {
-    if (openDotObjects.count(g.level)) {
-      openDotObjects[g.level]->isVisible = false;
-      closedDots[g.level]->isVisible = true;
+    if (openDotObjects.count(progress().level)) {
+      openDotObjects[progress().level]->isVisible = false;
+      closedDots[progress().level]->isVisible = true;
     }
     chooseAndGo();
   }
@@ -214,9 +218,8 @@ void MapScene::didShow(const nlohmann::json& params) {
 
 void MapScene::willHide() {
   dotsTakeTouches = false;
-  auto& g = global();
-  g.timer = libFunction::removeArrayTimer(g.timer);
-  g.tween = libFunction::removeArrayTransition(g.tween);
+  global().timer = libFunction::removeArrayTimer(global().timer);
+  global().tween = libFunction::removeArrayTransition(global().tween);
   stopRepeat();
   if (keyListener_) rt().events().remove(keyListener_);
   keyListener_ = 0;
@@ -230,12 +233,11 @@ void MapScene::destroy() {
 }
 
 bool MapScene::backPressed() {
-  auto& g = global();
-  if (g.isBack) return true;
-  g.isBack = true;
+  if (screenFlags().isBack) return true;
+  setBack(true);
   if (choiceMode) {
     lock();
-    g.isShowScene = false;
+    setShowScene(false);
     rt().scenes().gotoScene(kMenuScene,
                             {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   }
@@ -246,12 +248,11 @@ bool MapScene::backPressed() {
 // Choosing
 
 void MapScene::chooseAndGo() {
-  auto& g = global();
-  const auto picture = mapLayout::milestonePicture(g.level);
-  const bool hasDot = !picture && mapLayout::levelPlace(g.level);
+  const auto picture = mapLayout::milestonePicture(progress().level);
+  const bool hasDot = !picture && mapLayout::levelPlace(progress().level);
   double low = 0;
   if (hasDot) {
-    auto place = *mapLayout::levelPlace(g.level);
+    auto place = *mapLayout::levelPlace(progress().level);
     mark->x = place.x;
     mark->y = place.y;
     mark->alpha = 1;
@@ -264,7 +265,7 @@ void MapScene::chooseAndGo() {
     low = 0.7;
   }
   std::weak_ptr<MapScene> weak = weak_from_this();
-  g.timer.add(rt().timers().performWithDelay(
+  global().timer.add(rt().timers().performWithDelay(
       kBlinkMs,
       [weak, low](int count) {
         auto me = weak.lock();
@@ -288,48 +289,46 @@ void MapScene::lock() {
 }
 
 void MapScene::onDot(int level, const std::string& phase, bool fromKey) {
-  auto& g = global();
   if (phase == "began") {
     classControl::soundTouch();
     if (!fromKey) hideCursor();
     return;
   }
   if (phase != "ended" || chosen || !choiceMode) return;
-  g.isBack = true;
+  setBack(true);
   chosen = true;
   lock();
-  g.isShowScene = false;
-  for (int l : mapLayout::openDots(g.level)) {
+  setShowScene(false);
+  for (int l : mapLayout::openDots(progress().level)) {
     if (l < level) continue;
     if (auto it = openDotObjects.find(l); it != openDotObjects.end()) it->second->isVisible = false;
     if (auto it = closedDots.find(l); it != closedDots.end()) it->second->isVisible = true;
   }
-  g.level = level;
+  setLevel(level);
   chooseAndGo();
-  colourMilestones(g.level);
+  colourMilestones(progress().level);
 }
 
 void MapScene::onButton(engine::ButtonEvent& e) {
-  auto& g = global();
   if (!focusNav::buttonEnded(e, keyPress_)) return;
   if (e.name == "back") {
     lock();
-    g.isBack = true;
-    g.isShowScene = false;
+    setBack(true);
+    setShowScene(false);
     const std::string menu = kMenuScene;
     nlohmann::json params = {{"nameFile", nameFileParam()}};
     rt().scenes().loadScene(menu, params);
     classControl::decreaseVolume(classControl::kChannelMusic);
     rt().scenes().gotoScene(menu, {.effect = "fade", .time = 500, .params = params});
   } else if (e.name == "play") {
-    g.isBack = true;
+    setBack(true);
     chosen = true;
     lock();
-    g.isShowScene = false;
+    setShowScene(false);
     // A milestone is reached only by winning the level before it.
-    if (mapLayout::milestonePicture(g.level) && g.level > 1) g.level -= 1;
+    if (mapLayout::milestonePicture(progress().level) && progress().level > 1) setLevel(progress().level - 1);
     chooseAndGo();
-    colourMilestones(g.level);
+    colourMilestones(progress().level);
   }
 }
 
@@ -411,8 +410,7 @@ void MapScene::pressButton(int position, const std::string& phase) {
 }
 
 bool MapScene::onKey(const engine::Event& e) {
-  auto& g = global();
-  if (g.isShowing || !g.isShowScene) return false;
+  if (screenFlags().isShowing || !screenFlags().isShowScene) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
   auto self = shared_from_this();
@@ -482,7 +480,7 @@ bool MapScene::onKey(const engine::Event& e) {
 nlohmann::json MapScene::dump() const {
   nlohmann::json j;
   j["mode"] = choiceMode ? "choice" : "start";
-  j["level"] = global().level;
+  j["level"] = progress().level;
   nlohmann::json open = nlohmann::json::array();
   for (const auto& [l, obj] : openDotObjects)
     if (obj->isVisible) open.push_back(l);

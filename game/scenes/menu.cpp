@@ -6,7 +6,11 @@
 #include "engine/input/input.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
@@ -21,6 +25,8 @@
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/progress.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -41,7 +47,7 @@ constexpr DecoFish kDecoFish[] = {{6, 1, 1}, {3, 3, 1}, {5, 1, 2}, {4, 2, 2}, {6
 
 
 nlohmann::json nameFileParam() {
-  const auto& nf = global().nameFile;
+  const auto& nf = screenFlags().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(kMenuScene);
 }
 
@@ -55,9 +61,8 @@ std::shared_ptr<MenuScene> currentMenu() {
 // Building
 
 void MenuScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.nameFile = kMenuScene;
-  g.isShowScene = false;
+  setNameFile(kMenuScene);
+  setShowScene(false);
   const double W = _W, H = _H;
 
   area = PlayArea::create(view());
@@ -79,7 +84,7 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   coral2->anchorY = 1;
   coral2->x = W / 2;
   coral2->y = H;
-  title = engine::Image::create(area, sceneImage("titlegame_" + g.language + ".png"));
+  title = engine::Image::create(area, sceneImage("titlegame_" + options().language + ".png"));
   title->x = W / 2;
   title->y = 150;
   layer3 = engine::Group::create(area);
@@ -109,10 +114,10 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   alertMessage = engine::Group::create(view());
   alertBox = engine::Rect::create(alertMessage, 0, 0, 400, 55);
   alertBox->setFillColor(0, 0, 0, 0.7);
-  alertText = libBmf::newText(alertMessage, language::get("alert_press_any_key_config"), g.bmf.arial,
+  alertText = libBmf::newText(alertMessage, language::get("alert_press_any_key_config"), loadedAssets().bmf.arial,
                               {.size = 50, .align = "center", .space = 14});
-  alertMessage->xScale = _dxScale;
-  alertMessage->yScale = _dyScale;
+  alertMessage->xScale = displayScale().dx;
+  alertMessage->yScale = displayScale().dy;
   alertMessage->x = W / 2;
   alertMessage->y = H - 50;
   alertMessage->alpha = 0;
@@ -125,9 +130,9 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   groupHoldSetup = engine::Group::create(view());
   auto panel = engine::Image::create(groupHoldSetup, sceneImage("img_popup.png"));
   makeOkButton();
-  holdMessage = libBmf::newText(groupHoldSetup, "", g.bmf.uvn_dalat2, {.size = 65, .align = "center", .width = 560});
+  holdMessage = libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 65, .align = "center", .width = 560});
   holdMessage->y = -40;
-  countdown = libBmf::newText(groupHoldSetup, "", g.bmf.uvn_dalat2, {.size = 90, .align = "center", .width = 560});
+  countdown = libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 90, .align = "center", .width = 560});
   countdown->setFillColor(1, 1, 0);
   countdown->y = -150;
   const double holdW = panel->width() > 0 ? panel->width() : 600;
@@ -137,7 +142,7 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
 }
 
 void MenuScene::makeOkButton() {
-  const std::string& lang = global().language;
+  const std::string& lang = options().language;
   if (okButton) okButton->removeSelf();
   std::weak_ptr<MenuScene> weak = weak_from_this();
   okButton = engine::Button::create(groupHoldSetup, {.defaultFile = sceneImage("btnok11_" + lang + ".png"),
@@ -175,9 +180,11 @@ void MenuScene::buildFish() {
 // Hooks
 
 void MenuScene::willShow(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.isPause = g.isShowing = g.isExit = g.isBack = false;
-  g.isShowScene = false;
+  setPause(false);
+  setShowing(false);
+  setExit(false);
+  setBack(false);
+  setShowScene(false);
   if (alertMessage) {
     alertMessage->alpha = 0;
     alertMessage->isVisible = false;
@@ -186,16 +193,15 @@ void MenuScene::willShow(const nlohmann::json& /*params*/) {
 }
 
 void MenuScene::didShow(const nlohmann::json& params) {
-  auto& g = global();
   removeSceneLeft(params, kMenuScene);
   adsCalls::showBanner();
-  g.isShowScene = true;
+  setShowScene(true);
   shown_ = true;
   classControl::playAudio("menu", classControl::kChannelMusic, -1);
   classControl::increaseVolume(classControl::kChannelMusic);
-  g.timer.set("songdanh", rt().timers().performWithDelay(
+  global().timer.set("songdanh", rt().timers().performWithDelay(
                               5000, [](int) { classControl::playAudio("songdanh", classControl::kChannelWaves); }, 0));
-  g.timer.set("botnuoc", rt().timers().performWithDelay(
+  global().timer.set("botnuoc", rt().timers().performWithDelay(
                              8000, [](int) { classControl::playAudio("botnuoc", classControl::kChannelBubbles); }, 0));
 
   // The fish (and their bodies) are made on entering: the scene left behind may clear the
@@ -242,7 +248,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
       return me ? me->onKey(e) : false;
     });
   }
-  if (params.is_object() && params.value("popup", "") == "win" && !g.isPause) {
+  if (params.is_object() && params.value("popup", "") == "win" && !screenFlags().isPause) {
     classControl::decreaseVolume(classControl::kChannelMusic);
     openCredits();
   }
@@ -250,7 +256,6 @@ void MenuScene::didShow(const nlohmann::json& params) {
 }
 
 void MenuScene::willHide() {
-  auto& g = global();
   shown_ = false;
   for (auto& f : area->bootFish)
     if (f) f->stop();
@@ -271,8 +276,8 @@ void MenuScene::willHide() {
   keyListener_ = 0;
   stopWobbles();
   if (holdSlide_) holdSlide_->cancel();
-  g.timer = libFunction::removeArrayTimer(g.timer);
-  g.tween = libFunction::removeArrayTransition(g.tween);
+  global().timer = libFunction::removeArrayTimer(global().timer);
+  global().tween = libFunction::removeArrayTransition(global().tween);
   bodies().pause();
 }
 
@@ -297,10 +302,9 @@ void MenuScene::destroy() {
 }
 
 void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& /*params*/) {
-  auto& g = global();
-  if (g.isPause) return;
-  g.isPause = true;
-  g.isShowing = true;
+  if (screenFlags().isPause) return;
+  setPause(true);
+  setShowing(true);
   for (auto& f : area->bootFish)
     if (f) f->pause();
   startTakesTouches = false;
@@ -308,17 +312,16 @@ void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::j
 }
 
 void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
-  auto& g = global();
-  if (g.isPause) return;
-  g.isBack = false;
-  g.popupName.reset();
-  g.isShowing = false;
+  if (screenFlags().isPause) return;
+  setBack(false);
+  setPopupName(std::nullopt);
+  setShowing(false);
   for (auto& f : area->bootFish)
     if (f) f->resume();
   // The options may have changed the language.
   if (title) {
     if (titleWobble_) titleWobble_->cancel();
-    title = libFunction::setImage(title, sceneImage("titlegame_" + g.language + ".png"));
+    title = libFunction::setImage(title, sceneImage("titlegame_" + options().language + ".png"));
     if (title) {
       title->x = _W / 2.0;
       title->y = 150;
@@ -334,38 +337,37 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
 }
 
 bool MenuScene::backPressed() {
-  auto& g = global();
-  if (g.isBack) return true;
-  g.isBack = true;
+  if (screenFlags().isBack) return true;
+  setBack(true);
   // The same press also reaches the key controller as its "back": it is one press.
   backHandledAt_ = rt().clock().now();
   auto& scenes = rt().scenes();
-  if (!g.isShowing) {
-    if (!g.isExit) {
-      g.isExit = true;
+  if (!screenFlags().isShowing) {
+    if (!screenFlags().isExit) {
+      setExit(true);
       openPopup("quit", "menu");
     } else {
-      g.isBack = false;
+      setBack(false);
     }
     return true;
   }
-  const std::string kind = g.popupName.value_or("");
+  const std::string kind = screenFlags().popupName.value_or("");
   if (kind == "quit") {
-    g.isPause = false;
-    g.isExit = false;
+    setPause(false);
+    setExit(false);
     scenes.hideOverlay("slideLeft", 400);
   } else if (kind == "option") {
-    g.isPause = false;
+    setPause(false);
     scenes.hideOverlay("slideDown", 400);
   } else if (kind == "resetdata") {
     scenes.hideOverlay("slideRight", 300);
-    g.timer.add(rt().timers().performWithDelay(400, [](int) { openPopup("option", "menu", std::string("full")); }));
+    global().timer.add(rt().timers().performWithDelay(400, [](int) { openPopup("option", "menu", std::string("full")); }));
   } else if (kind == "credit") {
-    g.isPause = false;
+    setPause(false);
     scenes.hideOverlay("slideDown", 400);
   } else {
     // Other kinds (the continue popup) keep the key for themselves; a later back may act.
-    g.isBack = false;
+    setBack(false);
   }
   return true;
 }
@@ -427,7 +429,6 @@ void MenuScene::cancelHintTimer() { global().timer.remove(kHintTimer); }
 // Start text and buttons
 
 void MenuScene::onStartText(const std::string& phase) {
-  auto& g = global();
   if (phase == "began") {
     if (starting) return;
     classControl::soundTouch();
@@ -441,15 +442,15 @@ void MenuScene::onStartText(const std::string& phase) {
       return;
     }
     if (saved->levelOpen > 1) {
-      g.level = saved->levelOpen;
+      setLevel(saved->levelOpen);
       mapParams = {{"active", "new"}, {"select", true}};
     } else {
-      g.level = g.levelDefault;
+      setLevel(config().levelDefault);
       mapParams = {{"active", "new"}, {"select", false}};
     }
     mapParams["nameFile"] = nameFileParam();
-    g.totalscore = g.totalscoreDefault;
-    g.lifeFish = g.lifeFishDefault;
+    setTotalScore(config().totalscoreDefault);
+    setLives(config().lifeFishDefault);
     starting = true;
     for (auto& f : area->bootFish)
       if (f) f->swimOut();
@@ -458,7 +459,7 @@ void MenuScene::onStartText(const std::string& phase) {
     const std::string map = kMapScene;
     rt().scenes().loadScene(map, mapParams);
     std::weak_ptr<MenuScene> weak = weak_from_this();
-    g.timer.add(rt().timers().performWithDelay(
+    global().timer.add(rt().timers().performWithDelay(
         150,
         [weak, map](int count) {
           auto me = weak.lock();
@@ -476,28 +477,27 @@ void MenuScene::onStartText(const std::string& phase) {
     hideCursor();
     // Once a game is on its way the menu takes no more keys. A press that did nothing (no
     // saved data) must not leave the menu deaf to keys.
-    if (starting) g.isShowing = true;
+    if (starting) setShowing(true);
     cancelHintTimer();
   }
 }
 
 void MenuScene::onButton(engine::ButtonEvent& e) {
-  auto& g = global();
   if (!focusNav::buttonEnded(e, keyPress_)) return;
   cancelHintTimer();
   if (e.name == "facebook") {
     rt().device().openURL(rt().settings().getOr(kSocialPageSetting, kSocialPageDefault));
   } else if (e.name == "info") {
-    if (!g.isPause) {
+    if (!screenFlags().isPause) {
       classControl::decreaseVolume(classControl::kChannelMusic);
       openCredits();
     }
   } else if (e.name == "leaderboard") {
-    g.isShowing = true;
+    setShowing(true);
     rt().scenes().gotoScene(kLeaderboardScene,
                             {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   } else if (e.name == "option") {
-    if (!g.isPause) {
+    if (!screenFlags().isPause) {
       bgmodal->isVisible = true;
       openPopup("option", "menu", std::string("full"));
     }
@@ -519,7 +519,7 @@ void MenuScene::showHoldDialog() {
   countdown->setText("");
   holdMessage->setText(language::get("back_setup_key", 3));
   // The options may have changed the language since the button was made.
-  if (okLang_ != global().language) makeOkButton();
+  if (okLang_ != options().language) makeOkButton();
   groupHoldSetup->isVisible = true;
   groupHoldSetup->toFront();
   bgmodal->isVisible = true;
@@ -527,11 +527,11 @@ void MenuScene::showHoldDialog() {
   groupHoldSetup->toFront();
   if (holdSlide_) holdSlide_->cancel();
   holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = _W / 2.0},
-                                {.time = 400, .onComplete = [] { global().isShowing = true; }});
+                                {.time = 400, .onComplete = [] { setShowing(true); }});
 }
 
 void MenuScene::hideHoldDialog() {
-  global().isShowing = false;
+  setShowing(false);
   isHold = false;
   if (holdSlide_) holdSlide_->cancel();
   std::weak_ptr<MenuScene> weak = weak_from_this();
@@ -545,13 +545,12 @@ void MenuScene::hideHoldDialog() {
 }
 
 void MenuScene::holdStep() {
-  auto& g = global();
-  g.timer.remove(kHoldTimer);
+  global().timer.remove(kHoldTimer);
   std::weak_ptr<MenuScene> weak = weak_from_this();
   if (!isHold) {
-    g.timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
+    global().timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
       auto me = weak.lock();
-      if (!me || global().isShowing) return;
+      if (!me || screenFlags().isShowing) return;
       me->isHold = true;
       me->showHoldDialog();
       me->cancelHintTimer();
@@ -559,7 +558,7 @@ void MenuScene::holdStep() {
     return;
   }
   countdown->setText("3");
-  g.timer.set(kHoldTimer, rt().timers().performWithDelay(
+  global().timer.set(kHoldTimer, rt().timers().performWithDelay(
                               kCountdownStepMs,
                               [weak](int count) {
                                 auto me = weak.lock();
@@ -627,8 +626,7 @@ void MenuScene::pressItem(int position, const std::string& phase) {
 }
 
 bool MenuScene::onKey(const engine::Event& e) {
-  auto& g = global();
-  if (!g.isShowScene || !isShown()) return false;
+  if (!screenFlags().isShowScene || !isShown()) return false;
   auto key = focusNav::read(e, false);
   if (!key) return false;
   auto self = shared_from_this();
@@ -665,7 +663,7 @@ bool MenuScene::onKey(const engine::Event& e) {
     return false;
   }
 
-  if (g.isShowing) return false;
+  if (screenFlags().isShowing) return false;
 
   if (key->began) {
     holdStep();
@@ -688,8 +686,8 @@ bool MenuScene::onKey(const engine::Event& e) {
     } else if (name == "select") {
       focusNav::select(true, focused.has_value(), menuSelect());
     } else if (name == "back") {
-      if (!g.isExit && backHandledAt_ != rt().clock().now()) {
-        g.isExit = true;
+      if (!screenFlags().isExit && backHandledAt_ != rt().clock().now()) {
+        setExit(true);
         openPopup("quit", "menu");
       }
       clearHold();

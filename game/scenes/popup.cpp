@@ -4,7 +4,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/screen_flags.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
@@ -74,7 +76,7 @@ void PopupKind::show(PopupScene& p) {
 // Building
 
 std::shared_ptr<engine::Image> PopupScene::addPanel() {
-  panel = engine::Image::create(group, global().path.image + "img_popup.png", 600, 400);
+  panel = engine::Image::create(group, config().path.image + "img_popup.png", 600, 400);
   panel->x = _W / 2.0;
   panel->y = _H / 2.0 + 10;
   return panel;
@@ -82,10 +84,10 @@ std::shared_ptr<engine::Image> PopupScene::addPanel() {
 
 void PopupScene::addTitle(const std::string& titleImage) {
   const double top = panel ? panel->y - panel->height() / 2 : 50;
-  auto plate = engine::Image::create(group, global().path.image + "img_popuptitle.png", 360, 90);
+  auto plate = engine::Image::create(group, config().path.image + "img_popuptitle.png", 360, 90);
   plate->x = _W / 2.0;
   plate->y = top + 15;
-  auto title = engine::Image::create(group, global().path.image + titleImage, 300, 64);
+  auto title = engine::Image::create(group, config().path.image + titleImage, 300, 64);
   title->x = plate->x;
   title->y = plate->y;
 }
@@ -93,7 +95,7 @@ void PopupScene::addTitle(const std::string& titleImage) {
 std::shared_ptr<engine::Button> PopupScene::addButton(const std::string& name, const std::string& normal,
                                                       const std::string& pressed, double w, double h, double x,
                                                       double y) {
-  const std::string& img = global().path.image;
+  const std::string& img = config().path.image;
   auto b = engine::Button::create(group, {.defaultFile = img + normal,
                                           .overFile = img + pressed,
                                           .width = w,
@@ -118,7 +120,7 @@ std::shared_ptr<engine::Button> PopupScene::addCloseButton(const std::string& na
 
 std::shared_ptr<libBmf::BmfText> PopupScene::addText(const std::string& text, double size, double x, double y,
                                                      const std::string& align, std::optional<double> width) {
-  auto t = libBmf::newText(group, text, global().bmf.uvn_dalat2,
+  auto t = libBmf::newText(group, text, loadedAssets().bmf.uvn_dalat2,
                            {.size = size, .align = align, .width = width, .base = 1, .space = 10});
   // The fonts are wider than the panel was drawn for: a line that would run off it is
   // drawn smaller instead.
@@ -160,9 +162,8 @@ void PopupScene::create(const nlohmann::json& params) {
   kind = str("popup").value_or("");
   comefrom = str("comefrom").value_or("");
   feature = str("feature");
-  auto& g = global();
-  g.popupName = kind;
-  g.isShowScene = false;
+  setPopupName(kind);
+  setShowScene(false);
 
   backdrop = engine::Rect::create(view(), _W / 2.0, _H / 2.0, _W, _H);
   backdrop->setFillColor(0, 0, 0, 0);
@@ -181,15 +182,15 @@ void PopupScene::create(const nlohmann::json& params) {
 }
 
 void PopupScene::willShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = true;
+  setShowScene(true);
   hideCursor();
 }
 
 void PopupScene::didShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = true;
+  setShowScene(true);
   if (!kind_) {
     // Nothing to show and no button to leave by: give control straight back.
-    global().isPause = false;
+    setPause(false);
     rt().scenes().hideOverlay();
     return;
   }
@@ -268,7 +269,7 @@ void PopupScene::slideTo(double x, double y, std::function<void()> then) {
   slide_ = rt().tweens().to(group, props,
                             {.time = kPopupSlideMs, .easing = engine::Easing::Linear, .onComplete = [then] {
                                if (then) then();
-                               global().isBack = false;
+                               setBack(false);
                              }});
 }
 
@@ -356,8 +357,7 @@ void PopupScene::pressFocused(const std::string& phase) {
 }
 
 bool PopupScene::onKey(const engine::Event& e) {
-  auto& g = global();
-  if (!g.isShowScene || closing_) return false;
+  if (!screenFlags().isShowScene || closing_) return false;
   auto& kb = popupKeyboard();
   if (kb.isShow && kb.isShow()) return false;
   auto key = focusNav::read(e);

@@ -6,7 +6,11 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/keyboard.h"
@@ -23,25 +27,24 @@ namespace {
 EnterNameKind* kindOf(PopupScene& p) { return dynamic_cast<EnterNameKind*>(p.kindObject()); }
 
 nlohmann::json menuParams(const PopupScene& p) {
-  const auto& nf = global().nameFile;
+  const auto& nf = screenFlags().nameFile;
   return {{"nameFile", nf ? nlohmann::json(*nf) : nlohmann::json(nullptr)}, {"popup", p.comefrom}};
 }
 
 }  // namespace
 
 void EnterNameKind::build(PopupScene& p) {
-  auto& g = global();
-  const std::string& lang = g.language;
+  const std::string& lang = options().language;
   nameGroup = engine::Group::create(p.group);
   nameGroup->insert(p.addPanel());
 
-  errorLine = libBmf::newText(nameGroup, "", g.bmf.uvn_dalat2,
+  errorLine = libBmf::newText(nameGroup, "", loadedAssets().bmf.uvn_dalat2,
                               {.size = 50, .align = "center", .width = 580, .base = 1, .space = 10});
   errorLine->x = _W / 2.0;
   errorLine->setFillColor(1, 0, 0);
   showError("");
 
-  label = libBmf::newText(nameGroup, language::get("uploadscore.txt_enter_name"), g.bmf.uvn_dalat2,
+  label = libBmf::newText(nameGroup, language::get("uploadscore.txt_enter_name"), loadedAssets().bmf.uvn_dalat2,
                                {.size = 65, .align = "left", .base = 1, .space = 10});
   label->x = 0;
   label->x = 200 - label->localBox().xMin;
@@ -54,7 +57,7 @@ void EnterNameKind::build(PopupScene& p) {
                         .width = 400,
                         .height = 55,
                         .padding = 15,
-                        .bmfFont = g.bmf.arial,
+                        .bmfFont = loadedAssets().bmf.arial,
                         .bmfSize = 70,
                         .base = 4});
   auto ok = p.addButton("ok", "btnok31_" + lang + ".png", "btnok2_" + lang + ".png", 160, 60, 280, 340);
@@ -69,7 +72,7 @@ void EnterNameKind::build(PopupScene& p) {
     textbox->name = "textbox";
     textbox->fields["yUp"] = kYUp;
     // The name of the last upload in this run, so a second game's entry is one press.
-    if (g.username) textbox->setText(*g.username);
+    if (options().username) textbox->setText(*options().username);
     std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
     inputListener_ = textbox->addUserInputListener([weak](const UserInputEvent& e) {
       auto me = weak.lock();
@@ -128,7 +131,6 @@ void EnterNameKind::pressItem(PopupScene& p, int position, const std::string& ph
 }
 
 void EnterNameKind::action(PopupScene& p, const std::string& button) {
-  auto& g = global();
   if (button == "ok") {
     setControls(p, false);
     const std::string name = scoreClient::trim(textbox ? textbox->getText() : std::string());
@@ -143,13 +145,11 @@ void EnterNameKind::action(PopupScene& p, const std::string& button) {
     if (auto kb = Key_board(); kb && kb->isShow) kb->hide();
     if (!p.closeAndGo(kMenuScene, menuParams(p), true)) setControls(p, true);
   }
-  (void)g;
 }
 
 void EnterNameKind::send(PopupScene& p, const std::string& name) {
-  auto& g = global();
   auto& d = rt().device();
-  const std::string url = scoreClient::uploadUrl(g.url, name, g.totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
+  const std::string url = scoreClient::uploadUrl(config().url, name, progress().totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
   std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
   request_ = engine::http().get(
       url, [weak, name](const engine::HttpResponse& r) {
@@ -174,7 +174,7 @@ void EnterNameKind::onReply(PopupScene& p, const std::string& name, const engine
     return;
   }
   // Kept for this run only: never written to data.txt.
-  global().username = name;
+  setUsername(name);
   if (!p.closeAndGo(kMenuScene, menuParams(p), false)) setControls(p, true);
 }
 

@@ -3,7 +3,10 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/support/audio_channels.h"
 #include "game/scenes/popup.h"
@@ -15,9 +18,9 @@ using engine::rt;
 
 namespace {
 
-const std::string& lang() { return global().language; }
+const std::string& lang() { return options().language; }
 nlohmann::json nameFileParam() {
-  const auto& nf = global().nameFile;
+  const auto& nf = screenFlags().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(nullptr);
 }
 
@@ -39,10 +42,9 @@ class PlayGameKind : public PopupKind {
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    auto& g = global();
     const std::string map = kMapScene;
     if (button == "closeplaygame") {
-      g.isPause = false;
+      setPause(false);
       p.close();
     } else if (button == "continue") {
       // Only a game that can still go on; otherwise the button just stays disabled.
@@ -73,8 +75,8 @@ class PlayGameKind : public PopupKind {
       nlohmann::json params = {{"active", "new"}, {"select", saved->levelOpen != 1}, {"nameFile", nameFileParam()}};
       // The saved game is thrown away; the unlocked levels stay.
       saveNoGameInProgress();
-      g.totalscore = g.totalscoreDefault;
-      g.lifeFish = g.lifeFishDefault;
+      setTotalScore(config().totalscoreDefault);
+      setLives(config().lifeFishDefault);
       p.closeAndGo(map, params);
     }
   }
@@ -95,20 +97,19 @@ class ResetDataKind : public PopupKind {
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    auto& g = global();
     if (button == "yesresetdata") {
       // A file that cannot be deleted leaves everything as it was; the popup stays open
       // with yes disabled and no still working.
-      const int level = g.level;
-      const auto username = g.username;
+      const int level = progress().level;
+      const auto username = options().username;
       if (!resetSaveData()) {
-        g.level = level;
-        g.username = username;
+        setLevel(level);
+        setUsername(username);
         engine::log("popup: the saved data could not be reset");
         return;
       }
-      g.level = g.levelDefault;
-      g.isPause = false;
+      setLevel(config().levelDefault);
+      setPause(false);
       p.close();
     } else if (button == "noresetdata") {
       p.chain("option", "resetdata", std::string("full"));

@@ -6,7 +6,11 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/scenes/popup.h"
 #include "game/text/language.h"
 
@@ -16,9 +20,9 @@ using engine::rt;
 
 namespace {
 
-const std::string& lang() { return global().language; }
+const std::string& lang() { return options().language; }
 nlohmann::json nameFileParam() {
-  const auto& nf = global().nameFile;
+  const auto& nf = screenFlags().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(nullptr);
 }
 
@@ -33,11 +37,10 @@ struct ReportEntry {
 
 std::vector<ReportEntry> reportEntries() {
   std::vector<ReportEntry> out;
-  const auto& g = global();
-  if (!g.eatFish) return out;
-  for (const auto& [size, types] : *g.eatFish)
+  if (!levelRun().eatFish) return out;
+  for (const auto& [size, types] : *levelRun().eatFish)
     for (const auto& [type, count] : types) out.push_back({"img_fish" + std::to_string(type) + ".png", count});
-  if (!g.eatSanvat.empty() && g.eatSanvat.front().star) out.push_back({"img_star.png", *g.eatSanvat.front().star});
+  if (!levelRun().eatSanvat.empty() && levelRun().eatSanvat.front().star) out.push_back({"img_star.png", *levelRun().eatSanvat.front().star});
   return out;
 }
 
@@ -48,7 +51,7 @@ void buildReport(PopupScene& p) {
     engine::log("popup: the level report shows 6 of " + std::to_string(entries.size()) + " entries");
     entries.resize(6);
   }
-  const std::string& img = global().path.image;
+  const std::string& img = config().path.image;
   for (size_t i = 0; i < entries.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     const double x = n % 2 == 1 ? 240 : 480;
@@ -68,7 +71,7 @@ void buildReport(PopupScene& p) {
   p.addText(std::string(29, '-'), 65, _W / 2.0, 300);
   auto label = p.addText(language::get("txt_totalscore") + ":", 53, 0, 340, "left");
   label->x = 210 + label->width() / 2;
-  auto score = p.addText(std::to_string(global().scorecurrent), 65, 0, 340, "right");
+  auto score = p.addText(std::to_string(levelRun().scorecurrent), 65, 0, 340, "right");
   score->x = 610 - score->width() / 2;
 }
 
@@ -99,7 +102,7 @@ class LevelPanelKind : public PopupKind {
   void build(PopupScene& p) override {
     p.addPanel();
     p.addTitle((complete_ ? "txtcomplete_" : "txtpause_") + lang() + ".png");
-    if (global().eatFish) buildReport(p);
+    if (levelRun().eatFish) buildReport(p);
     if (complete_) {
       addLargeRow(p, {{"home", "btnhome"}, {"next", "btnnext"}, {"reset", "btnreload"}});
     } else {
@@ -110,9 +113,8 @@ class LevelPanelKind : public PopupKind {
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    auto& g = global();
     if (button == "close") {
-      g.isPause = false;
+      setPause(false);
       p.close();
     } else if (button == "option") {
       p.chain("option", "pause");
@@ -120,12 +122,12 @@ class LevelPanelKind : public PopupKind {
       p.chain("exit", p.kind);
     } else if (button == "reset") {
       // Replaying the level takes back its points and gives back its lives.
-      const int total = g.totalscore, lives = g.lifeFish;
-      g.totalscore -= g.scorecurrent;
-      g.lifeFish += g.dieFish - g.upFish;
+      const int total = progress().totalscore, lives = progress().lifeFish;
+      setTotalScore(progress().totalscore - levelRun().scorecurrent);
+      setLives(progress().lifeFish + levelRun().dieFish - levelRun().upFish);
       if (!p.closeAndGo(kResetScene, {{"nameFile", nameFileParam()}}, false)) {
-        g.totalscore = total;
-        g.lifeFish = lives;
+        setTotalScore(total);
+        setLives(lives);
         reenable(p, button);
       }
     } else if (button == "next") {
@@ -150,7 +152,7 @@ class EndGameKind : public PopupKind {
     p.addPanel();
     p.addTitle((win_ ? "txthappy_" : "txtgameover_") + lang() + ".png");
     p.addText(language::get("txt_totalscore"), 53, _W / 2.0, 150);
-    p.addText(std::to_string(global().totalscore), 90, _W / 2.0, 210);
+    p.addText(std::to_string(progress().totalscore), 90, _W / 2.0, 210);
     p.addText(language::get(win_ ? "send_score_win" : "send_score"), 65, _W / 2.0, win_ ? 290 : 300);
     addAnswers(p, "yesupload", "noupload", 400);
   }
@@ -184,7 +186,6 @@ class QuestionKind : public PopupKind {
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    auto& g = global();
     if (button == "yesexit") {
       if (quit_) {
         rt().device().requestExit();
@@ -197,8 +198,8 @@ class QuestionKind : public PopupKind {
         if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
     } else if (button == "noexit") {
       if (quit_) {
-        g.isPause = false;
-        g.isExit = false;
+        setPause(false);
+        setExit(false);
         p.close();
       } else {
         p.chain(p.comefrom == "complete" ? "complete" : "pause", "exit");

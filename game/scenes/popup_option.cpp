@@ -10,11 +10,14 @@
 #include "engine/core/runtime.h"
 #include "engine/display/mask.h"
 #include "engine/input/input.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/options.h"
 #include "game/state/save_data.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/audio_channels.h"
 #include "game/scenes/popup.h"
+#include "game/state/screen_flags.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -88,7 +91,7 @@ void saveVolumeSoon(const char* key, double value) {
 void saveVolumesNow() { pendingVolumes().flush(); }
 
 int speedIndex(int moveSpeed) {
-  const auto& s = global().arrSpeed;
+  const auto& s = config().arrSpeed;
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i] == moveSpeed) return static_cast<int>(i) + 1;
   return 2;
@@ -99,9 +102,8 @@ class OptionKind : public PopupKind {
   PopupSide side() const override { return PopupSide::Bottom; }
 
   void build(PopupScene& p) override {
-    const auto& g = global();
-    const std::string& img = g.path.image;
-    const std::string& lang = g.language;
+    const std::string& img = config().path.image;
+    const std::string& lang = options().language;
     p.addPanel();
     p.addTitle("txtoption_" + lang + ".png");
     auto close = p.addCloseButton("closeoption");
@@ -129,11 +131,11 @@ class OptionKind : public PopupKind {
       s.knob->y = y;
       double offset = 0;
       if (s.name == "music") {
-        offset = g.volumeMusic * kBarW;
+        offset = options().volumeMusic * kBarW;
       } else if (s.name == "sound") {
-        offset = g.volumeSound * kBarW;
+        offset = options().volumeSound * kBarW;
       } else {
-        const int k = speedIndex(g.moveSpeed);
+        const int k = speedIndex(options().moveSpeed);
         offset = k == 1 ? 0 : (k == 2 ? kBarW / 2 : kBarW);
       }
       offset = std::clamp(offset, 0.0, kBarW);
@@ -165,7 +167,7 @@ class OptionKind : public PopupKind {
     check_ = engine::Image::create(p.group, img + "btncheck.png", 44, 44);
     check_->anchorX = 0;
     check_->y = 320;
-    putCheck(g.language);
+    putCheck(options().language);
 
     resetActive_ = true;
     auto reset = p.addButton("resetdata", "btnreset1_" + lang + ".png", "btnreset2_" + lang + ".png", 160, 60, 590, 400);
@@ -230,7 +232,7 @@ class OptionKind : public PopupKind {
       if (p.comefrom == "pause") {
         p.chain("pause", "option");
       } else {
-        global().isPause = false;
+        setPause(false);
         p.close();
       }
     } else if (button == "resetdata") {
@@ -356,15 +358,14 @@ class OptionKind : public PopupKind {
           s.reference = x;
         }
       }
-      auto& g = global();
       const double value = (s.knob->x - s.left()) / kBarW;
       // A knob held against an end moves nowhere: nothing to apply or save.
-      if (s.name == "music" && value != g.volumeMusic) {
-        g.volumeMusic = value;
+      if (s.name == "music" && value != options().volumeMusic) {
+        setVolumeMusic(value);
         saveVolumeSoon("volumeMusic", value);
         classControl::applyMusicVolume();
-      } else if (s.name == "sound" && value != g.volumeSound) {
-        g.volumeSound = value;
+      } else if (s.name == "sound" && value != options().volumeSound) {
+        setVolumeSound(value);
         saveVolumeSoon("volumeSound", value);
         classControl::applySoundVolume();
       }
@@ -374,16 +375,15 @@ class OptionKind : public PopupKind {
       s.held = false;
       saveVolumesNow();
       if (s.name != "speed" || !s.active) return;
-      auto& g = global();
-      int k = speedIndex(g.moveSpeed);
+      int k = speedIndex(options().moveSpeed);
       if (x < xStart) {
         k = x >= s.centre() ? 2 : 1;
       } else if (x > xStart) {
         k = x <= s.centre() ? 2 : 3;
       }
       place(s, k == 1 ? s.left() : (k == 2 ? s.centre() : s.right()));
-      if (k >= 1 && k <= static_cast<int>(g.arrSpeed.size())) g.moveSpeed = g.arrSpeed[static_cast<size_t>(k - 1)];
-      saveData({{"moveSpeed", g.moveSpeed}});
+      if (k >= 1 && k <= static_cast<int>(config().arrSpeed.size())) setMoveSpeed(config().arrSpeed[static_cast<size_t>(k - 1)]);
+      saveData({{"moveSpeed", options().moveSpeed}});
     }
   }
 
@@ -392,9 +392,8 @@ class OptionKind : public PopupKind {
   void chooseLanguage(PopupScene& p, std::string value) {
     classControl::soundTouch();
     putCheck(value);
-    auto& g = global();
-    g.language = checked_;
-    saveData({{"language", g.language}});
+    setLanguage(checked_);
+    saveData({{"language", options().language}});
     stopSlideChange();
     detach();
     p.group->removeAll();

@@ -5,7 +5,7 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 #include "game/play/boot_fish.h"
 #include "game/play/hud.h"
 #include "game/play/my_fish.h"
@@ -81,7 +81,7 @@ void registerPlayScenes() {
   d.add("hud", [] { return classControl::dump(); });
   // The saved progress as the file holds it (null when there is none or it does not decode).
   d.add("saved", [] {
-    auto text = rt().files().read(global().filename);
+    auto text = rt().files().read(config().filename);
     if (!text) return nlohmann::json(nullptr);
     auto j = engine::parseJson(*text);
     return j.is_discarded() ? nlohmann::json(nullptr) : j;

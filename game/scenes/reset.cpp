@@ -2,14 +2,15 @@
 
 #include "engine/core/runtime.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/screen_flags.h"
+#include "game/state/global.h"
 
 namespace game {
 
 using engine::rt;
 
-void ResetScene::create(const nlohmann::json& /*params*/) { global().nameFile = kResetScene; }
+void ResetScene::create(const nlohmann::json& /*params*/) { setNameFile(kResetScene); }
 
 void ResetScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kResetScene);

@@ -2,11 +2,11 @@
 
 #include "engine/core/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 
 namespace game {
 
-std::string sceneImage(const std::string& file) { return global().path.image + file; }
+std::string sceneImage(const std::string& file) { return config().path.image + file; }
 
 std::shared_ptr<engine::Button> imageButton(const std::shared_ptr<engine::Group>& parent, const std::string& base,
                                             double size, const std::string& name,

@@ -4,7 +4,9 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
 #include "game/state/save_data.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/key_controller.h"
@@ -13,6 +15,9 @@
 #include "game/support/audio_channels.h"
 #include "game/text/language.h"
 #include "game/scenes/scene_kit.h"
+#include "game/state/screen_flags.h"
+#include "game/state/options.h"
+#include "game/state/global.h"
 
 namespace game {
 
@@ -34,8 +39,8 @@ std::string upperName(std::string s) {
 // A line wider than the canvas (the Vietnamese final question, a long gamepad key name) is
 // drawn smaller so it stays whole on screen.
 void fitWidth(libBmf::BmfText& t) {
-  t.xScale = _dxScale;
-  t.yScale = _dyScale;
+  t.xScale = displayScale().dx;
+  t.yScale = displayScale().dy;
   const double limit = _W - 40.0;
   const double w = t.width() * t.xScale;
   if (w > limit) {
@@ -53,8 +58,8 @@ std::shared_ptr<libBmf::BmfText> makeText(const std::shared_ptr<engine::Group>& 
   auto t = libBmf::newText(parent, text, font, {.size = size, .align = align, .space = space});
   t->x = x;
   t->y = y;
-  t->xScale = _dxScale;
-  t->yScale = _dyScale;
+  t->xScale = displayScale().dx;
+  t->yScale = displayScale().dy;
   return t;
 }
 
@@ -63,17 +68,16 @@ std::shared_ptr<libBmf::BmfText> makeText(const std::shared_ptr<engine::Group>& 
 std::shared_ptr<SetupKeyScene> currentSetupKey() { return liveScene().lock(); }
 
 void SetupKeyScene::create(const nlohmann::json& /*params*/) {
-  auto& g = global();
-  g.nameFile = id();
-  g.isShowScene = false;
+  setNameFile(id());
+  setShowScene(false);
   const double W = _W, H = _H;
 
-  background = engine::Image::create(view(), g.path.image + "bgmain1.jpg", W, H);
+  background = engine::Image::create(view(), config().path.image + "bgmain1.jpg", W, H);
   background->x = W / 2;
   background->y = H / 2;
   background->name = "background";
 
-  const auto& font = g.bmf.uvn_dalat;
+  const auto& font = loadedAssets().bmf.uvn_dalat;
   title = makeText(view(), language::get("setup_key"), font, 35, 20, "center", W / 2, 50);
   title->setFillColor(1, 1, 0, 1);
   textSetupkey = makeText(view(), "", font, 25, 20, "center", W / 2, H / 2 - 100);
@@ -93,20 +97,20 @@ void SetupKeyScene::create(const nlohmann::json& /*params*/) {
   alertBar = engine::Rect::create(alertBack, 0, 0, 380, 55);
   alertBar->setFillColor(0, 0, 0, 1);
   alertBar->alpha = 0.7;
-  alertText = makeText(alertBack, language::get("back_again_exit"), g.bmf.arial, 50, 14, "center", 0, 0);
+  alertText = makeText(alertBack, language::get("back_again_exit"), loadedAssets().bmf.arial, 50, 14, "center", 0, 0);
   alertText->setFillColor(1, 1, 1, 1);
 
   liveScene() = shared_from_this();
 }
 
 void SetupKeyScene::willShow(const nlohmann::json& /*params*/) {
-  global().isShowScene = false;
+  setShowScene(false);
   hideCursor();
 }
 
 void SetupKeyScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, id());
-  global().isShowScene = true;
+  setShowScene(true);
   std::weak_ptr<SetupKeyScene> weak = shared_from_this();
   auto touchPlay = [weak](engine::TouchEvent& e) {
     auto s = weak.lock();
@@ -259,7 +263,7 @@ bool SetupKeyScene::onKey(const engine::Event& e) {
 
 void SetupKeyScene::confirm() {
   keyController::saveSetup();
-  global().isGamepad = true;
+  setGamepad(true);
   saveData({{"isGamepad", true}});
   leave();
 }
@@ -271,8 +275,8 @@ void SetupKeyScene::chooseTouchPlay() {
   if (leaving_) return;
   keyController::clearKeySetup();
   // The remote's arrows, centre and back still work with the default map.
-  keyController::setKeyDefault(global().key_controller);
-  global().isGamepad = false;
+  keyController::setKeyDefault(config().key_controller);
+  setGamepad(false);
   saveData({{"isGamepad", false}});
   classControl::soundTouch();
   leave();

@@ -9,7 +9,10 @@
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
 #include "game/state/scene_ids.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/screen_flags.h"
 #include "game/autopilot/autopilot.h"
 #include "game/play/steering.h"
 #include "game/support/bmf_font.h"
@@ -110,11 +113,12 @@ void buildGlobal() {
 }
 
 bool loadFonts() {
-  auto& bmf = global().bmf;
-  bmf.arial = libBmf::loadFont(kBmfArial);
-  bmf.uvn_dalat = libBmf::loadFont(kBmfUvnDalat);
-  bmf.uvn_dalat2 = libBmf::loadFont(kBmfUvnDalat2);
-  return bmf.arial && bmf.uvn_dalat && bmf.uvn_dalat2;
+  BmfFonts bmf{.arial = libBmf::loadFont(kBmfArial),
+               .uvn_dalat = libBmf::loadFont(kBmfUvnDalat),
+               .uvn_dalat2 = libBmf::loadFont(kBmfUvnDalat2)};
+  const bool all = bmf.arial && bmf.uvn_dalat && bmf.uvn_dalat2;
+  setFonts(std::move(bmf));
+  return all;
 }
 
 void publishMetrics() {
@@ -128,7 +132,7 @@ bool onBackKey(const engine::KeyEvent& e) {
   if (e.keyName != "back" || e.phase != "down") return false;
   // An overlay is never the current scene: the scene beneath it answers for the popup.
   auto scene = engine::rt().scenes().current();
-  if (!scene || !global().isShowScene) return false;
+  if (!scene || !screenFlags().isShowScene) return false;
   return scene->backPressed();
 }
 

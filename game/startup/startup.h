@@ -7,6 +7,8 @@
 #include "engine/driver/app.h"
 #include "engine/input/touch.h"
 #include "game/state/settings_keys.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 
 namespace game::startup {
 
@@ -22,7 +24,7 @@ void start();
 void buildGlobal();
 bool loadFonts();
 
-// _dxScale and _dyScale from the display, now and after every resize of the window.
+// displayScale().dx and displayScale().dy from the display, now and after every resize of the window.
 void publishMetrics();
 
 // The raw key listener that hands "back" presses to the current scene (installed once).

@@ -1,45 +1,14 @@
 #include "game/state/global.h"
 
-#include <algorithm>
-#include <cmath>
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 namespace game {
-
-namespace libFunction {
-std::pair<double, double> getScale(double windowWidth, double windowHeight) {
-  if (!(windowWidth > 0) || !(windowHeight > 0) || !std::isfinite(windowWidth) ||
-      !std::isfinite(windowHeight)) {
-    return {1.0, 1.0};
-  }
-  const double sx = _W / windowWidth;
-  const double sy = _H / windowHeight;
-  const double m = std::max(sx, sy);
-  return {sx / m, sy / m};
-}
-}  // namespace libFunction
-
-void publishScale(double windowWidth, double windowHeight) {
-  auto [dx, dy] = libFunction::getScale(windowWidth, windowHeight);
-  _dxScale = dx;
-  _dyScale = dy;
-}
-
-void Global::resetLevelRun() {
-  scorecurrent = 0;
-  dieFish = 0;
-  upFish = 0;
-  eatFish.reset();
-  eatSanvat = {EatSanvat{}};
-  muctieu = 0;
-  isWin = false;
-  isGameOver = false;
-  isViaScene = false;
-  isPause = false;
-  isPlaygame = false;
-  popupName.reset();
-  isShowing = false;
-  isBack = false;
-}
 
 Global& global() {
   static Global g;
@@ -51,12 +20,13 @@ void resetGlobal() {
   g.timer.cancelAll();
   g.tween.cancelAll();
   g = Global{};
-}
-
-void setScoreServerBase(const std::string& base) {
-  std::string b = base;
-  while (!b.empty() && b.back() == '/') b.pop_back();
-  global().url = b + kSendScorePath;
+  resetConfig();
+  resetOptions();
+  resetProgress();
+  clearLevelRun();
+  resetScreenFlags();
+  resetLoadedAssets();
+  resetDisplayScale();
 }
 
 namespace {
@@ -78,52 +48,58 @@ nlohmann::json optionalText(const std::optional<std::string>& s) {
 }  // namespace
 
 nlohmann::json dumpGlobal() {
-  const Global& g = global();
+  const Global& h = global();
+  const GameConfig& c = config();
+  const Options& o = options();
+  const Progress& p = progress();
+  const LevelRun& r = levelRun();
+  const ScreenFlags& f = screenFlags();
+  const LoadedAssets& a = loadedAssets();
   nlohmann::json j;
-  j["timer"] = dumpHandles(g.timer);
-  j["tween"] = dumpHandles(g.tween);
+  j["timer"] = dumpHandles(h.timer);
+  j["tween"] = dumpHandles(h.tween);
   nlohmann::json sounds = nlohmann::json::array();
-  for (const auto& [name, s] : g.audio) sounds.push_back(name);
+  for (const auto& [name, s] : a.audio) sounds.push_back(name);
   j["audio"] = sounds;
-  j["bmf"] = {{"arial", g.bmf.arial != nullptr},
-              {"uvn_dalat", g.bmf.uvn_dalat != nullptr},
-              {"uvn_dalat2", g.bmf.uvn_dalat2 != nullptr}};
-  j["path"] = {{"image", g.path.image}, {"audio", g.path.audio}};
-  j["require"] = {{"script", g.require.script}, {"lib", g.require.lib}};
-  j["filename"] = g.filename;
-  j["url"] = g.url;
-  j["ext_audio"] = g.ext_audio;
-  j["list_audio_ingame"] = g.list_audio_ingame;
-  j["list_soundtrack_ingame"] = g.list_soundtrack_ingame;
+  j["bmf"] = {{"arial", a.bmf.arial != nullptr},
+              {"uvn_dalat", a.bmf.uvn_dalat != nullptr},
+              {"uvn_dalat2", a.bmf.uvn_dalat2 != nullptr}};
+  j["path"] = {{"image", c.path.image}, {"audio", c.path.audio}};
+  j["require"] = {{"script", c.require.script}, {"lib", c.require.lib}};
+  j["filename"] = c.filename;
+  j["url"] = c.url;
+  j["ext_audio"] = c.ext_audio;
+  j["list_audio_ingame"] = c.list_audio_ingame;
+  j["list_soundtrack_ingame"] = c.list_soundtrack_ingame;
   nlohmann::json keys = nlohmann::json::array();
-  for (const auto& k : g.key_controller) {
+  for (const auto& k : c.key_controller) {
     nlohmann::json r = {{"name", k.name}, {"keyName", optionalText(k.keyName)}};
     if (k.keyCode) r["keyCode"] = *k.keyCode;
     if (k.isNotController) r["isNotController"] = true;
     keys.push_back(r);
   }
   j["key_controller"] = keys;
-  j["arrSpeed"] = g.arrSpeed;
-  j["language"] = g.language;
-  j["moveSpeed"] = g.moveSpeed;
-  j["volumeMusic"] = g.volumeMusic;
-  j["volumeSound"] = g.volumeSound;
-  j["isGamepad"] = g.isGamepad;
-  j["username"] = optionalText(g.username);
-  j["levelDefault"] = g.levelDefault;
-  j["levelCurrent"] = g.levelCurrent;
-  j["lifeFishDefault"] = g.lifeFishDefault;
-  j["totalscoreDefault"] = g.totalscoreDefault;
-  j["level"] = g.level;
-  j["lifeFish"] = g.lifeFish;
-  j["totalscore"] = g.totalscore;
-  j["muctieu"] = g.muctieu;
-  j["scorecurrent"] = g.scorecurrent;
-  j["dieFish"] = g.dieFish;
-  j["upFish"] = g.upFish;
-  if (g.eatFish) {
+  j["arrSpeed"] = c.arrSpeed;
+  j["language"] = o.language;
+  j["moveSpeed"] = o.moveSpeed;
+  j["volumeMusic"] = o.volumeMusic;
+  j["volumeSound"] = o.volumeSound;
+  j["isGamepad"] = o.isGamepad;
+  j["username"] = optionalText(o.username);
+  j["levelDefault"] = c.levelDefault;
+  j["levelCurrent"] = p.levelCurrent;
+  j["lifeFishDefault"] = c.lifeFishDefault;
+  j["totalscoreDefault"] = c.totalscoreDefault;
+  j["level"] = p.level;
+  j["lifeFish"] = p.lifeFish;
+  j["totalscore"] = p.totalscore;
+  j["muctieu"] = r.muctieu;
+  j["scorecurrent"] = r.scorecurrent;
+  j["dieFish"] = r.dieFish;
+  j["upFish"] = r.upFish;
+  if (r.eatFish) {
     nlohmann::json t = nlohmann::json::object();
-    for (const auto& [size, types] : *g.eatFish) {
+    for (const auto& [size, types] : *r.eatFish) {
       nlohmann::json row = nlohmann::json::object();
       for (const auto& [type, n] : types) row[std::to_string(type)] = n;
       t[std::to_string(size)] = row;
@@ -133,24 +109,24 @@ nlohmann::json dumpGlobal() {
     j["eatFish"] = nullptr;
   }
   nlohmann::json es = nlohmann::json::array();
-  for (const auto& e : g.eatSanvat) es.push_back({{"star", e.star ? nlohmann::json(*e.star) : nlohmann::json(nullptr)}});
+  for (const auto& e : r.eatSanvat) es.push_back({{"star", e.star ? nlohmann::json(*e.star) : nlohmann::json(nullptr)}});
   j["eatSanvat"] = es;
-  j["isWin"] = g.isWin;
-  j["isGameOver"] = g.isGameOver;
-  j["isViaScene"] = g.isViaScene;
-  j["isPlaygame"] = g.isPlaygame;
-  j["isPause"] = g.isPause;
-  j["isShowing"] = g.isShowing;
-  j["popupName"] = optionalText(g.popupName);
-  j["isBack"] = g.isBack;
-  j["isExit"] = g.isExit;
-  j["isShowScene"] = g.isShowScene;
-  j["nameFile"] = optionalText(g.nameFile);
-  j["khoangtrongX"] = g.khoangtrongX;
-  j["khoangtrongY"] = g.khoangtrongY;
+  j["isWin"] = r.isWin;
+  j["isGameOver"] = r.isGameOver;
+  j["isViaScene"] = r.isViaScene;
+  j["isPlaygame"] = r.isPlaygame;
+  j["isPause"] = f.isPause;
+  j["isShowing"] = f.isShowing;
+  j["popupName"] = optionalText(f.popupName);
+  j["isBack"] = f.isBack;
+  j["isExit"] = f.isExit;
+  j["isShowScene"] = f.isShowScene;
+  j["nameFile"] = optionalText(f.nameFile);
+  j["khoangtrongX"] = c.khoangtrongX;
+  j["khoangtrongY"] = c.khoangtrongY;
   j["version"] = version;
-  j["_dxScale"] = _dxScale;
-  j["_dyScale"] = _dyScale;
+  j["_dxScale"] = displayScale().dx;
+  j["_dyScale"] = displayScale().dy;
   return j;
 }
 

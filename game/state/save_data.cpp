@@ -7,7 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
 
 namespace game {
 
@@ -39,7 +41,7 @@ int clampedInt(double d, int lo, int hi) {
 }
 
 bool knownSpeed(int speed) {
-  const auto& speeds = global().arrSpeed;
+  const auto& speeds = config().arrSpeed;
   return std::find(speeds.begin(), speeds.end(), speed) != speeds.end();
 }
 
@@ -93,7 +95,7 @@ struct FileRead {
 
 FileRead readFile() {
   FileRead r;
-  const std::string& name = global().filename;
+  const std::string& name = config().filename;
   engine::Files& f = files();
   auto text = f.read(name);
   if (!text) {
@@ -127,17 +129,17 @@ FileRead readFile() {
 // A file that does not decode is about to be replaced: keep what it held.
 void keepBadCopy(const FileRead& r) {
   if (r.state != ReadState::Bad || r.raw.empty()) return;
-  const std::string bad = global().filename + kBadSuffix;
+  const std::string bad = config().filename + kBadSuffix;
   if (files().write(bad, r.raw)) {
-    engine::log(global().filename + " kept as " + bad);
+    engine::log(config().filename + " kept as " + bad);
   } else {
-    engine::log(global().filename + " could not be kept as " + bad);
+    engine::log(config().filename + " could not be kept as " + bad);
   }
 }
 
 bool writeRecord(const nlohmann::json& record) {
-  const bool ok = files().write(global().filename, record.dump());
-  if (!ok) engine::log(global().filename + " could not be written");
+  const bool ok = files().write(config().filename, record.dump());
+  if (!ok) engine::log(config().filename + " could not be written");
   return ok;
 }
 
@@ -165,19 +167,18 @@ SavedData toSaved(const nlohmann::json& data) {
 void setSaveFiles(engine::Files* f) { g_files = f; }
 
 nlohmann::json defaultRecord() {
-  const Global& g = global();
   // Taken through the same rules, so a default never carries a value the reader refuses.
-  const bool langOk = g.language == "en" || g.language == "vn";
+  const bool langOk = options().language == "en" || options().language == "vn";
   return {
-      {"language", langOk ? g.language : std::string("en")},
-      {"levelOpen", std::clamp(g.level, 1, std::max(1, levelCount()))},
+      {"language", langOk ? options().language : std::string("en")},
+      {"levelOpen", std::clamp(progress().level, 1, std::max(1, levelCount()))},
       {"levelCurrent", 0},
-      {"totalScore", g.totalscoreDefault},
-      {"lifeFish", g.lifeFishDefault},
-      {"moveSpeed", knownSpeed(g.moveSpeed) ? g.moveSpeed : 9},
-      {"volumeMusic", std::isfinite(g.volumeMusic) ? std::clamp(g.volumeMusic, 0.0, 1.0) : 0.5},
-      {"volumeSound", std::isfinite(g.volumeSound) ? std::clamp(g.volumeSound, 0.0, 1.0) : 1.0},
-      {"isGamepad", g.isGamepad},
+      {"totalScore", config().totalscoreDefault},
+      {"lifeFish", config().lifeFishDefault},
+      {"moveSpeed", knownSpeed(options().moveSpeed) ? options().moveSpeed : 9},
+      {"volumeMusic", std::isfinite(options().volumeMusic) ? std::clamp(options().volumeMusic, 0.0, 1.0) : 0.5},
+      {"volumeSound", std::isfinite(options().volumeSound) ? std::clamp(options().volumeSound, 0.0, 1.0) : 1.0},
+      {"isGamepad", options().isGamepad},
   };
 }
 
@@ -205,7 +206,7 @@ std::optional<SavedData> readSaveData() {
 }
 
 LoadResult loadSaveDataAtStart() {
-  const std::string& name = global().filename;
+  const std::string& name = config().filename;
   if (!files().exists(name)) {
     if (writeRecord(defaultRecord())) {
       engine::log("Luu thanh cong");
@@ -216,56 +217,51 @@ LoadResult loadSaveDataAtStart() {
   }
   auto saved = readSaveData();
   if (!saved) return LoadResult::Unreadable;
-  Global& g = global();
-  g.language = saved->language;
-  g.moveSpeed = saved->moveSpeed;
-  g.level = saved->levelOpen;
-  g.volumeMusic = saved->volumeMusic;
-  g.volumeSound = saved->volumeSound;
-  g.isGamepad = saved->isGamepad;
+  setLanguage(saved->language);
+  setMoveSpeed(saved->moveSpeed);
+  setLevel(saved->levelOpen);
+  setVolumeMusic(saved->volumeMusic);
+  setVolumeSound(saved->volumeSound);
+  setGamepad(saved->isGamepad);
   return LoadResult::Loaded;
 }
 
 bool saveLevelWon(int level) {
-  const Global& g = global();
   if (level >= levelCount()) return saveNoGameInProgress();
-  nlohmann::json partial = {{"levelCurrent", level}, {"totalScore", g.totalscore}, {"lifeFish", g.lifeFish}};
+  nlohmann::json partial = {{"levelCurrent", level}, {"totalScore", progress().totalscore}, {"lifeFish", progress().lifeFish}};
   auto saved = readSaveData();
   if (saved && saved->levelOpen < level + 1) partial["levelOpen"] = level + 1;
   return saveData(partial);
 }
 
 bool saveNoGameInProgress() {
-  const Global& g = global();
-  return saveData({{"levelCurrent", 0}, {"totalScore", g.totalscoreDefault}, {"lifeFish", g.lifeFishDefault}});
+  return saveData({{"levelCurrent", 0}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
 }
 
 bool continueSavedGame() {
   auto saved = readSaveData();
   if (!saved || saved->levelCurrent == 0 || saved->levelCurrent >= levelCount()) return false;
-  Global& g = global();
-  g.level = saved->levelCurrent;
-  g.totalscore = saved->totalScore;
-  g.lifeFish = saved->lifeFish;
+  setLevel(saved->levelCurrent);
+  setTotalScore(saved->totalScore);
+  setLives(saved->lifeFish);
   return true;
 }
 
 bool startNewGameFromSave() {
   auto saved = readSaveData();
   if (!saved) return false;
-  global().level = saved->levelOpen;
+  setLevel(saved->levelOpen);
   return true;
 }
 
 bool resetSaveData() {
-  const std::string& name = global().filename;
+  const std::string& name = config().filename;
   if (files().exists(name) && !files().remove(name)) {
     engine::log(name + " could not be deleted");
     return false;
   }
-  Global& g = global();
-  g.level = 1;
-  g.username.reset();
+  setLevel(1);
+  setUsername(std::nullopt);
   return writeRecord(defaultRecord());
 }
 

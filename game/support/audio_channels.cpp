@@ -6,6 +6,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
 #include "game/state/global.h"
 
 namespace game::classControl {
@@ -38,7 +41,7 @@ void playAudio(const std::shared_ptr<engine::Sound>& sound, std::optional<int> c
 
 void playAudio(const std::string& name, std::optional<int> channel, int loops) {
   if (!validChannel(channel)) return;
-  const auto& sounds = global().audio;
+  const auto& sounds = loadedAssets().audio;
   auto it = sounds.find(name);
   if (it == sounds.end() || !it->second) {
     engine::log("audio: " + name + " is not loaded");
@@ -79,7 +82,7 @@ void decreaseVolume(std::optional<int> channel, std::function<void()> done) {
 
 void increaseVolume(std::optional<int> channel, std::function<void()> done) {
   if (validChannel(channel)) {
-    engine::audio().fadeTo(*channel, std::clamp(global().volumeMusic, 0.0, 1.0), kFadeMs);
+    engine::audio().fadeTo(*channel, std::clamp(options().volumeMusic, 0.0, 1.0), kFadeMs);
   }
   afterFade(std::move(done));
 }
@@ -91,27 +94,27 @@ void applyLoadingVolumes() {
   setVolume(kChannelMusic, 0.0);
 }
 
-void applyMusicVolume() { setVolume(kChannelMusic, global().volumeMusic); }
+void applyMusicVolume() { setVolume(kChannelMusic, options().volumeMusic); }
 
 void applySoundVolume() {
-  for (int ch = 2; ch <= kChannelCount; ++ch) setVolume(ch, global().volumeSound);
+  for (int ch = 2; ch <= kChannelCount; ++ch) setVolume(ch, options().volumeSound);
 }
 
 void loadSound(const std::string& key, const std::string& file) {
-  auto& sounds = global().audio;
+  const auto& sounds = loadedAssets().audio;
   auto it = sounds.find(key);
   // Loading under a name already held releases the old sound, so each load has one dispose.
   if (it != sounds.end() && it->second) engine::audio().dispose(it->second);
   const std::string name = file.empty() ? key : file;
-  sounds[key] = engine::audio().loadSound(global().path.audio + name + global().ext_audio);
+  keepSound(key, engine::audio().loadSound(config().path.audio + name + config().ext_audio));
 }
 
 void releaseSound(const std::string& key) {
-  auto& sounds = global().audio;
+  const auto& sounds = loadedAssets().audio;
   auto it = sounds.find(key);
   if (it == sounds.end()) return;
   if (it->second) engine::audio().dispose(it->second);
-  sounds.erase(it);
+  dropSound(key);
 }
 
 }  // namespace game::classControl

@@ -1,7 +1,8 @@
 #include "game/support/focus_cursor.h"
 
 #include "engine/core/runtime.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 #include "game/support/audio_channels.h"
 
 namespace game {
@@ -24,18 +25,18 @@ Focus focusReport;
 std::shared_ptr<FocusCursor> FocusCursor::create() {
   auto c = std::make_shared<FocusCursor>();
   c->name = "_Cursor";
-  const std::string& img = global().path.image;
+  const std::string& img = config().path.image;
   for (Ring* r : {&c->circle1, &c->circle2, &c->circle3}) {
     r->image = engine::Image::create(c, img + "round.png", 70, 70);
-    r->dxScale = _dxScale;
-    r->dyScale = _dyScale;
+    r->dxScale = displayScale().dx;
+    r->dyScale = displayScale().dy;
     r->image->xScale = r->dxScale;
     r->image->yScale = r->dyScale;
     r->image->alpha = 0;
   }
   c->cursor = engine::Image::create(c, img + "cursor.png", 40, 54);
-  c->cursor->xScale = _dxScale;
-  c->cursor->yScale = _dyScale;
+  c->cursor->xScale = displayScale().dx;
+  c->cursor->yScale = displayScale().dy;
   c->cursor->anchorX = 0;
   c->cursor->anchorY = 0;
   c->cursor->x = 0;

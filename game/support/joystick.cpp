@@ -8,7 +8,7 @@
 #include "engine/core/tween.h"
 #include "engine/display/image.h"
 #include "engine/input/input.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 
 namespace game {
 

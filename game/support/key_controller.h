@@ -15,7 +15,7 @@
 
 #include "engine/core/events.h"
 #include "engine/input/touch.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 
 namespace game::keyController {
 

@@ -8,7 +8,9 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
-#include "game/state/global.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
+#include "game/state/loaded_assets.h"
 #include "game/support/key_controller.h"
 #include "game/support/keyboard_tones.h"
 #include "game/support/bmf_font.h"
@@ -363,8 +365,8 @@ void Keyboard::build(const std::string& name) {
         k->bmfLabel = libBmf::newText(k, "", opts_.bmfFont, {.size = opts_.bmfSize, .align = "center"});
         k->bmfLabel->x = opts_.xOffset;
         k->bmfLabel->y = opts_.yOffset;
-        k->bmfLabel->xScale = _dxScale;
-        k->bmfLabel->yScale = _dyScale;
+        k->bmfLabel->xScale = displayScale().dx;
+        k->bmfLabel->yScale = displayScale().dy;
         k->bmfLabel->setFillColor(colorText_.r, colorText_.g, colorText_.b, colorText_.a);
         k->bmfLabel->listInDump = false;
       } else {
@@ -776,8 +778,8 @@ void Keyboard::showPreview(const KeyboardKey& k) {
     auto t = libBmf::newText(preview_, label, opts_.bmfFont, {.size = k.labelSize, .align = "center"});
     t->x = opts_.xOffset;
     t->y = opts_.yOffset;
-    t->xScale = _dxScale;
-    t->yScale = _dyScale;
+    t->xScale = displayScale().dx;
+    t->yScale = displayScale().dy;
     t->setFillColor(colorText_.r, colorText_.g, colorText_.b, colorText_.a);
     t->listInDump = false;
   } else {
@@ -1055,7 +1057,7 @@ std::shared_ptr<Keyboard> create(KeyboardOptions options) { return Keyboard::cre
 std::shared_ptr<Keyboard> createKeyBoard() {
   auto& kb = gameKeyboard();
   if (kb) return kb;
-  kb = Keyboard::create({.bmfFont = global().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
+  kb = Keyboard::create({.bmfFont = loadedAssets().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
   rt().addSystem(std::make_shared<KeyboardSystem>());
   return kb;
 }

@@ -8,6 +8,8 @@
 #include "engine/display/display.h"
 #include "engine/display/group.h"
 #include "engine/system/files.h"
+#include "game/state/display_scale.h"
+#include "game/state/global.h"
 
 namespace game::libFunction {
 
@@ -162,8 +164,7 @@ std::pair<double, double> getScale() {
 
 void publishDisplayScale() {
   auto [dx, dy] = getScale();
-  _dxScale = dx;
-  _dyScale = dy;
+  setDisplayScale(dx, dy);
 }
 
 // ---- Geometry and lists

@@ -25,6 +25,7 @@
 #include "engine/core/types.h"
 #include "engine/display/display_object.h"
 #include "engine/display/image.h"
+#include "game/state/display_scale.h"
 #include "game/state/global.h"
 #include "game/support/lib_function_text.h"
 
@@ -87,9 +88,9 @@ std::optional<nlohmann::json> getTableFromFile(const std::string& fileName);
 
 // ---- Scale
 
-// The stretch-compensation factors for the display as it is now: (_dxScale, _dyScale).
+// The stretch-compensation factors for the display as it is now: (displayScale().dx, displayScale().dy).
 std::pair<double, double> getScale();
-// Computes them from the display and publishes them as _dxScale and _dyScale.
+// Computes them from the display and publishes them as displayScale().dx and displayScale().dy.
 void publishDisplayScale();
 
 // ---- Geometry and lists

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/state/global.h"
+#include "game/state/options.h"
 #include "game/support/lib_string.h"
 
 namespace game::language {
@@ -121,7 +121,7 @@ std::string getIn(std::string_view lang, std::string_view key, const std::vector
 }
 
 std::string get(std::string_view key, const std::vector<Arg>& args) {
-  return getIn(global().language, key, args);
+  return getIn(options().language, key, args);
 }
 
 }  // namespace game::language

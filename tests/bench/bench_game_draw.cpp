@@ -13,6 +13,8 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 #include "game/play/boot_fish.h"
 #include "game/play/shape.h"
 #include "game/scenes/level.h"
@@ -34,17 +36,17 @@ bool startLevel(int level, int w, int h, int art, bool atlases) {
   rt().files().setDocumentsDir((std::filesystem::temp_directory_path() / "reefbite_bench_draw").string());
   rt().random().seed(3);
   game::registerPlayScenes();
-  game::global().level = level;
-  game::global().lifeFish = 1000000;
+  game::setLevel(level);
+  game::setLives(1000000);
   rt().scenes().gotoScene("scripts.level", {.effect = "", .time = 0, .params = {{"nameFile", ""}}});
-  for (int i = 0; i < 30 * 20 && !game::global().isPlaygame; ++i) rt().tick();
+  for (int i = 0; i < 30 * 20 && !game::levelRun().isPlaygame; ++i) rt().tick();
   auto& d = rt().display();
   d.setInterpolation(true);
   for (int i = 0; i < 120; ++i) {  // four seconds into play: the school is out and swimming
     d.beginTick();
     rt().tick();
   }
-  return game::global().isPlaygame;
+  return game::levelRun().isPlaygame;
 }
 
 void BM_DrawLevel44(benchmark::State& state) {
@@ -96,7 +98,7 @@ void BM_DrawSchoolOfOneKind(benchmark::State& state) {
   }
   auto scene = std::dynamic_pointer_cast<game::LevelScene>(rt().scenes().current());
   auto area = scene->groupGame;
-  auto first = game::levelData::get(game::global().level)->BootFish.front();
+  auto first = game::levelData::get(game::progress().level)->BootFish.front();
   for (auto& f : area->bootFish)
     if (f) f->removeFish();
   area->bootFish.clear();

@@ -23,6 +23,8 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 #include "game/play/boot_fish.h"
 #include "game/play/level_data.h"
 #include "game/play/shape.h"
@@ -75,19 +77,19 @@ std::shared_ptr<game::LevelScene> startLevel(int level) {
   // REEFBITE_BENCH_PROXY_A_PIECE=1: the broad phase as it was, for a before-and-after.
   game::bodies().setOneProxyPerBody(std::getenv("REEFBITE_BENCH_PROXY_A_PIECE") == nullptr);
   game::registerPlayScenes();
-  game::global().level = level;
+  game::setLevel(level);
   // The player may be eaten again and again, but the run never ends in a game over.
-  game::global().lifeFish = 1000000;
+  game::setLives(1000000);
   rt().scenes().gotoScene("scripts.level", {.effect = "", .time = 0, .params = {{"nameFile", ""}}});
   // Through the opening: READY, then every actor runs and play starts.
-  for (int i = 0; i < 30 * 20 && !game::global().isPlaygame; ++i) rt().tick();
+  for (int i = 0; i < 30 * 20 && !game::levelRun().isPlaygame; ++i) rt().tick();
   return std::dynamic_pointer_cast<game::LevelScene>(rt().scenes().current());
 }
 
 // The level's school fish replaced by n fish made from its entries in turn.
 void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
   auto area = scene->groupGame;
-  const auto& entries = game::levelData::get(game::global().level)->BootFish;
+  const auto& entries = game::levelData::get(game::progress().level)->BootFish;
   for (auto& f : area->bootFish)
     if (f) f->removeFish();
   area->bootFish.clear();

@@ -2,7 +2,7 @@
 // survive being written and read again), then the whole read through the documents folder.
 #include "engine/engine.h"
 #include "fuzz_common.h"
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 #include "game/support/key_controller.h"
 
 namespace kc = game::keyController;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(fuzz::asText(data, size));
-  const auto buttons = game::global().key_controller;
+  const auto buttons = game::config().key_controller;
 
   const auto map = kc::parseKeyMap(text, buttons);
   if (map) {

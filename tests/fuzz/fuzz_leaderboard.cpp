@@ -10,11 +10,11 @@
 #include "engine/net/http.h"
 #include "fuzz_common.h"
 #include "fuzz_loopback.h"
-#include "game/state/global.h"
 #include "game/startup/startup.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
 #include "game/services/score_client.h"
+#include "game/state/game_config.h"
 
 using engine::rt;
 

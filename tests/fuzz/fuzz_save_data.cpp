@@ -8,6 +8,7 @@
 
 #include "engine/system/files.h"
 #include "fuzz_common.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/save_data.h"
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first->volumeMusic >= 0 && first->volumeMusic <= 1);
     FUZZ_CHECK(first->volumeSound >= 0 && first->volumeSound <= 1);
     FUZZ_CHECK(first->language == "en" || first->language == "vn");
-    const auto& speeds = game::global().arrSpeed;
+    const auto& speeds = game::config().arrSpeed;
     FUZZ_CHECK(std::find(speeds.begin(), speeds.end(), first->moveSpeed) != speeds.end());
   }
 

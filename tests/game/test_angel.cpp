@@ -9,6 +9,9 @@
 #include "game/play/pickup.h"
 #include "game/play/sanvat_emitter.h"
 #include "test_shark_fixture.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
+#include "game/state/global.h"
 
 using game::Angel;
 
@@ -137,13 +140,13 @@ TEST_F(AngelTest, AStarBittenAsItReachesTheBottomStillCountsAndThePlayerEatsOn) 
   s1->body->onCollision(e);
   wait(300);
   EXPECT_TRUE(s1->isRemoved());
-  EXPECT_EQ(game::global().totalscore, 15);
+  EXPECT_EQ(game::progress().totalscore, 15);
   // Listening again: the next star is eaten too.
   ASSERT_TRUE(me->body->onCollision);
   auto bite2 = contact(me->body, "1", s2->body, "");
   me->onCollision(bite2);
   wait(300);
-  EXPECT_EQ(game::global().totalscore, 30);
+  EXPECT_EQ(game::progress().totalscore, 30);
 }
 
 TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
@@ -155,8 +158,8 @@ TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
   me->onCollision(e);
   wait(200);
   EXPECT_TRUE(s->isRemoved());
-  EXPECT_EQ(game::global().totalscore, 15);
-  EXPECT_EQ(game::global().muctieu, 2);
+  EXPECT_EQ(game::progress().totalscore, 15);
+  EXPECT_EQ(game::levelRun().muctieu, 2);
 }
 
 // The star's 80 ms shrink into the mouth holds with the level's pause lists.
@@ -174,12 +177,12 @@ TEST_F(AngelTest, AStarBeingSwallowedHoldsWhileThePauseIsOn) {
   wait(500);
   EXPECT_FALSE(s->isRemoved());
   EXPECT_EQ(s->xScale, scale);
-  EXPECT_EQ(game::global().totalscore, 0);
+  EXPECT_EQ(game::progress().totalscore, 0);
   game::global().tween.resumeAll();
   game::global().timer.resumeAll();
   wait(200);
   EXPECT_TRUE(s->isRemoved());
-  EXPECT_EQ(game::global().totalscore, 15);
+  EXPECT_EQ(game::progress().totalscore, 15);
 }
 
 TEST_F(AngelTest, ABombOnTheMouthOnlyDoesNothingOnTheBodyItExplodesAndCostsALife) {
@@ -198,7 +201,7 @@ TEST_F(AngelTest, ABombOnTheMouthOnlyDoesNothingOnTheBodyItExplodesAndCostsALife
     EXPECT_EQ(b->body->tags->type, "vatnguyhiem");
     EXPECT_EQ(b->body->tags->name, "bom");
     EXPECT_NEAR(b->xScale, 0.1, 1e-9);  // grows in
-    int lives = game::global().lifeFish;
+    int lives = game::progress().lifeFish;
     auto e = contact(b->body, "", me->body, c.playerPiece);
     b->body->onCollision(e);
     // Stopped at once: untouchable, no longer steered.
@@ -216,7 +219,7 @@ TEST_F(AngelTest, ABombOnTheMouthOnlyDoesNothingOnTheBodyItExplodesAndCostsALife
     wait(500);
     EXPECT_EQ(b->isRemoved(), c.hits);
     EXPECT_EQ(me->body == nullptr, c.hits);
-    EXPECT_EQ(game::global().lifeFish, c.hits ? lives - 1 : lives);
+    EXPECT_EQ(game::progress().lifeFish, c.hits ? lives - 1 : lives);
     if (!c.hits) {
       EXPECT_FALSE(me->hasEat());
     }
@@ -240,7 +243,7 @@ TEST_F(AngelTest, ABombThatHitIsNotLostAtTheBottomLineAndOneThatMissedIs) {
     b->body->onCollision(e);
     EXPECT_EQ(b->isRemoved(), !hit);
     wait(500);
-    EXPECT_EQ(game::global().dieFish, hit ? 1 : 0);
+    EXPECT_EQ(game::levelRun().dieFish, hit ? 1 : 0);
     TearDown();
   }
 }
@@ -266,14 +269,14 @@ TEST_F(AngelTest, OnlyAnAngelThatIsNotHolyKillsOnBodyContact) {
     // Its mouth means nothing: only body on body.
     wait(300);
     EXPECT_EQ(me->body == nullptr, c.kills);
-    EXPECT_EQ(game::global().dieFish, c.kills ? 1 : 0);
+    EXPECT_EQ(game::levelRun().dieFish, c.kills ? 1 : 0);
     // The player's bite on it does nothing either.
     if (!c.kills) {
       auto bite = contact(me->body, "1", a->body, "2");
       me->onCollision(bite);
       wait(200);
       EXPECT_FALSE(a->isRemoved());
-      EXPECT_EQ(game::global().totalscore, 0);
+      EXPECT_EQ(game::progress().totalscore, 0);
     }
     TearDown();
   }
@@ -287,14 +290,14 @@ TEST_F(AngelTest, TheBonusAngelDropsAfterTheWinAndEndsTheBonusPhaseUnlessLivesAr
     auto a = angel(rec, true);
     area_->bonusAngel = a;
     if (upReward) area_->upReward = std::make_shared<game::SanvatEmitter>();
-    game::global().isWin = true;
+    game::setWin(true);
     a->run();
     ASSERT_TRUE(waitFor([&] { return a->state == Angel::State::Passing; }, 3000));
     EXPECT_EQ(a->obj->alpha, 1);
     ASSERT_TRUE(waitFor([&] { return a->state != Angel::State::Passing; }, 30000));
     EXPECT_EQ(a->state, Angel::State::Finished);
     EXPECT_GE(a->dropped, 5);
-    EXPECT_EQ(game::global().isViaScene, !upReward);
+    EXPECT_EQ(game::levelRun().isViaScene, !upReward);
     EXPECT_EQ(a->obj->alpha, 0);
     TearDown();
   }
@@ -307,7 +310,7 @@ TEST_F(AngelTest, AfterTheWinALevelAngelStopsDroppingAndLeavesInsteadOfPassing) 
   wait(1500);
   int dropped = a->dropped;
   EXPECT_GT(dropped, 0);
-  game::global().isWin = true;
+  game::setWin(true);
   wait(500);
   EXPECT_FALSE(a->isDropping());
   EXPECT_EQ(a->dropped, dropped);
@@ -316,7 +319,7 @@ TEST_F(AngelTest, AfterTheWinALevelAngelStopsDroppingAndLeavesInsteadOfPassing) 
   EXPECT_EQ(a->loop, 1);
   EXPECT_EQ(a->obj->alpha, 0);
   // A level angel that finishes never ends the bonus phase.
-  EXPECT_FALSE(game::global().isViaScene);
+  EXPECT_FALSE(game::levelRun().isViaScene);
 }
 
 TEST_F(AngelTest, PauseFreezesThePassAndTheDropsAndResumeCarriesOn) {

@@ -14,6 +14,8 @@
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
 #include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
 #include "tests/common/wav.h"
@@ -62,11 +64,11 @@ class AudioOpsTest : public ::testing::Test {
 fs::path AudioOpsTest::dir_;
 
 TEST_F(AudioOpsTest, SoundsLoadIntoGlobalByName) {
-  auto& sounds = game::global().audio;
+  const auto& sounds = game::loadedAssets().audio;
   ASSERT_EQ(sounds.count("touch"), 1u);
-  EXPECT_TRUE(sounds["touch"]->isLoaded());
+  EXPECT_TRUE(sounds.at("touch")->isLoaded());
   cc::loadSound("ingame", "menu");
-  EXPECT_EQ(sounds["ingame"]->name(), "menu");
+  EXPECT_EQ(sounds.at("ingame")->name(), "menu");
   cc::releaseSound("ingame");
   EXPECT_EQ(sounds.count("ingame"), 0u);
   cc::releaseSound("ingame");  // twice is harmless
@@ -127,21 +129,20 @@ TEST_F(AudioOpsTest, PauseResumeAndStopOnlyWhereThereIsSomething) {
 }
 
 TEST_F(AudioOpsTest, MusicFadesInFromSilenceAndOutBeforeLeaving) {
-  auto& g = game::global();
   cc::applyLoadingVolumes();
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0);
 
   int risen = 0;
   cc::playAudio("menu", cc::kChannelMusic, -1);
   cc::increaseVolume(cc::kChannelMusic, [&] { ++risen; });
-  EXPECT_EQ(g.timer.size(), 1u);  // the wait is in global's list
+  EXPECT_EQ(game::global().timer.size(), 1u);  // the wait is in global's list
   wait(500);
   EXPECT_GT(audio().getVolume(1), 0);
   EXPECT_LT(audio().getVolume(1), 0.5);
   EXPECT_EQ(risen, 0);
   wait(534);
   EXPECT_EQ(risen, 1);
-  EXPECT_NEAR(audio().getVolume(1), g.volumeMusic, 1e-9);
+  EXPECT_NEAR(audio().getVolume(1), game::options().volumeMusic, 1e-9);
 
   int faded = 0;
   cc::decreaseVolume(cc::kChannelMusic, [&] { ++faded; });
@@ -160,26 +161,24 @@ TEST_F(AudioOpsTest, MusicFadesInFromSilenceAndOutBeforeLeaving) {
 }
 
 TEST_F(AudioOpsTest, FadeWaitsPauseAndEndWithGlobalsTimers) {
-  auto& g = game::global();
   int done = 0;
   cc::playAudio("menu", 1, -1);
   cc::decreaseVolume(1, [&] { ++done; });
   wait(300);
-  game::libFunction::pauseArrayTimer(g.timer);
+  game::libFunction::pauseArrayTimer(game::global().timer);
   wait(2000);
   EXPECT_EQ(done, 0);
-  game::libFunction::resumeArrayTimer(g.timer);
+  game::libFunction::resumeArrayTimer(game::global().timer);
   wait(734);
   EXPECT_EQ(done, 1);
 
   cc::increaseVolume(1, [&] { ++done; });
-  g.timer = game::libFunction::removeArrayTimer(g.timer);  // a scene exits
+  game::global().timer = game::libFunction::removeArrayTimer(game::global().timer);  // a scene exits
   wait(2000);
   EXPECT_EQ(done, 1);
 }
 
 TEST_F(AudioOpsTest, VolumeRules) {
-  auto& g = game::global();
   cc::setVolume(4, std::nullopt);
   cc::setVolume(std::nullopt, 0.2);
   EXPECT_DOUBLE_EQ(audio().getVolume(4), 1);
@@ -188,17 +187,17 @@ TEST_F(AudioOpsTest, VolumeRules) {
   cc::setVolume(4, -1);
   EXPECT_DOUBLE_EQ(audio().getVolume(4), 0);
 
-  g.volumeSound = 0.75;
+  game::setVolumeSound(0.75);
   cc::applyLoadingVolumes();
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0);
   for (int ch = 2; ch <= 20; ++ch) EXPECT_DOUBLE_EQ(audio().getVolume(ch), 0.75) << ch;
 
-  g.volumeMusic = 0.3;
+  game::setVolumeMusic(0.3);
   cc::applyMusicVolume();
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0.3);
 
   // Effects at 0 silence channels 2 to 20 but not the music.
-  g.volumeSound = 0;
+  game::setVolumeSound(0);
   cc::applySoundVolume();
   for (int ch = 2; ch <= 20; ++ch) EXPECT_DOUBLE_EQ(audio().getVolume(ch), 0) << ch;
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0.3);

@@ -4,6 +4,8 @@
 
 #include "game/support/bmf_font.h"
 #include "game/scenes/credit.h"
+#include "game/state/game_config.h"
+#include "game/state/screen_flags.h"
 
 namespace screensb {
 namespace {
@@ -120,8 +122,8 @@ TEST_F(CreditTest, RightFromWebWrapsToBackAndSelectClosesTheCredits) {
   press("center");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_FALSE(global().isPause);
-  EXPECT_FALSE(global().popupName.has_value());
+  EXPECT_FALSE(game::screenFlags().isPause);
+  EXPECT_FALSE(game::screenFlags().popupName.has_value());
   EXPECT_TRUE(dump("menu")["buttons"]["info"]);
   wait(1200);
   EXPECT_EQ(script("expect audio.1.sound menu\n"), 0);

@@ -7,6 +7,10 @@
 #include "game/scenes/register_popup.h"
 #include "game/services/score_client.h"
 #include "game/text/language.h"
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
+#include "game/state/progress.h"
 
 using namespace onlinetest;
 
@@ -15,15 +19,13 @@ namespace {
 class Host : public engine::Scene {
  public:
   void overlayBegan(const std::string&, const nlohmann::json&) override {
-    auto& g = game::global();
-    if (g.isPause) return;
-    g.isPause = g.isShowing = true;
+    if (game::screenFlags().isPause) return;
+    game::pauseUnderOverlay();
   }
   void overlayEnded(const std::string&) override {
-    auto& g = game::global();
-    if (g.isPause) return;
-    g.isShowing = false;
-    g.popupName.reset();
+    if (game::screenFlags().isPause) return;
+    game::setShowing(false);
+    game::setPopupName(std::nullopt);
   }
 };
 
@@ -37,11 +39,10 @@ class EnterNameTest : public OnlineTest {
     game::createKeyBoard();
     rt().scenes().registerScene("test.level", [] { return std::make_shared<Host>(); });
     rt().scenes().gotoScene("test.level");
-    auto& g = game::global();
-    g.nameFile = "test.level";
-    g.isShowScene = true;
-    g.totalscore = 12345;
-    g.scorecurrent = 45;
+    game::setNameFile("test.level");
+    game::setShowScene(true);
+    game::setTotalScore(12345);
+    game::addScoreCurrent(45);
   }
 
   std::shared_ptr<game::PopupScene> open(const std::string& comefrom = "gameover") {
@@ -106,7 +107,7 @@ TEST_F(EnterNameTest, AGoodUploadKeepsTheNameForTheRunAndGoesToTheMenu) {
   ASSERT_TRUE(runUntil([] { return !MenuStandIn::entered.empty(); }));
   EXPECT_EQ(MenuStandIn::entered[0]["popup"], "gameover");
   EXPECT_EQ(MenuStandIn::entered[0]["nameFile"], "test.level");
-  EXPECT_EQ(game::global().username, "Blue Fish 7");
+  EXPECT_EQ(game::options().username, "Blue Fish 7");
   EXPECT_FALSE(docFile("data.txt") && docFile("data.txt")->find("Blue") != std::string::npos);
 
   auto list = get(server.base() + game::scoreClient::listPath(3));
@@ -117,8 +118,8 @@ TEST_F(EnterNameTest, AGoodUploadKeepsTheNameForTheRunAndGoesToTheMenu) {
 
   // The next game over in this run offers the same name.
   rt().scenes().gotoScene("test.level");
-  game::global().isShowScene = true;
-  game::global().isPause = false;
+  game::setShowScene(true);
+  game::setPause(false);
   auto again = open("win");
   ASSERT_TRUE(again);
   EXPECT_EQ(kind(*again).textbox->getText(), "Blue Fish 7");
@@ -135,8 +136,8 @@ TEST_F(EnterNameTest, ServerFailuresShowTheNetworkErrorAndLetThePlayerRetry) {
   for (const std::string& base : {stub.base(), closed}) {
     SCOPED_TRACE(base);
     rt().scenes().gotoScene("test.level");
-    game::global().isShowScene = true;
-    game::global().isPause = false;
+    game::setShowScene(true);
+    game::setPause(false);
     MenuStandIn::entered.clear();
     useScoreServer(base);
     auto p = open();
@@ -147,7 +148,7 @@ TEST_F(EnterNameTest, ServerFailuresShowTheNetworkErrorAndLetThePlayerRetry) {
     EXPECT_TRUE(enabled(*p, "ok"));
     EXPECT_TRUE(enabled(*p, "cancel"));
     EXPECT_EQ(kind(*p).textbox->getText(), "Cá");
-    EXPECT_FALSE(game::global().username);
+    EXPECT_FALSE(game::options().username);
     EXPECT_TRUE(MenuStandIn::entered.empty());
     release(*p, "cancel");
     advance(1200);
@@ -190,7 +191,7 @@ TEST_F(EnterNameTest, YesOnGameOverChainsToTheNameEntry) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->kind, "entername");
   EXPECT_EQ(p->comefrom, "gameover");
-  EXPECT_TRUE(game::global().isPause) << "the level stays paused across the chain";
+  EXPECT_TRUE(game::screenFlags().isPause) << "the level stays paused across the chain";
   std::vector<std::string> items;
   for (const auto& it : p->focusList) items.push_back(it.name);
   EXPECT_EQ(items, (std::vector<std::string>{"ok", "textbox", "cancel"}));
@@ -204,7 +205,7 @@ TEST_F(EnterNameTest, CancelGoesToTheMenuWithWhereThePopupCameFrom) {
   advance(1200);
   ASSERT_EQ(MenuStandIn::entered.size(), 1u);
   EXPECT_EQ(MenuStandIn::entered[0]["popup"], "win");
-  EXPECT_FALSE(game::global().username);
+  EXPECT_FALSE(game::options().username);
 }
 
 // For people to look at: build/screenshots/entername_<lang>[_keyboard].png.
@@ -216,9 +217,9 @@ TEST_F(EnterNameTest, ScreenshotsInBothLanguages) {
   for (const std::string lang : {"en", "vn"}) {
     SCOPED_TRACE(lang);
     rt().scenes().gotoScene("test.level");
-    game::global().isShowScene = true;
-    game::global().isPause = false;
-    game::global().language = lang;
+    game::setShowScene(true);
+    game::setPause(false);
+    game::setLanguage(lang);
     auto p = open();
     ASSERT_TRUE(p);
     submit(*p, "A.B");

@@ -15,6 +15,8 @@
 #include "engine/core/log.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
 #include "game/state/save_data.h"
 #include "test_faults_run.h"
 
@@ -58,7 +60,7 @@ class SaveFaults : public ::testing::Test {
     game::setSaveFiles(&files_);
     ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Created);
     ASSERT_TRUE(game::saveData({{"levelOpen", 7}, {"language", "vn"}}));
-    game::global().totalscore = 1234;
+    game::setTotalScore(1234);
     ASSERT_TRUE(game::saveLevelWon(6));
     ASSERT_TRUE(files_.write("key_setup.sys", R"({"left":"a","right":"d"})"));
     ASSERT_TRUE(files_.write("ads.sys", R"({"countStartAds":4})"));
@@ -96,15 +98,15 @@ TEST_F(SaveFaults, FolderTurnedReadOnlyKeepsEveryFileWhole) {
 
   expectEverySaveRefused();
   // the reset cannot delete the file, so it changes nothing
-  game::global().level = 7;
+  game::setLevel(7);
   EXPECT_FALSE(game::resetSaveData());
-  EXPECT_EQ(game::global().level, 7);
+  EXPECT_EQ(game::progress().level, 7);
 
   EXPECT_EQ(snapshot(dir_ / "disk"), before);
   expectSeededProgress();
   EXPECT_TRUE(game::continueSavedGame());
-  EXPECT_EQ(game::global().level, 6);
-  EXPECT_EQ(game::global().totalscore, 1234);
+  EXPECT_EQ(game::progress().level, 6);
+  EXPECT_EQ(game::progress().totalscore, 1234);
 }
 
 TEST_F(SaveFaults, ReadOnlyFolderAtStartLoadsAndWritesNothing) {
@@ -120,8 +122,8 @@ TEST_F(SaveFaults, ReadOnlyFolderAtStartLoadsAndWritesNothing) {
   EXPECT_FALSE(fresh.canSave());
   game::setSaveFiles(&fresh);
   EXPECT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
-  EXPECT_EQ(game::global().level, 7);
-  EXPECT_EQ(game::global().language, "vn");
+  EXPECT_EQ(game::progress().level, 7);
+  EXPECT_EQ(game::options().language, "vn");
   EXPECT_FALSE(game::saveData({{"levelOpen", 9}}));
   EXPECT_FALSE(game::saveLevelWon(7));
   EXPECT_EQ(snapshot(dir_ / "disk"), before);
@@ -138,7 +140,7 @@ TEST_F(SaveFaults, EmptyReadOnlyFolderSaysItCouldNotSave) {
   EXPECT_TRUE(logged("Khong luu duoc du lieu"));
   EXPECT_TRUE(snapshot(dir_ / "disk").empty());
   // the settings of this run stay as they were
-  EXPECT_EQ(game::global().level, 1);
+  EXPECT_EQ(game::progress().level, 1);
 }
 
 TEST_F(SaveFaults, FullDiskKeepsTheLastGoodSaveAndRecovers) {
@@ -177,7 +179,7 @@ TEST_F(SaveFaults, KilledWhileSavingLeavesAFileThatDecodes) {
     if (pid == 0) {
       engine::setLogSink([](const std::string&) {});
       for (int i = 0;; ++i) {
-        game::global().totalscore = (i % 2) ? 7 : 123456789;
+        game::setTotalScore((i % 2) ? 7 : 123456789);
         game::saveLevelWon(1 + i % 43);
         game::saveData({{"language", (i % 3) ? "en" : "vn"}, {"volumeMusic", (i % 10) / 10.0}});
       }

@@ -26,7 +26,9 @@
 #include "engine/input/touch.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/startup/startup.h"
 #include "game/support/key_controller.h"
@@ -172,7 +174,7 @@ class GamepadTest : public ::testing::Test {
   // The scene is current, its entry effect over and the scene shown.
   bool untilScene(const std::string& id, double ms = 20000) {
     return until([&] {
-      return rt().scenes().currentId() == id && !rt().scenes().isTransitioning() && game::global().isShowScene;
+      return rt().scenes().currentId() == id && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene;
     }, ms);
   }
   static json field(const std::string& path) { return engine::ScriptRunner().field(path); }

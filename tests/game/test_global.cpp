@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 namespace {
 
@@ -39,8 +45,8 @@ TEST(GetScale, KeepsRoundThingsRound) {
     EXPECT_TRUE(dx == 1 || dy == 1);
   }
   game::publishScale(1920, 1080);
-  EXPECT_DOUBLE_EQ(game::_dxScale, 0.9375);
-  EXPECT_DOUBLE_EQ(game::_dyScale, 1);
+  EXPECT_DOUBLE_EQ(game::displayScale().dx, 0.9375);
+  EXPECT_DOUBLE_EQ(game::displayScale().dy, 1);
   game::publishScale(800, 480);
 }
 
@@ -92,53 +98,59 @@ TEST(HandleList, ReplacingANameCancelsTheOldHandle) {
   EXPECT_EQ(l.at(1), live);
 }
 
-TEST(Global, InitialValuesAndLevelRunReset) {
+TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::resetGlobal();
   game::Global& g = game::global();
   EXPECT_EQ(&g, &game::global());
   EXPECT_STREQ(game::version, "1.0.0");
   EXPECT_EQ(game::_W, 800);
   EXPECT_EQ(game::_H, 480);
-  EXPECT_EQ(g.path.image, "images/");
-  EXPECT_EQ(g.require.script, "scripts.");
-  EXPECT_EQ(g.require.lib, "scripts.libraries.");
-  EXPECT_EQ(g.filename, "data.txt");
-  EXPECT_EQ(g.list_audio_ingame.size(), 13u);
-  EXPECT_EQ(g.list_audio_ingame.back(), "tangtruong");
-  EXPECT_EQ(g.list_soundtrack_ingame.back(), "nhacnenthuthach");
-  ASSERT_EQ(g.key_controller.size(), 6u);
-  EXPECT_EQ(g.key_controller[4].name, "select");
-  EXPECT_EQ(g.key_controller[4].keyName, std::optional<std::string>("center"));
-  EXPECT_FALSE(g.key_controller[4].keyCode.has_value());
-  EXPECT_EQ(g.arrSpeed, (std::vector<int>{6, 9, 12}));
-  EXPECT_EQ(g.moveSpeed, g.arrSpeed[1]);
-  EXPECT_EQ(g.volumeMusic, 0.5);
-  EXPECT_TRUE(g.isGamepad);
-  EXPECT_EQ(g.level, 1);
-  EXPECT_EQ(g.lifeFish, 3);
-  EXPECT_EQ(g.khoangtrongX, 200);
-  EXPECT_EQ(g.khoangtrongY, 100);
-  ASSERT_EQ(g.eatSanvat.size(), 1u);
-  EXPECT_FALSE(g.eatSanvat[0].star.has_value());
+  EXPECT_EQ(game::config().path.image, "images/");
+  EXPECT_EQ(game::config().require.script, "scripts.");
+  EXPECT_EQ(game::config().require.lib, "scripts.libraries.");
+  EXPECT_EQ(game::config().filename, "data.txt");
+  EXPECT_EQ(game::config().list_audio_ingame.size(), 13u);
+  EXPECT_EQ(game::config().list_audio_ingame.back(), "tangtruong");
+  EXPECT_EQ(game::config().list_soundtrack_ingame.back(), "nhacnenthuthach");
+  ASSERT_EQ(game::config().key_controller.size(), 6u);
+  EXPECT_EQ(game::config().key_controller[4].name, "select");
+  EXPECT_EQ(game::config().key_controller[4].keyName, std::optional<std::string>("center"));
+  EXPECT_FALSE(game::config().key_controller[4].keyCode.has_value());
+  EXPECT_EQ(game::config().arrSpeed, (std::vector<int>{6, 9, 12}));
+  EXPECT_EQ(game::options().moveSpeed, game::config().arrSpeed[1]);
+  EXPECT_EQ(game::options().volumeMusic, 0.5);
+  EXPECT_TRUE(game::options().isGamepad);
+  EXPECT_EQ(game::progress().level, 1);
+  EXPECT_EQ(game::progress().lifeFish, 3);
+  EXPECT_EQ(game::config().khoangtrongX, 200);
+  EXPECT_EQ(game::config().khoangtrongY, 100);
+  ASSERT_EQ(game::levelRun().eatSanvat.size(), 1u);
+  EXPECT_FALSE(game::levelRun().eatSanvat[0].star.has_value());
 
-  g.muctieu = 55;
-  g.isWin = g.isPause = g.isBack = true;
-  g.eatFish = game::EatFishTable{{1, {{6, 3}}}};
-  g.eatSanvat[0].star = 2;
-  g.popupName = "pause";
-  g.totalscore = 120;
-  g.resetLevelRun();
-  EXPECT_EQ(g.muctieu, 0);
-  EXPECT_FALSE(g.isWin || g.isPause || g.isBack);
-  EXPECT_FALSE(g.eatFish.has_value());
-  EXPECT_FALSE(g.eatSanvat[0].star.has_value());
-  EXPECT_FALSE(g.popupName.has_value());
-  EXPECT_EQ(g.totalscore, 120);  // the game's totals survive a level rebuild
+  game::setMuctieu(55);
+  game::setWin(true);
+  game::pauseUnderOverlay();
+  game::setBack(true);
+  game::setEatFish(game::EatFishTable{{1, {{6, 3}}}});
+  game::countStarEaten();
+  game::setPopupName("pause");
+  game::setTotalScore(120);
+  game::clearLevelRun();
+  EXPECT_EQ(game::levelRun().muctieu, 0);
+  EXPECT_FALSE(game::levelRun().isWin);
+  EXPECT_FALSE(game::levelRun().eatFish.has_value());
+  EXPECT_FALSE(game::levelRun().eatSanvat[0].star.has_value());
+  EXPECT_TRUE(game::screenFlags().isPause);  // the screen's flags are not the run's
+  game::clearOverlay();
+  EXPECT_FALSE(game::screenFlags().isShowing || game::screenFlags().isBack);
+  EXPECT_FALSE(game::screenFlags().popupName.has_value());
+  EXPECT_TRUE(game::screenFlags().isPause);  // the pause is its holder's to lift
+  EXPECT_EQ(game::progress().totalscore, 120);  // the game's totals survive a level rebuild
 
   game::setScoreServerBase("http://127.0.0.1:8080/");
-  EXPECT_EQ(g.url, "http://127.0.0.1:8080/api/brinovo/sendscore.php");
+  EXPECT_EQ(game::config().url, "http://127.0.0.1:8080/api/brinovo/sendscore.php");
   const auto dump = game::dumpGlobal();
-  EXPECT_EQ(dump["url"], g.url);
+  EXPECT_EQ(dump["url"], game::config().url);
   EXPECT_EQ(dump["eatFish"], nullptr);
   EXPECT_EQ(dump["key_controller"][5]["keyName"], "back");
   game::resetGlobal();

@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/support/key_controller.h"
 
@@ -46,7 +47,7 @@ class KeyControllerTest : public ::testing::Test {
   }
 
   void writeFile(const std::string& text) { std::ofstream(dir / "key_setup.sys") << text; }
-  std::vector<game::KeyRecord>& defaults() { return game::global().key_controller; }
+  const std::vector<game::KeyRecord>& defaults() { return game::config().key_controller; }
 
   // One raw key event; returns what the controller published for it.
   std::vector<json> raw(const std::string& phase, const std::string& name, int code = 7) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/support/keyboard_tones.h"
+#include "game/state/loaded_assets.h"
 
 namespace keystest {
 namespace {
@@ -388,12 +389,12 @@ TEST_F(KeysTest, TouchNobodyTakesHidesTheKeyboard) {
 
 TEST_F(KeysTest, ShowAndHideAnimate) {
   bool shown = false, hidden = false;
-  kb = game::keyboardFactory::create({.bmfFont = game::global().bmf.arial,
+  kb = game::keyboardFactory::create({.bmfFont = game::loadedAssets().bmf.arial,
                                       .bmfSize = 75,
                                       .onShow = [&] { shown = true; },
                                       .onHide = [&] { hidden = true; },
                                       .keyControllerOk = "select"});
-  box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .bmfFont = game::global().bmf.arial});
+  box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .bmfFont = game::loadedAssets().bmf.arial});
   EXPECT_DOUBLE_EQ(kb->view->y, 240);
   EXPECT_DOUBLE_EQ(kb->view->alpha, 0);
   box->setFocus();
@@ -545,7 +546,7 @@ TEST_F(KeysTest, DumpShowsStateLayoutBufferAndHighlight) {
   kb = game::createKeyBoard();
   EXPECT_EQ(game::Key_board(), kb);
   EXPECT_EQ(game::createKeyBoard(), kb);  // made once
-  box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .bmfFont = game::global().bmf.arial,
+  box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .bmfFont = game::loadedAssets().bmf.arial,
                           .bmfSize = 70, .base = 4});
   EXPECT_EQ(game::dumpKeyboard()["shown"], false);
   open();

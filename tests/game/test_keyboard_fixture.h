@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "game/state/global.h"
+#include "game/state/loaded_assets.h"
 #include "game/state/save_data.h"
 #include "game/startup/startup.h"
 #include "game/support/key_controller.h"
@@ -53,9 +54,9 @@ class KeysTest : public ::testing::Test {
   // The game's keyboard and the score entry's box, keyboard shown for the box.
   void makeKeyboard(const std::string& type = "text") {
     kb = game::keyboardFactory::create(
-        {.bmfFont = game::global().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
+        {.bmfFont = game::loadedAssets().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
     box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .type = type,
-                            .bmfFont = game::global().bmf.arial, .bmfSize = 70, .base = 4});
+                            .bmfFont = game::loadedAssets().bmf.arial, .bmfSize = 70, .base = 4});
     ASSERT_TRUE(box);
     box->x = 400;
     box->y = 120;

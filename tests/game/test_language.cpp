@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "game/state/global.h"
+#include "game/state/options.h"
 #include "game/text/language.h"
 
 using game::language::Arg;
@@ -18,8 +18,8 @@ struct LookupCase {
 
 class LanguageTest : public ::testing::Test {
  protected:
-  void SetUp() override { game::global().language = "en"; }
-  void TearDown() override { game::global().language = "en"; }
+  void SetUp() override { game::setLanguage("en"); }
+  void TearDown() override { game::setLanguage("en"); }
 };
 
 TEST_F(LanguageTest, LookupsFillPlaceholdersAndRefuseNonTexts) {
@@ -62,10 +62,10 @@ TEST_F(LanguageTest, LookupsFillPlaceholdersAndRefuseNonTexts) {
 
 TEST_F(LanguageTest, FollowsTheCurrentLanguage) {
   EXPECT_EQ(game::language::get("txtComplete"), "Complete");
-  game::global().language = "vn";
+  game::setLanguage("vn");
   EXPECT_EQ(game::language::get("txtComplete"), "Hoàn thành");
   EXPECT_EQ(game::language::get("button_early_used", "LEFT"), "Phím này đã được sử dụng cho nút LEFT");
-  game::global().language = "en";
+  game::setLanguage("en");
   EXPECT_EQ(game::language::get("button_early_used", std::string("UP")), "This key was early used for button UP");
 }
 

@@ -4,6 +4,10 @@
 #include "game/support/bmf_font.h"
 #include "game/services/score_client.h"
 #include "game/text/language.h"
+#include "game/state/game_config.h"
+#include "game/state/screen_flags.h"
+#include "game/state/options.h"
+#include "game/state/global.h"
 
 using namespace onlinetest;
 using game::LeaderboardScene;
@@ -54,7 +58,7 @@ TEST_F(LeaderboardTest, AnUploadShowsOnAllThreeListsAndIsCachedByteForByte) {
   RealServer server(serverDir());
   ASSERT_TRUE(server.ok()) << server.error;
   useScoreServer(server.base());
-  auto up = get(game::scoreClient::uploadUrl(game::global().url, "Blue Fish 7", 4321, "Pixel 7", 1080, 2400));
+  auto up = get(game::scoreClient::uploadUrl(game::config().url, "Blue Fish 7", 4321, "Pixel 7", 1080, 2400));
   ASSERT_FALSE(up.isError) << up.errorMessage;
   ASSERT_EQ(up.status, 200) << up.body;
 
@@ -148,7 +152,7 @@ TEST_F(LeaderboardTest, LeavingWhileRequestsRunWritesNoCacheFile) {
   useScoreServer(stub.base());
   auto l = open();
   ASSERT_TRUE(runUntil([&] { return stub.targets().size() == 3; }));
-  ASSERT_TRUE(game::global().isShowScene);
+  ASSERT_TRUE(game::screenFlags().isShowScene);
   EXPECT_TRUE(l->backPressed());
   EXPECT_TRUE(l->backPressed()) << "a second press is taken and ignored";
   for (const auto& p : l->Board) EXPECT_EQ(p.request, 0u);
@@ -178,7 +182,7 @@ TEST_F(LeaderboardTest, KeysFlipPagesWithoutWrappingAndShowTheCursorAtTheEnds) {
   EXPECT_NEAR(groupX(*l), -800, 1);
 
   // While a popup is over the scene, keys do nothing.
-  game::global().isShowing = true;
+  game::setShowing(true);
   press("left");
   EXPECT_EQ(l->pos, 2);
 }
@@ -283,7 +287,7 @@ TEST_F(LeaderboardTest, SelectShowsTheCursorOnBackThenLeaves) {
 
 TEST_F(LeaderboardTest, PageLabelsFollowTheLanguage) {
   StubServer stub;
-  game::global().language = "vn";
+  game::setLanguage("vn");
   auto l = openWith(stub, {"", "", ""});
   std::vector<std::string> labels;
   for (const auto& p : l->Board)
@@ -302,7 +306,7 @@ TEST_F(LeaderboardTest, ScreenshotsInBothLanguages) {
   for (const std::string lang : {"en", "vn"}) {
     SCOPED_TRACE(lang);
     StubServer stub;
-    game::global().language = lang;
+    game::setLanguage(lang);
     auto l = openWith(stub, {body, body, body});
     advance(500);
     const auto file = (fs::path(REEFBITE_BINARY_DIR) / "screenshots" / ("leaderboard_" + lang + ".png")).string();

@@ -19,6 +19,7 @@
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
 #include "game/services/ads_manager.h"
+#include "game/state/game_config.h"
 #include "test_leaderboard_servers.h"
 
 namespace onlinetest {

@@ -7,6 +7,7 @@
 #include "game/scenes/register_online.h"
 #include "game/services/score_client.h"
 #include "test_leaderboard_servers.h"
+#include "game/state/game_config.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(LeaderboardFlow, FromTheMenuToTheServersListsAndBackWithTheBackKey) {
   game::registerOnlineScenes();  // the real leaderboard over any stand-in
 
   bool sent = false;
-  engine::http().get(game::scoreClient::uploadUrl(global().url, "Reef Runner", 777, "TV Box", 1920, 1080),
+  engine::http().get(game::scoreClient::uploadUrl(game::config().url, "Reef Runner", 777, "TV Box", 1920, 1080),
                      [&](const engine::HttpResponse& r) { sent = !r.isError && r.status == 200; });
   ASSERT_TRUE(runUntil([&] { return sent; }));
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/state/global.h"
+#include "game/state/game_config.h"
 #include "game/play/fish_table.h"
 #include "game/play/level_data.h"
 
@@ -38,7 +38,7 @@ TEST(LevelData, FortyFourCompleteLevels) {
   EXPECT_EQ(ld::count(), game::kLevelCount);  // data.txt is clamped to the same number
   EXPECT_EQ(ld::get(0), nullptr);
   EXPECT_EQ(ld::get(45), nullptr);
-  const auto& music = game::global().list_soundtrack_ingame;
+  const auto& music = game::config().list_soundtrack_ingame;
   for (int n = 1; n <= ld::count(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     const ld::Level& l = *ld::get(n);

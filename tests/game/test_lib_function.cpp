@@ -15,6 +15,7 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/system/files.h"
+#include "game/state/display_scale.h"
 #include "game/state/global.h"
 #include "game/support/lib_function.h"
 
@@ -60,24 +61,23 @@ class LibFunctionTest : public ::testing::Test {
 };
 
 TEST_F(LibFunctionTest, TimerListOperationsReachNumberedAndNamedEntries) {
-  auto& g = game::global();
   int a = 0, b = 0, named = 0;
-  g.timer.add(counter(a));
-  g.timer.add(counter(b));
-  g.timer.set("songdanh", counter(named));
+  game::global().timer.add(counter(a));
+  game::global().timer.add(counter(b));
+  game::global().timer.set("songdanh", counter(named));
   ticks(3);  // 100 ms
   EXPECT_EQ(a + b + named, 3);
 
-  lf::pauseArrayTimer(g.timer);
+  lf::pauseArrayTimer(game::global().timer);
   ticks(30);
   EXPECT_EQ(a + b + named, 3);
-  lf::resumeArrayTimer(g.timer);
+  lf::resumeArrayTimer(game::global().timer);
   ticks(3);
   EXPECT_EQ(a + b + named, 6);
 
-  auto kept = g.timer.get("songdanh");
-  g.timer = lf::removeArrayTimer(g.timer);
-  EXPECT_TRUE(g.timer.empty());
+  auto kept = game::global().timer.get("songdanh");
+  game::global().timer = lf::removeArrayTimer(game::global().timer);
+  EXPECT_TRUE(game::global().timer.empty());
   EXPECT_FALSE(kept->isActive());
   ticks(30);
   EXPECT_EQ(a + b + named, 6);
@@ -115,23 +115,22 @@ TEST_F(LibFunctionTest, SingleTimersAndAbsentHandles) {
 }
 
 TEST_F(LibFunctionTest, TweenListOperations) {
-  auto& g = game::global();
   auto r1 = engine::Rect::create(nullptr, 0, 0, 10, 10);
   auto r2 = engine::Rect::create(nullptr, 0, 0, 10, 10);
-  g.tween.add(engine::rt().tweens().to(r1, {.x = 300}, {.time = 1000}));
-  g.tween.set("move", engine::rt().tweens().to(r2, {.x = 300}, {.time = 1000}));
+  game::global().tween.add(engine::rt().tweens().to(r1, {.x = 300}, {.time = 1000}));
+  game::global().tween.set("move", engine::rt().tweens().to(r2, {.x = 300}, {.time = 1000}));
   ticks(15);
   const double x1 = r1->x, x2 = r2->x;
   EXPECT_GT(x1, 0);
-  lf::pauseArrayTransition(g.tween);
+  lf::pauseArrayTransition(game::global().tween);
   ticks(15);
   EXPECT_DOUBLE_EQ(r1->x, x1);
   EXPECT_DOUBLE_EQ(r2->x, x2);
-  lf::resumeArrayTransition(g.tween);
+  lf::resumeArrayTransition(game::global().tween);
   ticks(3);
   EXPECT_GT(r1->x, x1);
-  g.tween = lf::removeArrayTransition(g.tween);
-  EXPECT_TRUE(g.tween.empty());
+  game::global().tween = lf::removeArrayTransition(game::global().tween);
+  EXPECT_TRUE(game::global().tween.empty());
   const double stopped = r2->x;
   ticks(30);
   EXPECT_DOUBLE_EQ(r2->x, stopped);
@@ -227,8 +226,8 @@ TEST_F(LibFunctionTest, ScaleFactorsFollowTheDisplay) {
     EXPECT_DOUBLE_EQ(dx, c.dx) << c.w << "x" << c.h;
     EXPECT_DOUBLE_EQ(dy, c.dy) << c.w << "x" << c.h;
     lf::publishDisplayScale();
-    EXPECT_DOUBLE_EQ(game::_dxScale, c.dx);
-    EXPECT_DOUBLE_EQ(game::_dyScale, c.dy);
+    EXPECT_DOUBLE_EQ(game::displayScale().dx, c.dx);
+    EXPECT_DOUBLE_EQ(game::displayScale().dy, c.dy);
   }
   engine::rt().display().setPixelSize(800, 480);
   lf::publishDisplayScale();

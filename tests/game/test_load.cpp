@@ -4,6 +4,9 @@
 #include "test_menu_fixture.h"
 
 #include "game/scenes/load.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 namespace screensb {
 namespace {
@@ -15,7 +18,7 @@ TEST_F(LoadTest, FirstStartCreatesTheDefaultRecordAndGoesToTheKeySetup) {
   wait(100);
   EXPECT_EQ(rt().scenes().currentId(), "scripts.load");
   EXPECT_EQ(script("expect texts.0 Loading...0%\n"), 0);
-  EXPECT_TRUE(global().audio.empty());
+  EXPECT_TRUE(game::loadedAssets().audio.empty());
   // 500 ms before the counter starts, then 1 % every 50 ms: nothing is read before 50 %.
   auto untilText = [](const std::string& t) {
     for (int i = 0; i < 300; ++i) {
@@ -41,7 +44,7 @@ TEST_F(LoadTest, FirstStartCreatesTheDefaultRecordAndGoesToTheKeySetup) {
   // player, so the key setup comes next.
   ASSERT_TRUE(until("scripts.setupkey", 4000));
   EXPECT_EQ(game::adsCalls::counts().getData, 1);
-  for (const auto& name : game::menuSounds()) EXPECT_EQ(global().audio.count(name), 1u) << name;
+  for (const auto& name : game::menuSounds()) EXPECT_EQ(game::loadedAssets().audio.count(name), 1u) << name;
   EXPECT_EQ(script("expect audio.1.volume 0\nexpect audio.2.volume 1\nexpect audio.20.volume 1\n"), 0);
   EXPECT_FALSE(rt().scenes().isLoaded("scripts.load"));  // removed by the next scene
   shot("first_start_setupkey_en");
@@ -104,10 +107,10 @@ TEST_F(LoadTest, LevelFlagGoesPastTheMenusIntoTheLevel) {
   rt().settings().set(game::settings::kLevel, "7");
   startGame();
   ASSERT_TRUE(until("scripts.loadgame", 9000));
-  EXPECT_EQ(global().level, 7);
+  EXPECT_EQ(game::progress().level, 7);
   EXPECT_TRUE(game::keyController::getStageSetup());  // the keys work in the level
   ASSERT_TRUE(until("scripts.level", 9000));
-  EXPECT_EQ(global().level, 7);
+  EXPECT_EQ(game::progress().level, 7);
 }
 
 TEST_F(LoadTest, BackIsLeftToThePlatformWhileLoadingAndAnUnreadableFileIsKept) {
@@ -117,12 +120,12 @@ TEST_F(LoadTest, BackIsLeftToThePlatformWhileLoadingAndAnUnreadableFileIsKept) {
   EXPECT_FALSE(rt().input().key("down", "back"));  // not shown: the platform decides
   rt().input().key("up", "back");
   wait(3000);
-  EXPECT_FALSE(global().isShowScene);
+  EXPECT_FALSE(game::screenFlags().isShowScene);
   // Defaults kept and the file left as it was.
   std::ifstream in(docs_ / "data.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "{not json");
-  EXPECT_EQ(global().level, 1);
+  EXPECT_EQ(game::progress().level, 1);
   ASSERT_TRUE(until("scripts.setupkey", 4000));
 }
 

@@ -4,6 +4,9 @@
 #include "test_menu_fixture.h"
 
 #include "game/play/level_data.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
+#include "game/state/options.h"
 
 namespace screensb {
 namespace {
@@ -17,7 +20,7 @@ class MapTest : public GameTest {
   }
   // The map for `level`, as the menu or a popup opens it.
   void openMap(int level, const std::string& active, bool select) {
-    global().level = level;
+    game::setLevel(level);
     nlohmann::json params = {{"active", active}, {"select", select}, {"nameFile", "scripts.menu"}};
     rt().scenes().loadScene(game::kMapScene, params);
     rt().scenes().gotoScene(game::kMapScene, {.effect = "fade", .time = 500, .params = params});
@@ -66,23 +69,23 @@ TEST_F(MapTest, TouchingADotChoosesItBlinksAndStartsItTwoSecondsLater) {
   tap(p.x, p.y);
   auto d = dump("map");
   EXPECT_TRUE(d["chosen"]);
-  EXPECT_EQ(global().level, 3);
+  EXPECT_EQ(game::progress().level, 3);
   EXPECT_EQ(openDots(), (std::vector<int>{1, 2}));  // 3, 4, 6 and 7 are closed dots again
   EXPECT_DOUBLE_EQ(d["mark"]["x"].get<double>(), p.x);
   EXPECT_DOUBLE_EQ(d["mark"]["y"].get<double>(), p.y);
   EXPECT_EQ(colour(5), "grey");
   EXPECT_FALSE(d["buttons"]["back"]);
   EXPECT_FALSE(d["buttons"]["play"]);
-  EXPECT_FALSE(global().isShowScene);  // no keys or back any more
+  EXPECT_FALSE(game::screenFlags().isShowScene);  // no keys or back any more
   // A second touch on another dot does nothing.
   auto q = place(1);
   tap(q.x, q.y);
-  EXPECT_EQ(global().level, 3);
+  EXPECT_EQ(game::progress().level, 3);
   shot("map_chosen_3");
   wait(1700);
   EXPECT_EQ(rt().scenes().currentId(), game::kMapScene);
   ASSERT_TRUE(until("scripts.loadgame", 1000));
-  EXPECT_EQ(global().level, 3);
+  EXPECT_EQ(game::progress().level, 3);
 }
 
 TEST_F(MapTest, PlayOnAMilestoneStartsTheLevelBeforeIt) {
@@ -93,10 +96,10 @@ TEST_F(MapTest, PlayOnAMilestoneStartsTheLevelBeforeIt) {
     SCOPED_TRACE(c.open);
     openMap(c.open, "new", true);
     tap(750, 430);
-    EXPECT_EQ(global().level, c.starts);
+    EXPECT_EQ(game::progress().level, c.starts);
     EXPECT_EQ(dump("map")["blinking"], "mark");
     ASSERT_TRUE(until("scripts.loadgame", 3000));
-    EXPECT_EQ(global().level, c.starts);
+    EXPECT_EQ(game::progress().level, c.starts);
     backToMenu();
   }
 }
@@ -109,7 +112,7 @@ TEST_F(MapTest, NextAddsOneAndAMilestoneBlinksItsPicture) {
   for (const auto& c : {Case{4, 5, "milestone2"}, Case{43, 44, "milestone6"}, Case{5, 6, "mark"}}) {
     SCOPED_TRACE(c.from);
     openMap(c.from, "next", false);
-    EXPECT_EQ(global().level, c.to);
+    EXPECT_EQ(game::progress().level, c.to);
     auto d = dump("map");
     EXPECT_EQ(d["mode"], "start");
     EXPECT_EQ(d["blinking"], c.blinking);
@@ -118,7 +121,7 @@ TEST_F(MapTest, NextAddsOneAndAMilestoneBlinksItsPicture) {
     // The back key does nothing in start mode.
     press("back");
     ASSERT_TRUE(until("scripts.loadgame", 3000));
-    EXPECT_EQ(global().level, c.to);
+    EXPECT_EQ(game::progress().level, c.to);
     backToMenu();
   }
 }
@@ -157,10 +160,10 @@ TEST_F(MapTest, DotKeysSkipMilestonesStopAtTheEndsAndRepeatWhileHeld) {
   // Select chooses the dot under the cursor.
   press("left");
   press("center");
-  EXPECT_EQ(global().level, 11);
+  EXPECT_EQ(game::progress().level, 11);
   EXPECT_TRUE(dump("map")["chosen"]);
   ASSERT_TRUE(until("scripts.loadgame", 3000));
-  EXPECT_EQ(global().level, 11);
+  EXPECT_EQ(game::progress().level, 11);
 }
 
 TEST_F(MapTest, ButtonKeysWrapAndBackReturnsToTheMenu) {
@@ -182,7 +185,7 @@ TEST_F(MapTest, ButtonKeysWrapAndBackReturnsToTheMenu) {
 }
 
 TEST_F(MapTest, VietnameseMapShowsItsName) {
-  global().language = "vn";
+  game::setLanguage("vn");
   openMap(21, "new", true);
   EXPECT_EQ(colour(21), "colour");
   EXPECT_EQ(colour(32), "grey");

@@ -4,6 +4,9 @@
 #include "test_menu_fixture.h"
 
 #include "game/play/bubble_emitter.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
+#include "game/state/options.h"
 
 namespace screensb {
 namespace {
@@ -42,8 +45,8 @@ TEST_F(MenuTest, StartTextWithOnlyLevelOneStartsItByItself) {
   tap(500, 300);
   EXPECT_TRUE(menu()->starting);
   EXPECT_FALSE(menu()->startTakesTouches);
-  EXPECT_EQ(global().totalscore, 0);
-  EXPECT_EQ(global().lifeFish, 3);
+  EXPECT_EQ(game::progress().totalscore, 0);
+  EXPECT_EQ(game::progress().lifeFish, 3);
   EXPECT_TRUE(rt().scenes().isLoaded(game::kMapScene));  // loaded in advance
   // Six blinks of 150 ms, then the map in start mode, which blinks level 1 and starts it.
   ASSERT_TRUE(until(game::kMapScene, 3000));
@@ -52,7 +55,7 @@ TEST_F(MenuTest, StartTextWithOnlyLevelOneStartsItByItself) {
   EXPECT_FALSE(rt().scenes().isLoaded(game::kMenuScene));  // the map removed it
   EXPECT_EQ(game::adsCalls::counts().hideBanner, 1);
   ASSERT_TRUE(until("scripts.loadgame", 3500));
-  EXPECT_EQ(global().level, 1);
+  EXPECT_EQ(game::progress().level, 1);
 }
 
 TEST_F(MenuTest, StartTextFollowsTheSavedProgress) {
@@ -75,12 +78,12 @@ TEST_F(MenuTest, StartTextFollowsTheSavedProgress) {
     if (*c.overlay) {
       EXPECT_EQ(dump("popup")["kind"], c.overlay);
       EXPECT_FALSE(rt().scenes().isLoaded(game::kMapScene));
-      EXPECT_TRUE(global().isPause);
+      EXPECT_TRUE(game::screenFlags().isPause);
       EXPECT_FALSE(dump("menu")["buttons"]["option"]);  // disabled under an overlay
     } else {
       ASSERT_TRUE(until(game::kMapScene, 2000));
       EXPECT_EQ(dump("map")["mode"], c.mode);
-      EXPECT_EQ(global().level, c.level);
+      EXPECT_EQ(game::progress().level, c.level);
     }
   }
 }
@@ -91,7 +94,7 @@ TEST_F(MenuTest, MissingDataMakesTheStartTextSilentButKeepsTheKeys) {
   wait(1500);
   EXPECT_EQ(rt().scenes().currentId(), game::kMenuScene);
   EXPECT_FALSE(rt().scenes().isLoaded(game::kMapScene));
-  EXPECT_FALSE(global().isShowing);
+  EXPECT_FALSE(game::screenFlags().isShowing);
   press("right");
   EXPECT_EQ(dump("cursor")["shown"], true);
   EXPECT_EQ(dump("cursor")["item"], "play");
@@ -142,8 +145,8 @@ TEST_F(MenuTest, SelectOnTheCreditsButtonOpensAndBackClosesThem) {
   press("center");
   ASSERT_TRUE(untilOverlay(game::kCreditScene));
   wait(500);
-  EXPECT_TRUE(global().isPause);
-  EXPECT_EQ(global().popupName, "credit");
+  EXPECT_TRUE(game::screenFlags().isPause);
+  EXPECT_EQ(game::screenFlags().popupName, "credit");
   EXPECT_TRUE(dump("menu")["modal"]);
   EXPECT_EQ(dump("menu")["fish"], 6);
   shot("credits_en");
@@ -153,9 +156,9 @@ TEST_F(MenuTest, SelectOnTheCreditsButtonOpensAndBackClosesThem) {
   press("back");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_FALSE(global().isPause);
-  EXPECT_FALSE(global().isShowing);
-  EXPECT_FALSE(global().popupName.has_value());
+  EXPECT_FALSE(game::screenFlags().isPause);
+  EXPECT_FALSE(game::screenFlags().isShowing);
+  EXPECT_FALSE(game::screenFlags().popupName.has_value());
   EXPECT_FALSE(dump("menu")["modal"]);
   EXPECT_TRUE(dump("menu")["buttons"]["info"]);
   wait(1200);
@@ -169,13 +172,13 @@ TEST_F(MenuTest, BackTwiceOpensQuitOnceAndBackAgainClosesIt) {
   keyUp("back");
   wait(600);
   EXPECT_EQ(dump("popup")["kind"], "quit");
-  EXPECT_TRUE(global().isExit);
+  EXPECT_TRUE(game::screenFlags().isExit);
   shot("menu_quit_en");
   press("back");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_FALSE(global().isExit);
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isExit);
+  EXPECT_FALSE(game::screenFlags().isPause);
   // And once more: a new quit popup.
   press("back");
   wait(600);
@@ -187,7 +190,7 @@ TEST_F(MenuTest, OptionsInAnotherLanguageGiveTheTitleOfThatLanguage) {
   wait(600);
   EXPECT_EQ(dump("popup")["kind"], "option");
   EXPECT_TRUE(dump("menu")["modal"]);
-  global().language = "vn";  // as the language boxes leave it
+  game::setLanguage("vn");  // as the language boxes leave it
   press("back");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
@@ -214,11 +217,11 @@ TEST_F(MenuTest, BackOnResetDataGoesBackToTheFullOptions) {
   tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
   wait(1000);
   ASSERT_EQ(dump("popup")["kind"], "resetdata");
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
   press("back");
   wait(200);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_TRUE(global().isPause);  // the menu stays paused across the chain
+  EXPECT_TRUE(game::screenFlags().isPause);  // the menu stays paused across the chain
   EXPECT_EQ(dump("menu")["buttons"]["option"], false);
   wait(400);
   EXPECT_EQ(dump("popup")["kind"], "option");
@@ -229,7 +232,7 @@ TEST_F(MenuTest, BackOnResetDataGoesBackToTheFullOptions) {
   press("back");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isPause);
   EXPECT_TRUE(dump("menu")["buttons"]["option"]);
 }
 
@@ -256,7 +259,7 @@ TEST_F(MenuTest, HoldingAKeyBringsTheDialogAndThenTheKeySetup) {
   EXPECT_TRUE(d["hold"]);
   EXPECT_TRUE(d["holdDialog"]);
   EXPECT_FALSE(d["hintTimer"]);
-  EXPECT_TRUE(global().isShowing);
+  EXPECT_TRUE(game::screenFlags().isShowing);
   shot("menu_hold_en");
   // In the dialog: held 2 s shows 3, 2, 1 and is cancelled by the release.
   keyDown("a");
@@ -290,7 +293,7 @@ TEST_F(MenuTest, OkHidesTheHoldDialogAndTheMenuTakesKeysAgain) {
   wait(600);
   EXPECT_FALSE(dump("menu")["holdDialog"]);
   EXPECT_FALSE(dump("menu")["hold"]);
-  EXPECT_FALSE(global().isShowing);
+  EXPECT_FALSE(game::screenFlags().isShowing);
   EXPECT_FALSE(dump("menu")["modal"]);
   press("right");
   EXPECT_EQ(dump("menu")["focused"], 3);
@@ -303,7 +306,7 @@ TEST_F(MenuTest, AFinishedGameAnsweredWinOpensTheCredits) {
   rt().scenes().gotoScene(game::kMenuScene,
                           {.effect = "fade", .time = 500, .params = {{"nameFile", "scripts.leaderboard"}, {"popup", "win"}}});
   ASSERT_TRUE(untilOverlay(game::kCreditScene, 2000));
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
   EXPECT_FALSE(rt().scenes().isLoaded("scripts.leaderboard"));
 }
 

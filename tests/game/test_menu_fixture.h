@@ -20,6 +20,7 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/startup/startup.h"
 #include "game/support/focus_cursor.h"
@@ -112,7 +113,7 @@ class GameTest : public ::testing::Test {
   static bool until(const std::string& scene, double ms = 20000) {
     const double end = rt().clock().now() + ms;
     while (rt().clock().now() < end) {
-      if (rt().scenes().currentId() == scene && !rt().scenes().isTransitioning() && global().isShowScene) return true;
+      if (rt().scenes().currentId() == scene && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene) return true;
       rt().tick();
     }
     return rt().scenes().currentId() == scene;

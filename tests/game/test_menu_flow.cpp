@@ -5,6 +5,9 @@
 #include "game/play/boot_fish.h"
 #include "game/play/my_fish.h"
 #include "game/scenes/level.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 namespace screensb {
 namespace {
@@ -22,15 +25,15 @@ class FlowTest : public GameTest {
   }
   // Plays the level to its win: the bar nearly full, one bite of a small fish.
   static void winLevel() {
-    for (int i = 0; i < 30 * 20 && !global().isPlaygame; ++i) rt().tick();
-    ASSERT_TRUE(global().isPlaygame);
+    for (int i = 0; i < 30 * 20 && !game::levelRun().isPlaygame; ++i) rt().tick();
+    ASSERT_TRUE(game::levelRun().isPlaygame);
     for (int i = 0; i < 30 * 10 && me() && me()->isProtected(); ++i) rt().tick();
     ASSERT_TRUE(me() && !me()->isProtected());
     std::shared_ptr<game::BootFish> prey;
     for (auto& f : game::currentPlayArea()->bootFish)
       if (f && f->levelFish() == 1 && f->body) prey = f;
     ASSERT_TRUE(prey);
-    global().muctieu = 99.5;
+    game::setMuctieu(99.5);
     game::CollisionEvent e{game::ContactPhase::Began, me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
     me()->onCollision(e);
     for (int i = 0; i < 30 * 30 && dump("popup")["kind"] != "complete"; ++i) rt().tick();
@@ -52,13 +55,13 @@ TEST_F(FlowTest, WinningLevelThreeWithSevenOpenThenNextThenContinueAfterARestart
   auto p = *game::mapLayout::levelPlace(3);
   tap(p.x, p.y);
   ASSERT_TRUE(until("scripts.level", 12000));
-  EXPECT_EQ(global().level, 3);
+  EXPECT_EQ(game::progress().level, 3);
   winLevel();
   auto rec = dataFile();
   EXPECT_EQ(rec["levelOpen"], 7);
   EXPECT_EQ(rec["levelCurrent"], 3);
-  const int score = global().totalscore;
-  const int lives = global().lifeFish;
+  const int score = game::progress().totalscore;
+  const int lives = game::progress().lifeFish;
   EXPECT_EQ(rec["totalScore"], score);
   EXPECT_EQ(rec["lifeFish"], lives);
 
@@ -66,15 +69,15 @@ TEST_F(FlowTest, WinningLevelThreeWithSevenOpenThenNextThenContinueAfterARestart
   tapPopupButton("next");
   ASSERT_TRUE(until(game::kMapScene, 3000));
   EXPECT_EQ(dump("map")["mode"], "start");
-  EXPECT_EQ(global().level, 4);
+  EXPECT_EQ(game::progress().level, 4);
   ASSERT_TRUE(until("scripts.level", 12000));
-  EXPECT_EQ(global().level, 4);
+  EXPECT_EQ(game::progress().level, 4);
 
   // The game is closed half-way through level 4 and started again: continue resumes at the
   // level after the last one won, with the totals of that moment.
   restart();
   ASSERT_TRUE(until(game::kMenuScene, 9000));
-  EXPECT_EQ(global().level, 7);
+  EXPECT_EQ(game::progress().level, 7);
   tap(500, 300);
   wait(600);
   ASSERT_EQ(dump("popup")["kind"], "playgame");
@@ -82,21 +85,21 @@ TEST_F(FlowTest, WinningLevelThreeWithSevenOpenThenNextThenContinueAfterARestart
   tapPopupButton("continue");
   ASSERT_TRUE(until(game::kMapScene, 3000));
   EXPECT_EQ(dump("map")["mode"], "start");
-  EXPECT_EQ(global().level, 4);
-  EXPECT_EQ(global().totalscore, score);
-  EXPECT_EQ(global().lifeFish, lives);
+  EXPECT_EQ(game::progress().level, 4);
+  EXPECT_EQ(game::progress().totalscore, score);
+  EXPECT_EQ(game::progress().lifeFish, lives);
   ASSERT_TRUE(until("scripts.level", 12000));
-  EXPECT_EQ(global().level, 4);
-  EXPECT_EQ(global().totalscore, score);
-  EXPECT_EQ(global().lifeFish, lives);
+  EXPECT_EQ(game::progress().level, 4);
+  EXPECT_EQ(game::progress().totalscore, score);
+  EXPECT_EQ(game::progress().lifeFish, lives);
 }
 
 TEST_F(FlowTest, LeavingALevelComesBackToALivingMenu) {
   toMenu(savedRecord(1));
   tap(500, 300);
   ASSERT_TRUE(until("scripts.level", 12000));
-  for (int i = 0; i < 30 * 20 && !global().isPlaygame; ++i) rt().tick();
-  ASSERT_TRUE(global().isPlaygame);
+  for (int i = 0; i < 30 * 20 && !game::levelRun().isPlaygame; ++i) rt().tick();
+  ASSERT_TRUE(game::levelRun().isPlaygame);
   press("back");
   wait(1000);
   ASSERT_EQ(dump("popup")["kind"], "pause");
@@ -110,8 +113,8 @@ TEST_F(FlowTest, LeavingALevelComesBackToALivingMenu) {
   EXPECT_EQ(dump("menu")["fish"], 6);
   EXPECT_GE(game::bodies().count(), 6u);
   EXPECT_TRUE(game::bodies().isRunning());
-  EXPECT_FALSE(global().isPause);
-  EXPECT_FALSE(global().isShowing);
+  EXPECT_FALSE(game::screenFlags().isPause);
+  EXPECT_FALSE(game::screenFlags().isShowing);
   // And it starts a game again.
   tap(500, 300);
   ASSERT_TRUE(until(game::kMapScene, 3000));
@@ -126,12 +129,12 @@ TEST_F(FlowTest, ContinueBeforeAMilestoneBlinksItAndKeepsTheSavedTotals) {
   wait(600);
   tapPopupButton("continue");
   ASSERT_TRUE(until(game::kMapScene, 3000));
-  EXPECT_EQ(global().level, 12);
+  EXPECT_EQ(game::progress().level, 12);
   EXPECT_EQ(dump("map")["blinking"], "milestone3");
   EXPECT_EQ(dump("map")["milestones"]["12"], "colour");
   ASSERT_TRUE(until("scripts.loadgame", 3000));
-  EXPECT_EQ(global().totalscore, 120);
-  EXPECT_EQ(global().lifeFish, 2);
+  EXPECT_EQ(game::progress().totalscore, 120);
+  EXPECT_EQ(game::progress().lifeFish, 2);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // its three places, held keys move a knob a point a tick, the locked state from pause, the
 // language rebuilt in place, and the way to the data reset.
 #include "test_popup_fixture.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
+#include "game/state/global.h"
 
 using namespace popuptest;
 using game::global;
@@ -46,10 +49,9 @@ class OptionsTest : public PopupTest {
 }  // namespace
 
 TEST_F(OptionsTest, KnobsStartWhereTheSettingsAre) {
-  auto& g = global();
-  g.volumeMusic = 0.25;
-  g.volumeSound = 1;
-  g.moveSpeed = 6;
+  game::setVolumeMusic(0.25);
+  game::setVolumeSound(1);
+  game::setMoveSpeed(6);
   openOptions();
   EXPECT_DOUBLE_EQ(knob("music")->x, L + 0.25 * W);
   EXPECT_DOUBLE_EQ(detail()["music"]["mask"], 0.25 * W);
@@ -70,7 +72,7 @@ TEST_F(OptionsTest, TheMusicKnobStopsAtTheEndAndMovesBackAsSoonAsTheFingerDoes) 
     rt().tick();
   }
   EXPECT_DOUBLE_EQ(k->x, R);
-  EXPECT_DOUBLE_EQ(global().volumeMusic, 1);
+  EXPECT_DOUBLE_EQ(game::options().volumeMusic, 1);
   EXPECT_DOUBLE_EQ(detail()["music"]["mask"], W);
   // written once the knob has rested a moment, the finger still down
   EXPECT_TRUE(detail()["volumesUnsaved"].get<bool>());
@@ -98,7 +100,7 @@ TEST_F(OptionsTest, AKnobGrabbedOffCentreStillStopsAtTheLeftEnd) {
   rt().input().touch("moved", L + 5, y);
   rt().tick();
   EXPECT_DOUBLE_EQ(k->x, L);
-  EXPECT_DOUBLE_EQ(global().volumeSound, 0);
+  EXPECT_DOUBLE_EQ(game::options().volumeSound, 0);
   rt().input().touch("ended", L + 5, y);
   rt().tick();
 }
@@ -119,7 +121,7 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.from << " -> " << k.path.back());
-    global().moveSpeed = k.from;
+    game::setMoveSpeed(k.from);
     game::saveData({{"moveSpeed", 6}});
     openOptions();
     auto knobObj = knob("speed");
@@ -133,7 +135,7 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
     }
     rt().input().touch("ended", k.path.back(), y);
     rt().tick();
-    EXPECT_EQ(global().moveSpeed, k.expect);
+    EXPECT_EQ(game::options().moveSpeed, k.expect);
     EXPECT_EQ(dataFile()["moveSpeed"], k.expect);
     const double place = k.expect == 6 ? L : (k.expect == 9 ? C : R);
     EXPECT_DOUBLE_EQ(knobObj->x, place);
@@ -142,7 +144,7 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
 }
 
 TEST_F(OptionsTest, HoldingRightMovesTheSoundKnobAPointATickSavingWhenItRests) {
-  global().volumeSound = 0.9;
+  game::setVolumeSound(0.9);
   openOptions();
   focusOn(3);
   auto k = knob("sound");
@@ -151,14 +153,14 @@ TEST_F(OptionsTest, HoldingRightMovesTheSoundKnobAPointATickSavingWhenItRests) {
   key("right", "began");
   for (int i = 0; i < 10; ++i) rt().tick();
   EXPECT_NEAR(k->x, x0 + 10, 1.0);
-  EXPECT_NEAR(global().volumeSound, (k->x - L) / W, 1e-9);
+  EXPECT_NEAR(game::options().volumeSound, (k->x - L) / W, 1e-9);
   EXPECT_EQ(dataFile().value("volumeSound", nlohmann::json()), before) << "saved while it moves";
   // the cursor rides on the knob and does not hide while the key is held
   EXPECT_DOUBLE_EQ(game::cursorObject()->cursor->x, k->x);
   for (int i = 0; i < 200; ++i) rt().tick();
   EXPECT_TRUE(game::cursorShown());
   EXPECT_DOUBLE_EQ(k->x, R);
-  EXPECT_DOUBLE_EQ(global().volumeSound, 1);
+  EXPECT_DOUBLE_EQ(game::options().volumeSound, 1);
   EXPECT_DOUBLE_EQ(dataFile()["volumeSound"], 1) << "not saved once it rested against the end";
   key("right", "ended");
   rt().tick();
@@ -166,23 +168,23 @@ TEST_F(OptionsTest, HoldingRightMovesTheSoundKnobAPointATickSavingWhenItRests) {
 }
 
 TEST_F(OptionsTest, ShortArrowPressesStepTheSpeedOnePlace) {
-  global().moveSpeed = 6;
+  game::setMoveSpeed(6);
   openOptions();
   focusOn(4);
   const int expect[] = {9, 12, 12};
   for (int e : expect) {
     press("right");
-    EXPECT_EQ(global().moveSpeed, e);
+    EXPECT_EQ(game::options().moveSpeed, e);
   }
   press("left");
-  EXPECT_EQ(global().moveSpeed, 9);
+  EXPECT_EQ(game::options().moveSpeed, 9);
   press("left");
-  EXPECT_EQ(global().moveSpeed, 6);
+  EXPECT_EQ(game::options().moveSpeed, 6);
   EXPECT_DOUBLE_EQ(knob("speed")->x, L);
 }
 
 TEST_F(OptionsTest, ArrowsOnAKnobDoNothingWhileTheCursorIsHidden) {
-  global().volumeMusic = 0.5;
+  game::setVolumeMusic(0.5);
   openOptions();
   focusOn(2);
   advance(5200);  // the cursor hides itself
@@ -196,14 +198,14 @@ TEST_F(OptionsTest, ArrowsOnAKnobDoNothingWhileTheCursorIsHidden) {
 }
 
 TEST_F(OptionsTest, FromPauseTheSpeedAndTheResetAreLocked) {
-  global().moveSpeed = 9;
-  global().isPause = true;
+  game::setMoveSpeed(9);
+  game::setPause(true);
   auto p = openOptions(false);
   EXPECT_FALSE(detail()["speed"]["active"].get<bool>());
   EXPECT_FALSE(detail()["speed"]["fill"].get<bool>());
   EXPECT_FALSE(p->buttons.at("resetdata")->isEnabled());
   drag("speed", {R});
-  EXPECT_EQ(global().moveSpeed, 9);
+  EXPECT_EQ(game::options().moveSpeed, 9);
   EXPECT_DOUBLE_EQ(knob("speed")->x, C);
   focusOn(7);
   press("select");
@@ -211,12 +213,12 @@ TEST_F(OptionsTest, FromPauseTheSpeedAndTheResetAreLocked) {
   EXPECT_EQ(kindOnScreen(), "option");
   // music still works, and close goes back to the pause
   drag("music", {knob("music")->x - 50});
-  EXPECT_LT(global().volumeMusic, 0.5);
+  EXPECT_LT(game::options().volumeMusic, 0.5);
   press("back");
   advance(500);
   EXPECT_EQ(kindOnScreen(), "pause");
   EXPECT_EQ(game::currentPopup()->comefrom, "option");
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
 }
 
 TEST_F(OptionsTest, ChoosingALanguageSavesItAndRebuildsThePanelInPlace) {
@@ -224,7 +226,7 @@ TEST_F(OptionsTest, ChoosingALanguageSavesItAndRebuildsThePanelInPlace) {
   focusOn(6);
   const auto before = p->group->numChildren();
   press("select");
-  EXPECT_EQ(global().language, "vn");
+  EXPECT_EQ(game::options().language, "vn");
   EXPECT_EQ(dataFile()["language"], "vn");
   EXPECT_EQ(detail()["check"], "vn");
   EXPECT_EQ(p->focused, 6);
@@ -237,20 +239,20 @@ TEST_F(OptionsTest, ChoosingALanguageSavesItAndRebuildsThePanelInPlace) {
   EXPECT_TRUE(vnImages);
   // the same language again rebuilds all the same; the knobs still take touches
   press("select");
-  EXPECT_EQ(global().language, "vn");
+  EXPECT_EQ(game::options().language, "vn");
   drag("music", {knob("music")->x + 30});
-  EXPECT_GT(global().volumeMusic, 0.5);
+  EXPECT_GT(game::options().volumeMusic, 0.5);
   // a touch on the English box works the same way
   auto en = p->focusList[4].obj->contentBounds();
   tap((en.xMin + en.xMax) / 2, (en.yMin + en.yMax) / 2);
-  EXPECT_EQ(global().language, "en");
+  EXPECT_EQ(game::options().language, "en");
   EXPECT_EQ(dataFile()["language"], "en");
   // closing over the menu hands control back
-  global().isPause = true;
+  game::setPause(true);
   p->buttons.at("closeoption")->press("ended");
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isPause);
 }
 
 TEST_F(OptionsTest, ResetFromTheMenusOptionsAndNoComesBackUnlocked) {
@@ -280,19 +282,19 @@ TEST_F(OptionsTest, ClosingWhileAKeyIsHeldStopsTheSlider) {
   key("left", "began");
   ticks(3);
   game::currentPopup()->buttons.at("closeoption")->press("ended");
-  EXPECT_FALSE(global().timer.has("slideChange"));
-  const double v = global().volumeSound;
+  EXPECT_FALSE(game::global().timer.has("slideChange"));
+  const double v = game::options().volumeSound;
   advance(600);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_DOUBLE_EQ(global().volumeSound, v);
+  EXPECT_DOUBLE_EQ(game::options().volumeSound, v);
 }
 
 TEST_F(OptionsTest, ALanguageChosenFromPauseShowsInThePauseThatReopens) {
-  global().isPause = true;
+  game::setPause(true);
   openOptions(false);
   focusOn(6);
   press("select");
-  ASSERT_EQ(global().language, "vn");
+  ASSERT_EQ(game::options().language, "vn");
   press("back");
   advance(500);
   auto p = game::currentPopup();

@@ -12,7 +12,17 @@
 #include "engine/display/display.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
+#include "game/state/game_config.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
+#include "game/state/level_run.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/play/boot_fish.h"
 #include "game/play/hud.h"
@@ -36,7 +46,7 @@ namespace fs = std::filesystem;
 class FakePopup : public engine::Scene {
  public:
   void create(const nlohmann::json& params) override {
-    if (params.is_object() && params.contains("popup")) global().popupName = params["popup"].get<std::string>();
+    if (params.is_object() && params.contains("popup")) game::setPopupName(params["popup"].get<std::string>());
   }
 };
 
@@ -65,7 +75,7 @@ class PlayLevel : public ::testing::Test {
   }
 
   void start(int level) {
-    global().level = level;
+    game::setLevel(level);
     ASSERT_TRUE(rt().scenes().gotoScene("scripts.level", {.effect = "", .time = 0, .params = {{"nameFile", ""}}}));
     rt().tick();
   }
@@ -74,8 +84,8 @@ class PlayLevel : public ::testing::Test {
   }
   // Until play starts: READY after 1 s, five letters, held 3 s, hidden.
   void untilPlay() {
-    for (int i = 0; i < 30 * 20 && !global().isPlaygame; ++i) rt().tick();
-    ASSERT_TRUE(global().isPlaygame);
+    for (int i = 0; i < 30 * 20 && !game::levelRun().isPlaygame; ++i) rt().tick();
+    ASSERT_TRUE(game::levelRun().isPlaygame);
   }
   std::shared_ptr<game::PlayArea> area() { return game::currentPlayArea(); }
   std::shared_ptr<game::MyFish> me() { return area() ? area()->myFish : nullptr; }
@@ -132,7 +142,7 @@ TEST_F(PlayLevel, BuildsLevelOneAndOpensWithReady) {
   auto hud = dump("hud");
   EXPECT_TRUE(hud["hasMenu"]);
   EXPECT_FALSE(hud["pauseEnabled"]);
-  EXPECT_FALSE(global().isPlaygame);
+  EXPECT_FALSE(game::levelRun().isPlaygame);
 
   wait(1100);
   wait(1000);
@@ -156,19 +166,18 @@ TEST_F(PlayLevel, EatingCountsScoresGrowsAndReplaces) {
   start(1);
   untilPlay();
   untilVulnerable();
-  auto& g = global();
   auto prey = schoolFish(1);
   ASSERT_TRUE(prey);
   int id = prey->id;
   bite(prey);
   EXPECT_TRUE(prey->hasEat());
   wait(200);  // the 80 ms shrink
-  EXPECT_DOUBLE_EQ(g.muctieu, 1);
-  EXPECT_EQ(g.totalscore, 1);
-  EXPECT_EQ(g.scorecurrent, 1);
-  ASSERT_TRUE(g.eatFish);
-  EXPECT_EQ((*g.eatFish)[1][6], 1);
-  EXPECT_EQ((*g.eatFish)[2][7], 0);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 1);
+  EXPECT_EQ(game::progress().totalscore, 1);
+  EXPECT_EQ(game::levelRun().scorecurrent, 1);
+  ASSERT_TRUE(game::levelRun().eatFish);
+  EXPECT_EQ(game::levelRun().eatFish->at(1).at(6), 1);
+  EXPECT_EQ(game::levelRun().eatFish->at(2).at(7), 0);
   // A fresh fish from the same record takes the eaten one's place and id.
   ASSERT_NE(area()->bootFish[static_cast<size_t>(id - 1)], prey);
   EXPECT_EQ(area()->bootFish[static_cast<size_t>(id - 1)]->id, id);
@@ -188,7 +197,7 @@ TEST_F(PlayLevel, EatingCountsScoresGrowsAndReplaces) {
 
   // One bite across two bands goes from size 1 straight to 3, one step faster only.
   double speed = me()->moveSpeed;
-  g.muctieu = 64.5;
+  game::setMuctieu(64.5);
   bite(schoolFish(1));
   wait(200);
   EXPECT_EQ(me()->levelFish(), 3);
@@ -199,8 +208,8 @@ TEST_F(PlayLevel, EatingCountsScoresGrowsAndReplaces) {
   bite(same);
   EXPECT_TRUE(same->hasEat());
   wait(200);
-  EXPECT_DOUBLE_EQ(g.muctieu, 65.5 + 5);
-  EXPECT_EQ((*g.eatFish)[3][9], 1);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 65.5 + 5);
+  EXPECT_EQ(game::levelRun().eatFish->at(3).at(9), 1);
 }
 
 TEST_F(PlayLevel, FoodVanishingMidBiteLeavesTheMouthOpenForTheNext) {
@@ -227,8 +236,8 @@ TEST_F(PlayLevel, OverlapOfMouthAndBodyEats) {
   prey->x = me()->obj->x - me()->fishW() / 2 - 2;
   prey->y = me()->obj->y;
   wait(400);
-  EXPECT_DOUBLE_EQ(global().muctieu, 1);
-  EXPECT_EQ(global().totalscore, 1);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 1);
+  EXPECT_EQ(game::progress().totalscore, 1);
 }
 
 TEST_F(PlayLevel, AReleasedStarCarriesItsEntryAndIsEatenForIt) {
@@ -252,18 +261,17 @@ TEST_F(PlayLevel, AReleasedStarCarriesItsEntryAndIsEatenForIt) {
   EXPECT_DOUBLE_EQ(star->y, y - *entry.velocity * 0.3);
 
   // Held at the mouth, the real overlap eats it: its percent on the bar, its score on the total.
-  auto& g = global();
-  const double bar = g.muctieu;
-  const int score = g.totalscore;
+  const double bar = game::levelRun().muctieu;
+  const int score = game::progress().totalscore;
   star->stop();
   star->x = me()->obj->x - me()->fishW() / 2 - 2;  // the player faces left
   star->y = me()->obj->y;
   wait(400);
   EXPECT_TRUE(star->isRemoved());
-  EXPECT_DOUBLE_EQ(g.muctieu, bar + *entry.percent);
-  EXPECT_EQ(g.totalscore, score + *entry.score);
-  ASSERT_EQ(g.eatSanvat.size(), 1u);
-  EXPECT_EQ(g.eatSanvat[0].star, 1);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, bar + *entry.percent);
+  EXPECT_EQ(game::progress().totalscore, score + *entry.score);
+  ASSERT_EQ(game::levelRun().eatSanvat.size(), 1u);
+  EXPECT_EQ(game::levelRun().eatSanvat[0].star, 1);
 }
 
 TEST_F(PlayLevel, ProtectedPlayerIsNotEatenButStillEats) {
@@ -282,14 +290,13 @@ TEST_F(PlayLevel, DeathPutsTheBarBackToTheBandAndRespawns) {
   start(1);
   untilPlay();
   untilVulnerable();
-  auto& g = global();
   // At size 3 with 25, 40, 35 the bar goes back to 65; score and counts stay.
-  g.muctieu = 64.5;
+  game::setMuctieu(64.5);
   bite(schoolFish(1));
   wait(200);
   ASSERT_EQ(me()->levelFish(), 3);
-  g.muctieu = 80;
-  int score = g.totalscore;
+  game::setMuctieu(80);
+  int score = game::progress().totalscore;
   double speed = me()->moveSpeed;
   untilVulnerable();
   // Only a larger fish eats the player; a size-3 player has none above it in level 1, so
@@ -299,16 +306,16 @@ TEST_F(PlayLevel, DeathPutsTheBarBackToTheBandAndRespawns) {
   eatenBy(schoolFish(3));
   EXPECT_TRUE(me()->hasEat());
   wait(200);
-  EXPECT_EQ(g.lifeFish, 2);
-  EXPECT_EQ(g.dieFish, 1);
+  EXPECT_EQ(game::progress().lifeFish, 2);
+  EXPECT_EQ(game::levelRun().dieFish, 1);
   EXPECT_FALSE(me()->body);
   wait(3000);
   EXPECT_TRUE(dump("hud")["fail"]);
   shot("level1_sorry");
   for (int i = 0; i < 30 * 10 && !me()->body; ++i) rt().tick();
   ASSERT_TRUE(me()->body);  // run again: a new entry
-  EXPECT_DOUBLE_EQ(g.muctieu, 25);  // the start of size 2's band
-  EXPECT_EQ(g.totalscore, score);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 25);  // the start of size 2's band
+  EXPECT_EQ(game::progress().totalscore, score);
   EXPECT_DOUBLE_EQ(me()->moveSpeed, speed);
   EXPECT_EQ(dump("hud")["lifeFish"], "2");
   EXPECT_TRUE(me()->isProtected());
@@ -319,13 +326,12 @@ TEST_F(PlayLevel, LastLifeLostEndsTheGame) {
   start(1);
   untilPlay();
   untilVulnerable();
-  auto& g = global();
-  g.lifeFish = 0;
+  game::setLives(0);
   me()->setLevelFish(1);
   eatenBy(schoolFish(2));
   wait(200);
-  EXPECT_TRUE(g.isGameOver);
-  EXPECT_FALSE(g.isPlaygame);
+  EXPECT_TRUE(game::levelRun().isGameOver);
+  EXPECT_FALSE(game::levelRun().isPlaygame);
   wait(2200);
   EXPECT_EQ(dump("hud")["popup"], "gameover");
 }
@@ -335,20 +341,19 @@ TEST_F(PlayLevel, WinningSwimsOffAndRecordsTheWin) {
   start(1);
   untilPlay();
   untilVulnerable();
-  auto& g = global();
-  g.muctieu = 99.5;
+  game::setMuctieu(99.5);
   bite(schoolFish(1));
   wait(200);
-  EXPECT_TRUE(g.isWin);
+  EXPECT_TRUE(game::levelRun().isWin);
   EXPECT_TRUE(me()->isProtected());
   // Full lives and no bonus angel: the bonus phase ends 2 s after the win.
   wait(2100);
   for (int i = 0; i < 30 * 5 && !dump("hud")["win"].get<bool>(); ++i) rt().tick();
   EXPECT_TRUE(dump("hud")["win"]);
-  EXPECT_FALSE(g.isPlaygame);
+  EXPECT_FALSE(game::levelRun().isPlaygame);
   EXPECT_FALSE(dump("hud")["pauseEnabled"]);
   shot("level1_perpect");
-  auto saved = rt().files().read(g.filename);
+  auto saved = rt().files().read(game::config().filename);
   ASSERT_TRUE(saved);
   auto rec = nlohmann::json::parse(*saved);
   EXPECT_EQ(rec["levelCurrent"], 1);
@@ -364,14 +369,13 @@ TEST_F(PlayLevel, WinningShortOfLivesSendsThemUpFirst) {
   start(1);
   untilPlay();
   untilVulnerable();
-  auto& g = global();
-  g.lifeFish = 1;
-  g.muctieu = 99.5;
+  game::setLives(1);
+  game::setMuctieu(99.5);
   bite(schoolFish(1));
   wait(2200);
   ASSERT_TRUE(area()->upReward);
   EXPECT_EQ(area()->upReward->record.loop.value_or(0), 2);
-  EXPECT_FALSE(g.isViaScene);
+  EXPECT_FALSE(game::levelRun().isViaScene);
   // Two extra lives rise one after another (pace 3 to 7), then 3 s later the exit may run.
   for (int i = 0; i < 30 * 40 && area()->upReward->isLoop(); ++i) rt().tick();
   EXPECT_EQ(area()->upReward->obj.size(), 2u);
@@ -393,8 +397,8 @@ TEST_F(PlayLevel, BackOpensThePauseOnceAndBackAgainResumes) {
   EXPECT_TRUE(level->backPressed());
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "scripts.popup");
-  EXPECT_TRUE(global().isPause);
-  EXPECT_TRUE(global().isShowing);
+  EXPECT_TRUE(game::screenFlags().isPause);
+  EXPECT_TRUE(game::screenFlags().isShowing);
   EXPECT_FALSE(bodies_running());
   // The world holds still: school fish do not move, the music is paused.
   auto f = schoolFish(1);
@@ -407,13 +411,13 @@ TEST_F(PlayLevel, BackOpensThePauseOnceAndBackAgainResumes) {
   EXPECT_DOUBLE_EQ(f->y, fy);
 
   // The popup names itself "pause"; back now resumes.
-  global().isBack = false;
+  game::setBack(false);
   EXPECT_TRUE(level->backPressed());
   wait(1000);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  EXPECT_FALSE(global().isPause);
-  EXPECT_FALSE(global().isShowing);
-  EXPECT_FALSE(global().isBack);
+  EXPECT_FALSE(game::screenFlags().isPause);
+  EXPECT_FALSE(game::screenFlags().isShowing);
+  EXPECT_FALSE(game::screenFlags().isBack);
   EXPECT_TRUE(bodies_running());
 }
 
@@ -421,16 +425,16 @@ TEST_F(PlayLevel, PauseButtonDoesNothingAfterTheWin) {
   rt().scenes().registerScene("scripts.popup", [] { return std::make_shared<FakePopup>(); });
   start(1);
   untilPlay();
-  global().isWin = true;
+  game::setWin(true);
   game::classControl::pauseButton("began");
   game::classControl::pauseButton("ended");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
-  global().isWin = false;
+  game::setWin(false);
   game::classControl::pauseButton("ended");
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "scripts.popup");
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
 }
 
 TEST_F(PlayLevel, WrongTargetsHideTheLevel) {
@@ -440,7 +444,7 @@ TEST_F(PlayLevel, WrongTargetsHideTheLevel) {
   auto root = engine::Group::create(nullptr);
   game::classControl::loadLevel(root);
   EXPECT_DOUBLE_EQ(root->alpha, 0);
-  EXPECT_FALSE(global().isPlaygame);
+  EXPECT_FALSE(game::levelRun().isPlaygame);
   EXPECT_TRUE(game::classControl::newMenu({25, 40, 35}));
   // Marks at 25 % and 65 % of the bar: their right edges on those fractions.
   double bw = game::classControl::state().menu->barWidth;
@@ -458,15 +462,15 @@ TEST_F(PlayLevel, LeavingTheLevelStopsAndReleasesEverything) {
   EXPECT_TRUE(rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
   wait(500);
   EXPECT_FALSE(game::currentPlayArea());
-  EXPECT_EQ(global().audio.count("ingame"), 0u);
-  EXPECT_EQ(global().audio.count("eat1"), 0u);
-  EXPECT_TRUE(global().timer.empty() || global().timer.size() <= 1);
+  EXPECT_EQ(game::loadedAssets().audio.count("ingame"), 0u);
+  EXPECT_EQ(game::loadedAssets().audio.count("eat1"), 0u);
+  EXPECT_TRUE(game::global().timer.empty() || game::global().timer.size() <= 1);
   // reset hands over to the level loading, which loads the sounds again and builds the level.
   EXPECT_EQ(rt().scenes().currentId(), "scripts.loadgame");
   for (int i = 0; i < 30 * 10 && rt().scenes().currentId() != "scripts.level"; ++i) rt().tick();
   EXPECT_EQ(rt().scenes().currentId(), "scripts.level");
-  EXPECT_EQ(global().audio.count("ingame"), 1u);
-  EXPECT_EQ(global().audio.count("tangtruong"), 1u);
+  EXPECT_EQ(game::loadedAssets().audio.count("ingame"), 1u);
+  EXPECT_EQ(game::loadedAssets().audio.count("tangtruong"), 1u);
   wait(500);
   ASSERT_TRUE(game::currentPlayArea());
   EXPECT_EQ(dump("counts")["bootFish"], 22);
@@ -479,7 +483,7 @@ TEST_F(PlayLevel, EveryLevelBuildsAndStarts) {
       start(n);
     } else {
       // A level cannot be entered from itself: replay goes through reset and the loading.
-      global().level = n;
+      game::setLevel(n);
       ASSERT_TRUE(rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
       for (int i = 0; i < 30 * 10 && (rt().scenes().currentId() != "scripts.level" || !area()); ++i) rt().tick();
     }
@@ -527,7 +531,7 @@ TEST_F(PlayLevel, SchoolFishFleeChaseAndSwimOutAfterTheWin) {
   EXPECT_TRUE(hunter->isInArea);
 
   // After the win every school fish swims out, and the eaten are not replaced.
-  global().isWin = true;
+  game::setWin(true);
   wait(100);
   auto f = schoolFish(1);
   ASSERT_TRUE(f);
@@ -554,7 +558,7 @@ TEST_F(PlayLevel, NoticeBoardShowsEachPreyTwoSecondsThenHides) {
   EXPECT_FALSE(me()->noticeIsShow);
   EXPECT_DOUBLE_EQ(me()->groupNotice->alpha, 0);
   // Growing announces the new size's prey.
-  global().muctieu = 24.5;
+  game::setMuctieu(24.5);
   auto prey = schoolFish(1);
   bite(prey);
   wait(200);
@@ -572,7 +576,7 @@ TEST_F(PlayLevel, PointsFlyIntoTheBarAndItEndsOnTheLatestTotal) {
   wait(100);
   bite(schoolFish(1));
   wait(100);
-  EXPECT_EQ(global().totalscore, 2);
+  EXPECT_EQ(game::progress().totalscore, 2);
   wait(3000);  // up 50 over 400 ms, then to the score at 0.6 a millisecond
   EXPECT_EQ(dump("hud")["totalScore"], "2");
 }

@@ -6,6 +6,9 @@
 
 #include "engine/driver/script.h"
 #include "game/services/ads_manager.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 using namespace popuptest;
 using game::global;
@@ -44,8 +47,8 @@ TEST_P(PopupSides, BuiltOffScreenOnItsSideAndSlidesHomeIn400ms) {
   EXPECT_TRUE(p->isShown());
   EXPECT_EQ(p->group->x, 0);
   EXPECT_EQ(p->group->y, 0);
-  EXPECT_EQ(global().popupName, c.kind);
-  EXPECT_TRUE(global().isShowScene);
+  EXPECT_EQ(game::screenFlags().popupName, c.kind);
+  EXPECT_TRUE(game::screenFlags().isShowScene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PopupSides,
@@ -139,18 +142,18 @@ TEST_F(PopupTest, BackOnTheEndOfLevelPopupsDoesNothing) {
 
 TEST_F(PopupTest, BackPressesCloseOnPauseAndTheLevelResumes) {
   auto p = open("pause");
-  global().isPause = true;
+  game::setPause(true);
   press("back");
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isPause);
   EXPECT_EQ(HostScene::resumed, 1);
-  EXPECT_FALSE(global().popupName);
+  EXPECT_FALSE(game::screenFlags().popupName);
 }
 
 TEST_F(PopupTest, ChainingKeepsTheSceneBeneathPaused) {
   auto p = open("pause");
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
   p->buttons.at("option")->press("ended");
   advance(450);
   auto o = game::currentPopup();
@@ -158,7 +161,7 @@ TEST_F(PopupTest, ChainingKeepsTheSceneBeneathPaused) {
   EXPECT_EQ(o->kind, "option");
   EXPECT_EQ(o->comefrom, "pause");
   EXPECT_FALSE(o->feature);
-  EXPECT_TRUE(global().isPause);
+  EXPECT_TRUE(game::screenFlags().isPause);
   EXPECT_EQ(HostScene::resumed, 0);
   advance(500);
   o->buttons.at("closeoption")->press("ended");
@@ -202,17 +205,17 @@ TEST_F(PopupTest, InterstitialsAreRequestedAtTheEndOfLevelSlidesOnly) {
 }
 
 TEST_F(PopupTest, ResetTakesBackTheLevelsPointsAndLives) {
-  auto& g = global();
-  g.totalscore = 500;
-  g.scorecurrent = 120;
-  g.lifeFish = 2;
-  g.dieFish = 2;
-  g.upFish = 1;
+  game::setTotalScore(500);
+  game::addScoreCurrent(120);  // from a fresh run
+  game::setLives(2);
+  game::countLifeLost();
+  game::countLifeLost();
+  game::countLifeEaten();
   auto p = open("pause");
   p->buttons.at("reset")->press("ended");
   advance(1200);
-  EXPECT_EQ(g.totalscore, 380);
-  EXPECT_EQ(g.lifeFish, 3);
+  EXPECT_EQ(game::progress().totalscore, 380);
+  EXPECT_EQ(game::progress().lifeFish, 3);
   ASSERT_EQ(TargetScene::entered.size(), 1u);
   EXPECT_EQ(TargetScene::entered[0].first, "scripts.reset");
   EXPECT_EQ(TargetScene::entered[0].second["nameFile"], "test.host");
@@ -227,7 +230,7 @@ TEST_F(PopupTest, NextGoesToTheMapToStartTheNextLevel) {
   ASSERT_EQ(TargetScene::entered.size(), 1u);
   EXPECT_EQ(TargetScene::entered[0].first, "scripts.map");
   EXPECT_EQ(TargetScene::entered[0].second["active"], "next");
-  EXPECT_TRUE(global().isPause);  // the chain never handed control back
+  EXPECT_TRUE(game::screenFlags().isPause);  // the chain never handed control back
 }
 
 TEST_F(PopupTest, EndOfGameAnswersGoToTheMenuNamingTheKind) {
@@ -247,14 +250,13 @@ TEST_F(PopupTest, EndOfGameAnswersGoToTheMenuNamingTheKind) {
 }
 
 TEST_F(PopupTest, QuitAnsweredNoResumesTheMenuAndYesEndsTheApp) {
-  auto& g = global();
-  g.isExit = true;
+  game::setExit(true);
   auto p = open("quit", "menu");
   p->buttons.at("noexit")->press("ended");
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_FALSE(g.isPause);
-  EXPECT_FALSE(g.isExit);
+  EXPECT_FALSE(game::screenFlags().isPause);
+  EXPECT_FALSE(game::screenFlags().isExit);
   EXPECT_EQ(HostScene::resumed, 1);
   EXPECT_FALSE(rt().exitRequested());
   open("quit", "menu")->buttons.at("yesexit")->press("ended");
@@ -262,8 +264,7 @@ TEST_F(PopupTest, QuitAnsweredNoResumesTheMenuAndYesEndsTheApp) {
 }
 
 TEST_F(PopupTest, TheLevelReportListsEveryFishTypeAndTheStars) {
-  auto& g = global();
-  g.scorecurrent = 345;
+  game::addScoreCurrent(345);  // from a fresh run
   auto has = [&](const std::string& s) {
     auto all = engine::visibleTexts();
     return std::count(all.begin(), all.end(), s);
@@ -272,8 +273,8 @@ TEST_F(PopupTest, TheLevelReportListsEveryFishTypeAndTheStars) {
   open("pause");
   EXPECT_EQ(has("345"), 0);
   rt().scenes().hideOverlay();
-  g.eatFish = game::EatFishTable{{1, {{5, 3}, {6, 0}}}, {2, {{7, 1}}}};
-  g.eatSanvat = {game::EatSanvat{2}};
+  game::setEatFish(game::EatFishTable{{1, {{5, 3}, {6, 0}}}, {2, {{7, 1}}}});
+  for (int i = 0; i < 2; ++i) game::countStarEaten();
   auto p = open("complete");
   EXPECT_EQ(has("x"), 4);
   EXPECT_EQ(has("345"), 1);
@@ -292,10 +293,10 @@ TEST_F(PopupTest, TheLevelReportListsEveryFishTypeAndTheStars) {
 }
 
 TEST_F(PopupTest, AnUnknownKindGivesControlStraightBack) {
-  global().isPause = false;
+  game::setPause(false);
   game::openPopup("nonsense", "level");
   advance(100);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isPause);
   EXPECT_GE(logsContaining("unknown kind"), 1);
 }

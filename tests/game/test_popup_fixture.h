@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "game/state/global.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/startup/startup.h"
 #include "game/support/focus_cursor.h"
@@ -30,18 +31,16 @@ class HostScene : public engine::Scene {
   static inline int began = 0, ended = 0, resumed = 0;
   void overlayBegan(const std::string&, const nlohmann::json&) override {
     ++began;
-    auto& g = game::global();
-    if (g.isPause) return;
-    g.isPause = true;
-    g.isShowing = true;
+    if (game::screenFlags().isPause) return;
+    game::setPause(true);
+    game::setShowing(true);
   }
   void overlayEnded(const std::string&) override {
     ++ended;
-    auto& g = game::global();
-    if (g.isPause) return;
-    g.isBack = false;
-    g.popupName.reset();
-    g.isShowing = false;
+    if (game::screenFlags().isPause) return;
+    game::setBack(false);
+    game::setPopupName(std::nullopt);
+    game::setShowing(false);
     ++resumed;
   }
 };
@@ -78,8 +77,8 @@ class PopupTest : public ::testing::Test {
     for (const char* id : {"scripts.menu", "scripts.map", "scripts.reset", "scripts.loadgame"})
       sc.registerScene(id, [] { return std::make_shared<TargetScene>(); });
     sc.gotoScene("test.host");
-    game::global().nameFile = "test.host";
-    game::global().isShowScene = true;
+    game::setNameFile("test.host");
+    game::setShowScene(true);
   }
   void TearDown() override {
     rt().reset();

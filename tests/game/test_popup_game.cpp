@@ -1,5 +1,8 @@
 // "playgame" and "resetdata": continue, new game and the data reset against data.txt.
 #include "test_popup_fixture.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 
 using namespace popuptest;
 using game::global;
@@ -16,16 +19,16 @@ nlohmann::json saved(int levelOpen, int levelCurrent, int totalScore, int lifeFi
 
 TEST_F(PopupTest, ContinueResumesTheSavedGameAfterTheMusicFades) {
   writeData(saved(9, 4, 120, 2));
-  global().isPause = true;
+  game::setPause(true);
   auto p = open("playgame", "menu");
   p->buttons.at("continue")->press("ended");
-  EXPECT_EQ(global().level, 4);
-  EXPECT_EQ(global().totalscore, 120);
-  EXPECT_EQ(global().lifeFish, 2);
+  EXPECT_EQ(game::progress().level, 4);
+  EXPECT_EQ(game::progress().totalscore, 120);
+  EXPECT_EQ(game::progress().lifeFish, 2);
   EXPECT_TRUE(rt().scenes().isLoaded("scripts.map"));
   advance(500);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_TRUE(global().isPause);  // the menu stays paused until the scene changes
+  EXPECT_TRUE(game::screenFlags().isPause);  // the menu stays paused until the scene changes
   EXPECT_TRUE(TargetScene::entered.empty());
   advance(1200);
   ASSERT_EQ(TargetScene::entered.size(), 1u);
@@ -44,8 +47,8 @@ TEST_F(PopupTest, NewGameKeepsTheUnlockedLevelsAndDropsTheSavedGame) {
   for (const Case c : {Case{9, true}, Case{1, false}}) {
     SCOPED_TRACE(c.levelOpen);
     writeData(saved(c.levelOpen, c.levelOpen > 1 ? 4 : 0, 120, 2));
-    global().totalscore = 77;
-    global().lifeFish = 1;
+    game::setTotalScore(77);
+    game::setLives(1);
     TargetScene::entered.clear();
     auto p = open("playgame", "menu");
     p->buttons.at("newgame")->press("ended");
@@ -56,9 +59,9 @@ TEST_F(PopupTest, NewGameKeepsTheUnlockedLevelsAndDropsTheSavedGame) {
     EXPECT_EQ(file["totalScore"], 0);
     EXPECT_EQ(file["lifeFish"], 3);
     EXPECT_EQ(file["language"], "vn");  // settings untouched
-    EXPECT_EQ(global().level, c.levelOpen);
-    EXPECT_EQ(global().totalscore, 0);
-    EXPECT_EQ(global().lifeFish, 3);
+    EXPECT_EQ(game::progress().level, c.levelOpen);
+    EXPECT_EQ(game::progress().totalscore, 0);
+    EXPECT_EQ(game::progress().lifeFish, 3);
     ASSERT_EQ(TargetScene::entered.size(), 1u);
     EXPECT_EQ(TargetScene::entered[0].second["active"], "new");
     EXPECT_EQ(TargetScene::entered[0].second["select"], c.select);
@@ -68,7 +71,7 @@ TEST_F(PopupTest, NewGameKeepsTheUnlockedLevelsAndDropsTheSavedGame) {
 
 TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
   writeData(saved(9, 4, 120, 2));
-  global().isPause = true;
+  game::setPause(true);
   auto p = open("playgame", "menu");
   std::filesystem::remove(dir_ / "data.txt");
   for (const char* b : {"continue", "newgame"}) {
@@ -79,7 +82,7 @@ TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
     EXPECT_FALSE(p->buttons.at(b)->isEnabled());
   }
   EXPECT_TRUE(TargetScene::entered.empty());
-  EXPECT_EQ(global().level, 1);
+  EXPECT_EQ(game::progress().level, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data.txt"));  // nothing written behind its back
   // an unreadable file is the same
   std::ofstream(dir_ / "data.txt") << "{ not json";
@@ -91,7 +94,7 @@ TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
   q->buttons.at("closeplaygame")->press("ended");
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
-  EXPECT_FALSE(global().isPause);
+  EXPECT_FALSE(game::screenFlags().isPause);
 }
 
 TEST_F(PopupTest, ContinueRefusesAFinishedOrMissingGame) {
@@ -106,9 +109,9 @@ TEST_F(PopupTest, ContinueRefusesAFinishedOrMissingGame) {
 TEST_F(PopupTest, ResetDataKeepsTheSettingsAndLocksEveryLevelButTheFirst) {
   writeData(saved(17, 6, 900, 1));
   ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
-  global().username = "Lan";
-  global().level = 17;
-  global().isPause = true;
+  game::setUsername("Lan");
+  game::setLevel(17);
+  game::setPause(true);
   auto p = open("resetdata", "option");
   p->buttons.at("yesresetdata")->press("ended");
   advance(450);
@@ -123,26 +126,26 @@ TEST_F(PopupTest, ResetDataKeepsTheSettingsAndLocksEveryLevelButTheFirst) {
   EXPECT_DOUBLE_EQ(file["volumeMusic"], 0.3);
   EXPECT_DOUBLE_EQ(file["volumeSound"], 0.7);
   EXPECT_EQ(file["isGamepad"], false);
-  EXPECT_EQ(global().level, 1);
-  EXPECT_FALSE(global().username);
-  EXPECT_FALSE(global().isPause);
+  EXPECT_EQ(game::progress().level, 1);
+  EXPECT_FALSE(game::options().username);
+  EXPECT_FALSE(game::screenFlags().isPause);
   EXPECT_EQ(HostScene::resumed, 1);
 }
 
 TEST_F(PopupTest, AResetThatFailsLeavesEverythingAsItWas) {
   // a folder in the file's place: nothing can be written there
   std::filesystem::create_directories(dir_ / "data.txt" / "keep");
-  global().level = 17;
-  global().username = "Lan";
-  global().isPause = true;
+  game::setLevel(17);
+  game::setUsername("Lan");
+  game::setPause(true);
   auto p = open("resetdata", "option");
   p->buttons.at("yesresetdata")->press("ended");
   advance(1000);
   EXPECT_EQ(kindOnScreen(), "resetdata");
   EXPECT_FALSE(p->buttons.at("yesresetdata")->isEnabled());
   EXPECT_TRUE(p->buttons.at("noresetdata")->isEnabled());
-  EXPECT_EQ(global().level, 17);
-  EXPECT_EQ(global().username, "Lan");
-  EXPECT_TRUE(global().isPause);
+  EXPECT_EQ(game::progress().level, 17);
+  EXPECT_EQ(game::options().username, "Lan");
+  EXPECT_TRUE(game::screenFlags().isPause);
   EXPECT_GE(logsContaining("could not"), 1);
 }

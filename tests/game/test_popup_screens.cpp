@@ -3,6 +3,9 @@
 #include "test_popup_fixture.h"
 
 #include "game/support/bmf_font.h"
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
 
 using namespace popuptest;
 using game::global;
@@ -24,16 +27,15 @@ void collectTexts(const std::shared_ptr<engine::Group>& g, std::vector<std::shar
 TEST_F(PopupTest, EveryKindFitsItsPanelInBothLanguages) {
   const fs::path shots = fs::path(REEFBITE_BINARY_DIR) / "popup_screens";
   fs::create_directories(shots);
-  auto& g = global();
-  g.totalscore = 123456;
-  g.scorecurrent = 4321;
-  g.eatFish = game::EatFishTable{{1, {{5, 12}, {6, 3}}}, {2, {{7, 1}, {8, 0}}}, {3, {{9, 2}}}};
-  g.eatSanvat = {game::EatSanvat{4}};
+  game::setTotalScore(123456);
+  game::addScoreCurrent(4321);  // from a fresh run
+  game::setEatFish(game::EatFishTable{{1, {{5, 12}, {6, 3}}}, {2, {{7, 1}, {8, 0}}}, {3, {{9, 2}}}});
+  for (int i = 0; i < 4; ++i) game::countStarEaten();
   for (const char* lang : {"en", "vn"}) {
     for (const char* kind :
          {"pause", "complete", "win", "gameover", "exit", "quit", "option", "playgame", "resetdata"}) {
       SCOPED_TRACE(std::string(kind) + " " + lang);
-      g.language = lang;
+      game::setLanguage(lang);
       auto p = open(kind, "menu", std::string("full"));
       ASSERT_TRUE(p);
       ASSERT_TRUE(p->panel);

@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
 #include "game/state/save_data.h"
 
 namespace fs = std::filesystem;
@@ -73,14 +75,13 @@ TEST_F(SaveDataTest, SettingsRoundTrip) {
   EXPECT_TRUE(game::saveData({{"levelOpen", 9}}));
   game::resetGlobal();
   ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
-  const game::Global& g = game::global();
-  EXPECT_EQ(g.language, "vn");
-  EXPECT_EQ(g.volumeMusic, 0.25);
-  EXPECT_EQ(g.volumeSound, 1);
-  EXPECT_EQ(g.moveSpeed, 12);
-  EXPECT_FALSE(g.isGamepad);
-  EXPECT_EQ(g.level, 9);
-  EXPECT_EQ(g.totalscore, 0);  // the game in progress is not loaded here
+  EXPECT_EQ(game::options().language, "vn");
+  EXPECT_EQ(game::options().volumeMusic, 0.25);
+  EXPECT_EQ(game::options().volumeSound, 1);
+  EXPECT_EQ(game::options().moveSpeed, 12);
+  EXPECT_FALSE(game::options().isGamepad);
+  EXPECT_EQ(game::progress().level, 9);
+  EXPECT_EQ(game::progress().totalscore, 0);  // the game in progress is not loaded here
 }
 
 TEST_F(SaveDataTest, MissingKeysAreFilledAndUnknownOnesKeptButNeverAdded) {
@@ -115,11 +116,11 @@ TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
     put(bad);
     EXPECT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Unreadable);
     EXPECT_EQ(raw(), bad) << "not rewritten while loading";
-    EXPECT_EQ(game::global().level, 1);
+    EXPECT_EQ(game::progress().level, 1);
     EXPECT_FALSE(game::readSaveData().has_value());
     EXPECT_FALSE(game::continueSavedGame());
 
-    game::global().language = "vn";
+    game::setLanguage("vn");
     EXPECT_TRUE(game::saveData({{"levelOpen", 30}}));  // the partial is ignored
     json expect = kFull;
     expect["language"] = "vn";
@@ -174,9 +175,8 @@ TEST_F(SaveDataTest, WinsRaiseTheOpenLevelOnlyForward) {
   json record = kFull;
   record["levelOpen"] = 7;
   put(record.dump());
-  game::Global& g = game::global();
-  g.totalscore = 340;
-  g.lifeFish = 2;
+  game::setTotalScore(340);
+  game::setLives(2);
   EXPECT_TRUE(game::saveLevelWon(3));
   json f = file();
   EXPECT_EQ(f["levelOpen"], 7);
@@ -188,12 +188,12 @@ TEST_F(SaveDataTest, WinsRaiseTheOpenLevelOnlyForward) {
   EXPECT_EQ(file()["levelOpen"], 8);
 
   // continue picks up after the last level won
-  g.totalscore = 0;
-  g.lifeFish = 3;
+  game::setTotalScore(0);
+  game::setLives(3);
   EXPECT_TRUE(game::continueSavedGame());
-  EXPECT_EQ(g.level, 7);
-  EXPECT_EQ(g.totalscore, 340);
-  EXPECT_EQ(g.lifeFish, 2);
+  EXPECT_EQ(game::progress().level, 7);
+  EXPECT_EQ(game::progress().totalscore, 340);
+  EXPECT_EQ(game::progress().lifeFish, 2);
 
   // the last level ends the game in progress and leaves levelOpen alone
   EXPECT_TRUE(game::saveLevelWon(44));
@@ -207,9 +207,9 @@ TEST_F(SaveDataTest, WinsRaiseTheOpenLevelOnlyForward) {
   EXPECT_TRUE(game::saveLevelWon(5));
   EXPECT_TRUE(game::saveNoGameInProgress());
   EXPECT_EQ(file()["levelCurrent"], 0);
-  g.level = 2;
+  game::setLevel(2);
   EXPECT_TRUE(game::startNewGameFromSave());
-  EXPECT_EQ(g.level, 8);
+  EXPECT_EQ(game::progress().level, 8);
 }
 
 TEST_F(SaveDataTest, ResetKeepsSettingsAndDropsProgress) {
@@ -221,7 +221,7 @@ TEST_F(SaveDataTest, ResetKeepsSettingsAndDropsProgress) {
   record["levelCurrent"] = 19;
   put(record.dump());
   ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
-  game::global().username = "Minh";
+  game::setUsername("Minh");
   EXPECT_TRUE(game::resetSaveData());
   const json f = file();
   EXPECT_EQ(f["language"], "vn");
@@ -229,8 +229,8 @@ TEST_F(SaveDataTest, ResetKeepsSettingsAndDropsProgress) {
   EXPECT_EQ(f["volumeSound"], 0.3);
   EXPECT_EQ(f["levelOpen"], 1);
   EXPECT_EQ(f["levelCurrent"], 0);
-  EXPECT_EQ(game::global().level, 1);
-  EXPECT_FALSE(game::global().username.has_value());
+  EXPECT_EQ(game::progress().level, 1);
+  EXPECT_FALSE(game::options().username.has_value());
 }
 
 TEST(SaveDataNoFolder, AFolderThatCannotBeWrittenFailsQuietly) {
@@ -254,7 +254,7 @@ TEST_F(SaveDataTest, AnUnusablePartialValueKeepsTheFilesValue) {
   record["levelOpen"] = 12;
   record["volumeSound"] = 0.4;
   put(record.dump());
-  game::global().level = 3;
+  game::setLevel(3);
   EXPECT_TRUE(game::saveData({{"levelOpen", "twelve"}, {"volumeSound", 7}, {"moveSpeed", 10}}));
   const json f = file();
   EXPECT_EQ(f["levelOpen"], 12);

@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
 #include "game/startup/startup.h"
 #include "game/support/key_controller.h"
@@ -65,12 +68,12 @@ class SetupKeyTest : public ::testing::Test {
 
   // Start-up's part: the key map read (none unless a test wrote one), then the scene.
   void enter() {
-    game::keyController::setupKey(game::global().key_controller);
+    game::keyController::setupKey(game::config().key_controller);
     rt().scenes().gotoScene("test.host");
     rt().scenes().gotoScene(game::kSetupKeyScene, {.effect = "fade", .time = 400, .params = {{"nameFile", "test.host"}}});
     advance(500);
     ASSERT_EQ(rt().scenes().currentId(), game::kSetupKeyScene);
-    ASSERT_TRUE(game::global().isShowScene);
+    ASSERT_TRUE(game::screenFlags().isShowScene);
   }
 
   static void ticks(int n) {
@@ -167,7 +170,7 @@ TEST_F(SetupKeyTest, FullAssignmentWithWarningsThenConfirm) {
   ASSERT_FALSE(StandIn::entered.empty());
   EXPECT_EQ(StandIn::entered.back()["nameFile"], game::kSetupKeyScene);
   EXPECT_FALSE(rt().scenes().isLoaded(game::kSetupKeyScene));
-  EXPECT_TRUE(game::global().isGamepad);
+  EXPECT_TRUE(game::options().isGamepad);
   auto data = nlohmann::json::parse(file("data.txt").value_or("{}"));
   EXPECT_EQ(data["isGamepad"], true);
 
@@ -185,7 +188,7 @@ TEST_F(SetupKeyTest, FullAssignmentWithWarningsThenConfirm) {
 
   // The next start reads that map: complete, so the game goes to the menu, and the keys work.
   game::keyController::reset();
-  game::keyController::setupKey(game::global().key_controller);
+  game::keyController::setupKey(game::config().key_controller);
   EXPECT_TRUE(game::keyController::getStageSetup());
   EXPECT_EQ(game::LoadScene::chooseNext(), "scripts.menu");
   std::vector<std::string> seen;
@@ -258,7 +261,7 @@ TEST_F(SetupKeyTest, TouchAnywhereChoosesTouchPlay) {
   for (const auto& c : std::vector<Case>{{"background", false, 120, 300}, {"play now", true, 0, 0}}) {
     SCOPED_TRACE(c.where);
     fs::remove(dir_ / "data.txt");
-    game::global().isGamepad = true;
+    game::setGamepad(true);
     enter();
     pressKey("x");
     pressKey("a");  // half-way through an assignment
@@ -274,7 +277,7 @@ TEST_F(SetupKeyTest, TouchAnywhereChoosesTouchPlay) {
     rt().input().touch("ended", x, y);
     advance(600);
     EXPECT_EQ(rt().scenes().currentId(), "scripts.menu");
-    EXPECT_FALSE(game::global().isGamepad);
+    EXPECT_FALSE(game::options().isGamepad);
     auto data = nlohmann::json::parse(file("data.txt").value_or("{}"));
     EXPECT_EQ(data["isGamepad"], false);
     EXPECT_FALSE(file("key_setup.sys"));
@@ -287,9 +290,9 @@ TEST_F(SetupKeyTest, TouchAnywhereChoosesTouchPlay) {
     // The next start: no key map, but touch play is saved, so the menu with the defaults.
     game::resetGlobal();
     game::loadSaveDataAtStart();
-    EXPECT_FALSE(game::global().isGamepad);
+    EXPECT_FALSE(game::options().isGamepad);
     game::keyController::reset();
-    game::keyController::setupKey(game::global().key_controller);
+    game::keyController::setupKey(game::config().key_controller);
     EXPECT_FALSE(game::keyController::getStageSetup());
     EXPECT_EQ(game::LoadScene::chooseNext(), "scripts.menu");
     EXPECT_TRUE(game::keyController::getStageSetup());
@@ -309,12 +312,12 @@ TEST_F(SetupKeyTest, TouchPlayKeepsAMapConfirmedEarlier) {
   advance(600);
   EXPECT_EQ(file("key_setup.sys"), earlier);
   game::keyController::reset();
-  game::keyController::setupKey(game::global().key_controller);
+  game::keyController::setupKey(game::config().key_controller);
   EXPECT_EQ(game::keyController::state().key_setup[0].keyName, std::optional<std::string>("a"));
 }
 
 TEST_F(SetupKeyTest, KeyPressedBeforeTheSceneDoesNotArmIt) {
-  game::keyController::setupKey(game::global().key_controller);
+  game::keyController::setupKey(game::config().key_controller);
   rt().scenes().gotoScene("test.host");
   down("m");  // held in the menu to get here
   rt().scenes().gotoScene(game::kSetupKeyScene, {.effect = "fade", .time = 400, .params = {{"nameFile", "test.host"}}});
@@ -348,7 +351,7 @@ TEST_F(SetupKeyTest, BackTwiceEndsTheGameWithinTheToast) {
 }
 
 TEST_F(SetupKeyTest, PromptsInVietnamese) {
-  game::global().language = "vn";
+  game::setLanguage("vn");
   enter();
   auto s = game::currentSetupKey();
   EXPECT_EQ(s->title->text(), "Cấu hình phím");

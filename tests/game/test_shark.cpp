@@ -7,6 +7,9 @@
 #include "game/play/boot_fish.h"
 #include "game/play/shark.h"
 #include "test_shark_fixture.h"
+#include "game/state/game_config.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 
 using game::Shark;
 
@@ -103,14 +106,14 @@ TEST_F(SharkTest, EatsAnUnprotectedPlayerOfAnySizeButNeverAProtectedOne) {
     auto me = player(c.size, c.isProtected);
     auto s = shark(sharkRecord(0));
     s->run();
-    int lives = game::global().lifeFish;
+    int lives = game::progress().lifeFish;
     auto e = contact(s->body, c.mine, me->body, c.its);
     s->onCollision(e);
     EXPECT_EQ(me->hasEat(), c.eaten);
     wait(200);
     EXPECT_EQ(me->body == nullptr, c.eaten);
-    EXPECT_EQ(game::global().lifeFish, c.eaten ? lives - 1 : lives);
-    EXPECT_EQ(game::global().dieFish, c.eaten ? 1 : 0);
+    EXPECT_EQ(game::progress().lifeFish, c.eaten ? lives - 1 : lives);
+    EXPECT_EQ(game::levelRun().dieFish, c.eaten ? 1 : 0);
     TearDown();
   }
 }
@@ -119,12 +122,12 @@ TEST_F(SharkTest, TheLastLifeEatenEndsTheGame) {
   auto me = player(2, false);
   auto s = shark(sharkRecord(0));
   s->run();
-  game::global().lifeFish = 0;
+  game::setLives(0);
   auto e = contact(s->body, "1", me->body, "2");
   s->onCollision(e);
   wait(200);
-  EXPECT_TRUE(game::global().isGameOver);
-  EXPECT_EQ(game::global().dieFish, 0);
+  EXPECT_TRUE(game::levelRun().isGameOver);
+  EXPECT_EQ(game::levelRun().dieFish, 0);
 }
 
 TEST_F(SharkTest, AnEatenSchoolFishIsReplacedUntilTheWin) {
@@ -140,7 +143,7 @@ TEST_F(SharkTest, AnEatenSchoolFishIsReplacedUntilTheWin) {
     area_->groupFish->insert(f);
     auto s = shark(sharkRecord(0));
     s->run();
-    game::global().isWin = won;
+    game::setWin(won);
     auto e = contact(s->body, "1", f->body, "2");
     s->onCollision(e);
     EXPECT_TRUE(f->hasEat());
@@ -195,7 +198,7 @@ TEST_F(SharkTest, TheWarningSignKeepsItsScreenEdgeWhileTheCameraMoves) {
 TEST_F(SharkTest, AfterTheWinTheNextCrossingDoesNotHappen) {
   auto s = shark(sharkRecord(0));
   s->run();
-  game::global().isWin = true;
+  game::setWin(true);
   wait(3000);
   EXPECT_EQ(s->loop, 0);
   EXPECT_EQ(s->obj->alpha, 0);

@@ -19,7 +19,13 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
+#include "game/state/display_scale.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/state/loaded_assets.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/startup/startup.h"
 #include "game/support/bmf_font.h"
 
@@ -111,10 +117,9 @@ TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
   auto& settings = engine::rt().settings();
   settings.set(game::settings::kScoreServer, "http://scores.test:8080/");
   engine::rt().display().setPixelSize(1600, 480);
-  game::global().level = 17;  // start-up begins from the initial values
+  game::setLevel(17);  // start-up begins from the initial values
   su::start();
   wait(100);
-  auto& g = game::global();
   EXPECT_EQ(engine::rt().scenes().currentId(), "scripts.load");
   auto texts = engine::visibleTexts();
   ASSERT_FALSE(texts.empty());
@@ -129,19 +134,19 @@ TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
                    "expect global.key_controller.4.keyName center\n"),
             0);
   wait(3500);  // past 50 %: the saved progress is read or created
-  EXPECT_EQ(g.url, "http://scores.test:8080/api/brinovo/sendscore.php");
-  EXPECT_TRUE(g.bmf.arial && g.bmf.uvn_dalat && g.bmf.uvn_dalat2);
-  EXPECT_EQ(g.bmf.arial->path, "bitfont/arial");
-  EXPECT_EQ(g.level, 1);
-  EXPECT_DOUBLE_EQ(game::_dxScale, 0.5);
-  EXPECT_DOUBLE_EQ(game::_dyScale, 1);
+  EXPECT_EQ(game::config().url, "http://scores.test:8080/api/brinovo/sendscore.php");
+  EXPECT_TRUE(game::loadedAssets().bmf.arial && game::loadedAssets().bmf.uvn_dalat && game::loadedAssets().bmf.uvn_dalat2);
+  EXPECT_EQ(game::loadedAssets().bmf.arial->path, "bitfont/arial");
+  EXPECT_EQ(game::progress().level, 1);
+  EXPECT_DOUBLE_EQ(game::displayScale().dx, 0.5);
+  EXPECT_DOUBLE_EQ(game::displayScale().dy, 1);
   EXPECT_TRUE(fs::exists(dir_ / "data.txt"));  // first start writes the default record
-  EXPECT_FALSE(g.isShowScene);                 // the loading scene never marks itself shown
+  EXPECT_FALSE(game::screenFlags().isShowScene);                 // the loading scene never marks itself shown
 
   // A resized window publishes new factors.
   engine::rt().display().setPixelSize(800, 960);
-  EXPECT_DOUBLE_EQ(game::_dxScale, 1);
-  EXPECT_DOUBLE_EQ(game::_dyScale, 0.5);
+  EXPECT_DOUBLE_EQ(game::displayScale().dx, 1);
+  EXPECT_DOUBLE_EQ(game::displayScale().dy, 0.5);
 
 }
 
@@ -150,7 +155,7 @@ TEST_F(StartupTest, MissingFontsLeaveTheGameRunning) {
   su::start();
   wait(100);
   EXPECT_EQ(engine::rt().scenes().currentId(), "scripts.load");
-  EXPECT_EQ(game::global().bmf.arial, nullptr);
+  EXPECT_EQ(game::loadedAssets().bmf.arial, nullptr);
 }
 
 TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
@@ -161,15 +166,14 @@ TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
   scenes.registerScene("test.overlay", [] { return std::make_shared<engine::Scene>(); });
   su::installBackKeyHook();
   auto& input = engine::rt().input();
-  auto& g = game::global();
 
   scenes.gotoScene("test.handles");
   wait(100);
-  g.isShowScene = false;  // still entering
+  game::setShowScene(false);  // still entering
   EXPECT_FALSE(input.key("down", "back"));
   EXPECT_EQ(*presses, 0);
 
-  g.isShowScene = true;
+  game::setShowScene(true);
   EXPECT_TRUE(input.key("down", "back"));
   EXPECT_EQ(*presses, 1);
   EXPECT_FALSE(input.key("up", "back"));
@@ -188,7 +192,7 @@ TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
   // A scene that does not handle it: unhandled, and the game goes on.
   scenes.gotoScene("test.ignores");
   wait(100);
-  g.isShowScene = true;
+  game::setShowScene(true);
   EXPECT_FALSE(input.key("down", "back"));
   EXPECT_EQ(*presses, 3);
   EXPECT_FALSE(engine::rt().exitRequested());
@@ -219,8 +223,8 @@ TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
     // Loading, the level loading scene's counter, its fade.
     wait(14000);
     EXPECT_EQ(engine::rt().scenes().currentId(), c.scene);
-    EXPECT_EQ(game::global().level, c.globalLevel);
-    EXPECT_EQ(game::global().audio.count("touch"), 1u);  // the menu sounds are loaded
+    EXPECT_EQ(game::progress().level, c.globalLevel);
+    EXPECT_EQ(game::loadedAssets().audio.count("touch"), 1u);  // the menu sounds are loaded
   }
 }
 
@@ -229,11 +233,10 @@ TEST_F(StartupTest, SavedSettingsAreReadBeforeTheLevel) {
                                       R"("lifeFish":3,"moveSpeed":12,"volumeMusic":0.25,"volumeSound":0.5,"isGamepad":false})";
   su::start();
   wait(4000);  // past 50 %
-  auto& g = game::global();
-  EXPECT_EQ(g.language, "vn");
-  EXPECT_EQ(g.level, 9);
-  EXPECT_EQ(g.moveSpeed, 12);
-  EXPECT_FALSE(g.isGamepad);
+  EXPECT_EQ(game::options().language, "vn");
+  EXPECT_EQ(game::progress().level, 9);
+  EXPECT_EQ(game::options().moveSpeed, 12);
+  EXPECT_FALSE(game::options().isGamepad);
   EXPECT_EQ(script("expect audio.1.volume 0\nexpect audio.2.volume 0.5\nexpect audio.20.volume 0.5\n"), 0);
 }
 

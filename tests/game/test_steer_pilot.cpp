@@ -12,12 +12,14 @@
 #include "engine/scene/scene.h"
 #include "engine/system/files.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
 #include "game/autopilot/autopilot.h"
 #include "game/startup/startup.h"
 #include "game/support/key_controller.h"
 #include "game/play/boot_fish.h"
 #include "game/play/my_fish.h"
 #include "game/play/play_kit.h"
+#include "game/state/screen_flags.h"
 
 namespace {
 
@@ -96,14 +98,14 @@ TEST_F(AutopilotPlays, TakesTheStickAndEatsThePrey) {
 
   const double x0 = scene->fish->obj->x;
   bool held = false;
-  for (int i = 0; i < 300 && game::global().muctieu == 0; ++i) {
+  for (int i = 0; i < 300 && game::levelRun().muctieu == 0; ++i) {
     engine::rt().tick();
     held = held || fingerDown();
   }
   EXPECT_TRUE(held);
   EXPECT_GT(scene->fish->obj->x, x0);
   EXPECT_FALSE(scene->fish->isLeft);  // it turned towards the prey
-  EXPECT_DOUBLE_EQ(game::global().muctieu, 1);
+  EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 1);
 }
 
 TEST_F(AutopilotPlays, LetsGoWhileTheLevelIsPaused) {
@@ -113,14 +115,14 @@ TEST_F(AutopilotPlays, LetsGoWhileTheLevelIsPaused) {
   ticks(45);
   ASSERT_TRUE(fingerDown());
   scene->fish->pause();  // an overlay opened: the stick stops
-  game::global().isPause = true;
+  game::setPause(true);
   ticks(2);
   EXPECT_FALSE(engine::rt().input().focus(game::autopilot::kTouchId));
   const double x = scene->fish->obj->x;
   ticks(10);
   EXPECT_EQ(scene->fish->obj->x, x);
 
-  game::global().isPause = false;
+  game::setPause(false);
   scene->fish->resume();
   ticks(3);
   EXPECT_TRUE(fingerDown());

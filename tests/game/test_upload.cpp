@@ -2,6 +2,8 @@
 #include "test_leaderboard_fixture.h"
 
 #include "game/services/score_client.h"
+#include "game/state/game_config.h"
+#include "game/state/global.h"
 
 using namespace onlinetest;
 namespace sc = game::scoreClient;
@@ -70,8 +72,8 @@ TEST_F(UploadTest, TheRequestCarriesItsFourParametersInOrder) {
   StubServer stub;
   stub.set("/api/brinovo/sendscore.php", {200, "OK", 0});
   useScoreServer(stub.base() + "/");
-  ASSERT_EQ(game::global().url, stub.base() + "/api/brinovo/sendscore.php");
-  auto r = get(sc::uploadUrl(game::global().url, "Blue Fish 7", 98765, "My Phone\n2", 1920, 1080));
+  ASSERT_EQ(game::config().url, stub.base() + "/api/brinovo/sendscore.php");
+  auto r = get(sc::uploadUrl(game::config().url, "Blue Fish 7", 98765, "My Phone\n2", 1920, 1080));
   EXPECT_EQ(r.status, 200);
   ASSERT_EQ(stub.targets().size(), 1u);
   EXPECT_EQ(stub.targets()[0],
@@ -83,7 +85,7 @@ TEST_F(UploadTest, TheServerStoresNamesAsTypedAfterItsDecoding) {
   ASSERT_TRUE(server.ok()) << server.error;
   useScoreServer(server.base());
   for (const auto& [name, score] : std::vector<std::pair<std::string, int>>{{"Blue Fish 7", 500}, {"C\xC3\xA1", 400}}) {
-    auto r = get(sc::uploadUrl(game::global().url, name, score, "Desk Top", 800, 480));
+    auto r = get(sc::uploadUrl(game::config().url, name, score, "Desk Top", 800, 480));
     ASSERT_EQ(r.status, 200) << name << " " << r.body;
   }
   auto list = get(server.base() + sc::listPath(3));

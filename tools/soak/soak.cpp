@@ -38,6 +38,8 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 #include "game/startup/startup.h"
 #include "game/autopilot/autopilot.h"
 #include "game/play/level_data.h"
@@ -104,14 +106,13 @@ class SoakPlayer : public engine::System {
     }
     if (now < busyUntil_ || pendingRelease_ || rt().scenes().isTransitioning()) return;
 
-    auto& g = game::global();
     if (auto p = game::currentPopup(); p && !rt().scenes().overlayId().empty()) {
       if (p->isShown() && now - stateSince_ > 700) popup(*p);
       return;
     }
     const std::string scene = rt().scenes().currentId();
     if (scene == "scripts.level") {
-      level(g, now);
+      level(now);
     } else if (scene == "scripts.menu") {
       if (now - stateSince_ > 1500) {
         if (finished_) {
@@ -127,7 +128,7 @@ class SoakPlayer : public engine::System {
       // play (the highest open level), or its dot when there is one.
       if (now - stateSince_ > 6000) {
         auto view = rt().scenes().current() ? rt().scenes().current()->view() : nullptr;
-        auto dot = findNamed(view, "dot" + std::to_string(g.level));
+        auto dot = findNamed(view, "dot" + std::to_string(game::progress().level));
         if (dot && now - stateSince_ < 20000) {
           auto b = dot->contentBounds();
           tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 3000);
@@ -149,10 +150,9 @@ class SoakPlayer : public engine::System {
 
   std::string describe() const {
     auto p = game::currentPopup();
-    const auto& g = game::global();
     std::string s = rt().scenes().currentId() + "|" + rt().scenes().overlayId();
     if (p && !rt().scenes().overlayId().empty()) s += ":" + p->kind;
-    s += "|" + std::to_string(g.level) + (g.isPlaygame ? "|play" : "|still");
+    s += "|" + std::to_string(game::progress().level) + (game::levelRun().isPlaygame ? "|play" : "|still");
     return s;
   }
 
@@ -204,23 +204,22 @@ class SoakPlayer : public engine::System {
   }
 
   void popup(game::PopupScene& p) {
-    auto& g = game::global();
-    const Detour d = detourFor(g.level);
-    const bool detourDue = !detourDone_.count(g.level);
+    const Detour d = detourFor(game::progress().level);
+    const bool detourDue = !detourDone_.count(game::progress().level);
     const std::string& k = p.kind;
     if (k == "pause") {
       if (detourDue && d == Detour::Options && !optionsSeen_) {
         optionsSeen_ = true;
         press(p, "option");
       } else if (detourDue && d == Detour::Replay) {
-        detourDone_.insert(g.level);
+        detourDone_.insert(game::progress().level);
         note("replay");
         press(p, "reset");
       } else if (detourDue && (d == Detour::LeaveNo || d == Detour::LeaveAndContinue)) {
         press(p, "home");
       } else {
         if (detourDue && (d == Detour::Resume || d == Detour::Options)) {
-          detourDone_.insert(g.level);
+          detourDone_.insert(game::progress().level);
           note(d == Detour::Resume ? "pause-resume" : "pause-options");
         }
         press(p, "close");
@@ -229,19 +228,19 @@ class SoakPlayer : public engine::System {
       press(p, "closeoption");
     } else if (k == "exit") {
       if (detourDue && (d == Detour::LeaveAndContinue || d == Detour::LeaveAtComplete)) {
-        detourDone_.insert(g.level);
+        detourDone_.insert(game::progress().level);
         note(d == Detour::LeaveAndContinue ? "leave-mid-level" : "leave-at-complete");
         press(p, "yesexit");
       } else {
         if (detourDue && d == Detour::LeaveNo) {
-          detourDone_.insert(g.level);
+          detourDone_.insert(game::progress().level);
           note("leave-no");
         }
         press(p, "noexit");
       }
     } else if (k == "complete") {
-      if (replays_[g.level] < replaysPerLevel_) {
-        ++replays_[g.level];
+      if (replays_[game::progress().level] < replaysPerLevel_) {
+        ++replays_[game::progress().level];
         note("replay-after-win");
         press(p, "reset");
         return;
@@ -275,10 +274,10 @@ class SoakPlayer : public engine::System {
     }
   }
 
-  void level(game::Global& g, double now) {
-    if (!g.isPlaygame) {
+  void level(double now) {
+    if (!game::levelRun().isPlaygame) {
       wasPlaying_ = false;
-      if (g.isWin && !countedWin_) {
+      if (game::levelRun().isWin && !countedWin_) {
         countedWin_ = true;
         ++wonThisProcess_;
         ++won_;
@@ -292,19 +291,19 @@ class SoakPlayer : public engine::System {
       countedWin_ = false;
       playStart_ = now;
       suicidal_ = false;
-      if (g.level != currentLevel_) startLevel(g.level);
+      if (game::progress().level != currentLevel_) startLevel(game::progress().level);
       else if (!levels_.empty()) levels_.back()["replayRssKb"].push_back(residentKb());
-      if (detourFor(g.level) == Detour::GameOver && !detourDone_.count(g.level)) {
-        detourDone_.insert(g.level);
-        g.lifeFish = 1;
+      if (detourFor(game::progress().level) == Detour::GameOver && !detourDone_.count(game::progress().level)) {
+        detourDone_.insert(game::progress().level);
+        game::setLives(1);
         suicidal_ = true;
         note("going for a game over");
       }
       nextNoise_ = now + std::uniform_int_distribution<int>(2000, 6000)(rng_);
     }
     // the detours that start with a pause, once into the level
-    const Detour d = detourFor(g.level);
-    if (!detourDone_.count(g.level) && d != Detour::LeaveAtComplete && d != Detour::GameOver &&
+    const Detour d = detourFor(game::progress().level);
+    if (!detourDone_.count(game::progress().level) && d != Detour::LeaveAtComplete && d != Detour::GameOver &&
         now - playStart_ > 8000) {
       key("back", 1500);
       return;
@@ -339,7 +338,7 @@ class SoakPlayer : public engine::System {
   }
 
   void note(const std::string& what) {
-    engine::log("soak: " + what + " (level " + std::to_string(game::global().level) + ")");
+    engine::log("soak: " + what + " (level " + std::to_string(game::progress().level) + ")");
     if (!levels_.empty()) levels_.back()["events"].push_back(what);
     writeReport();
   }

@@ -1,0 +1,32 @@
+#pragma once
+// The stretch-compensation factors `_dxScale` and `_dyScale`: 1 on a 5:3 screen. Drawn
+// pieces that must keep their shape on a stretched canvas scale by them.
+#include <utility>
+
+namespace game {
+
+struct DisplayScale {
+  double dx = 1;  // `_dxScale`
+  double dy = 1;  // `_dyScale`
+};
+
+// Read by anyone; written only by publishScale (display_scale.cpp).
+const DisplayScale& displayScale();
+
+namespace libFunction {
+// The stretch-compensation factors for a window of this size showing the 800 x 480 canvas
+// stretched on each axis: with sx, sy the canvas units per window pixel and m the larger,
+// (sx / m, sy / m). The axis stretched less keeps 1. A window with no area gives (1, 1).
+std::pair<double, double> getScale(double windowWidth, double windowHeight);
+}  // namespace libFunction
+
+// Publishes the factors for this window size (start-up and every resize).
+void publishScale(double windowWidth, double windowHeight);
+
+// Publishes factors the display has worked out itself.
+void setDisplayScale(double dx, double dy);
+
+// Back to (1, 1) (part of resetGlobal).
+void resetDisplayScale();
+
+}  // namespace game
