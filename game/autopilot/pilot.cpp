@@ -12,11 +12,11 @@
 #include "game/state/level_run.h"
 #include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
-#include "game/autopilot/autopilot.h"
 #include "game/play/boot_fish.h"
 #include "game/play/my_fish.h"
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
+#include "game/autopilot/autopilot.h"
 
 namespace game::autopilot {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/core/runtime.h"
-#include "game/play/my_fish.h"
+#include "game/state/global.h"
 #include "game/state/progress.h"
 #include "game/support/audio_channels.h"
-#include "game/state/global.h"
+#include "game/play/my_fish.h"
 
 namespace game {
 

@@ -9,16 +9,16 @@
 #include "engine/display/mask.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
-#include "game/state/scene_ids.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/state/global.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
-#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
+#include "game/state/scene_ids.h"
+#include "game/state/screen_flags.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
-#include "game/state/global.h"
 
 namespace game::classControl {
 

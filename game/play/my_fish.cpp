@@ -5,17 +5,17 @@
 #include <set>
 
 #include "engine/core/runtime.h"
-#include "game/state/save_data.h"
-#include "game/play/boot_fish.h"
-#include "game/play/hud.h"
-#include "game/play/pickup.h"
-#include "game/play/bubble_emitter.h"
-#include "game/play/sanvat_emitter.h"
 #include "game/state/game_config.h"
+#include "game/state/global.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
-#include "game/state/global.h"
+#include "game/state/save_data.h"
+#include "game/play/boot_fish.h"
+#include "game/play/bubble_emitter.h"
+#include "game/play/hud.h"
+#include "game/play/pickup.h"
+#include "game/play/sanvat_emitter.h"
 
 namespace game {
 

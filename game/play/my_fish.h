@@ -13,10 +13,10 @@
 #include "engine/core/tween.h"
 #include "engine/display/group.h"
 #include "engine/display/image.h"
+#include "game/state/level_run.h"
 #include "game/play/play_rules.h"
 #include "game/play/steering.h"
 #include "game/play/swim_fish.h"
-#include "game/state/level_run.h"
 
 namespace game {
 

@@ -10,11 +10,11 @@
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
 #include "game/state/screen_flags.h"
+#include "game/support/audio_channels.h"
+#include "game/support/bmf_font.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
-#include "game/support/bmf_font.h"
-#include "game/support/audio_channels.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {

@@ -5,15 +5,15 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
-#include "game/state/scene_ids.h"
 #include "game/state/game_config.h"
+#include "game/state/global.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/progress.h"
+#include "game/state/scene_ids.h"
+#include "game/state/screen_flags.h"
 #include "game/play/play_kit.h"
 #include "game/scenes/level.h"
 #include "game/scenes/scene_kit.h"
-#include "game/state/screen_flags.h"
-#include "game/state/global.h"
 
 namespace game {
 

@@ -7,10 +7,10 @@
 #include "game/state/game_config.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/screen_flags.h"
+#include "game/support/audio_channels.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
-#include "game/support/audio_channels.h"
 #include "game/services/ads_manager.h"
 
 namespace game {

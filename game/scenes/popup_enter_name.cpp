@@ -5,17 +5,17 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
-#include "game/state/scene_ids.h"
 #include "game/state/game_config.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
+#include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/keyboard.h"
-#include "game/services/score_client.h"
 #include "game/text/language.h"
+#include "game/services/score_client.h"
 
 namespace game {
 

@@ -2,15 +2,15 @@
 // game or start a new one) and "resetdata" (forget all progress, keep the settings).
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/state/scene_ids.h"
 #include "game/state/game_config.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
-#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
+#include "game/state/scene_ids.h"
+#include "game/state/screen_flags.h"
 #include "game/support/audio_channels.h"
-#include "game/scenes/popup.h"
 #include "game/text/language.h"
+#include "game/scenes/popup.h"
 
 namespace game {
 

@@ -5,14 +5,14 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
-#include "game/state/scene_ids.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
+#include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
-#include "game/scenes/popup.h"
 #include "game/text/language.h"
+#include "game/scenes/popup.h"
 
 namespace game {
 

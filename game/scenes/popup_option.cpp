@@ -11,13 +11,13 @@
 #include "engine/display/mask.h"
 #include "engine/input/input.h"
 #include "game/state/game_config.h"
+#include "game/state/global.h"
 #include "game/state/options.h"
 #include "game/state/save_data.h"
-#include "game/support/focus_cursor.h"
-#include "game/support/audio_channels.h"
-#include "game/scenes/popup.h"
 #include "game/state/screen_flags.h"
-#include "game/state/global.h"
+#include "game/support/audio_channels.h"
+#include "game/support/focus_cursor.h"
+#include "game/scenes/popup.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #include "game/scenes/reset.h"
 
 #include "engine/core/runtime.h"
-#include "game/state/scene_ids.h"
-#include "game/scenes/scene_kit.h"
-#include "game/state/screen_flags.h"
 #include "game/state/global.h"
+#include "game/state/scene_ids.h"
+#include "game/state/screen_flags.h"
+#include "game/scenes/scene_kit.h"
 
 namespace game {
 

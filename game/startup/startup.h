@@ -6,9 +6,9 @@
 
 #include "engine/driver/app.h"
 #include "engine/input/touch.h"
-#include "game/state/settings_keys.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/state/settings_keys.h"
 
 namespace game::startup {
 

@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/state/game_config.h"
+#include "game/state/global.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
-#include "game/state/global.h"
 
 namespace game::classControl {
 

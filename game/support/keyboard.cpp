@@ -11,9 +11,9 @@
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/loaded_assets.h"
+#include "game/support/bmf_font.h"
 #include "game/support/key_controller.h"
 #include "game/support/keyboard_tones.h"
-#include "game/support/bmf_font.h"
 
 namespace game {
 

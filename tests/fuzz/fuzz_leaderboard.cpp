@@ -10,11 +10,11 @@
 #include "engine/net/http.h"
 #include "fuzz_common.h"
 #include "fuzz_loopback.h"
-#include "game/startup/startup.h"
+#include "game/state/game_config.h"
+#include "game/services/score_client.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/score_client.h"
-#include "game/state/game_config.h"
+#include "game/startup/startup.h"
 
 using engine::rt;
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <optional>
 
+#include "test_shark_fixture.h"
+#include "game/state/global.h"
+#include "game/state/level_run.h"
+#include "game/state/progress.h"
 #include "game/play/angel.h"
 #include "game/play/pickup.h"
 #include "game/play/sanvat_emitter.h"
-#include "test_shark_fixture.h"
-#include "game/state/level_run.h"
-#include "game/state/progress.h"
-#include "game/state/global.h"
 
 using game::Angel;
 

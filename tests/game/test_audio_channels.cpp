@@ -16,8 +16,8 @@
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
-#include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
+#include "game/support/lib_function.h"
 #include "tests/common/wav.h"
 
 namespace fs = std::filesystem;

@@ -2,10 +2,10 @@
 // menu's music coming back when it closes.
 #include "test_menu_fixture.h"
 
-#include "game/support/bmf_font.h"
-#include "game/scenes/credit.h"
 #include "game/state/game_config.h"
 #include "game/state/screen_flags.h"
+#include "game/support/bmf_font.h"
+#include "game/scenes/credit.h"
 
 namespace screensb {
 namespace {

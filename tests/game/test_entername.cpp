@@ -1,16 +1,16 @@
 // The "entername" popup over a scene that pauses beneath it, with the game's keyboard.
 #include "test_leaderboard_fixture.h"
 
+#include "game/state/level_run.h"
+#include "game/state/options.h"
+#include "game/state/progress.h"
+#include "game/state/screen_flags.h"
 #include "game/support/keyboard.h"
+#include "game/text/language.h"
+#include "game/services/score_client.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/popup_enter_name.h"
 #include "game/scenes/register_popup.h"
-#include "game/services/score_client.h"
-#include "game/text/language.h"
-#include "game/state/level_run.h"
-#include "game/state/options.h"
-#include "game/state/screen_flags.h"
-#include "game/state/progress.h"
 
 using namespace onlinetest;
 

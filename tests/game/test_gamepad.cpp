@@ -28,13 +28,13 @@
 #include "engine/system/files.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
-#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
-#include "game/startup/startup.h"
+#include "game/state/screen_flags.h"
 #include "game/support/key_controller.h"
 #include "game/play/shape.h"
-#include "game/scenes/ads_calls.h"
 #include "game/services/ads_manager.h"
+#include "game/scenes/ads_calls.h"
+#include "game/startup/startup.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/support/keyboard_tones.h"
 #include "game/state/loaded_assets.h"
+#include "game/support/keyboard_tones.h"
 
 namespace keystest {
 namespace {

@@ -11,11 +11,11 @@
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/save_data.h"
-#include "game/startup/startup.h"
-#include "game/support/key_controller.h"
 #include "game/support/bmf_font.h"
+#include "game/support/key_controller.h"
 #include "game/support/keyboard.h"
 #include "game/support/text_box.h"
+#include "game/startup/startup.h"
 
 namespace keystest {
 

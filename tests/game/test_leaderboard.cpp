@@ -1,13 +1,13 @@
 // The leaderboard against the real score server and against replies of the test's choosing.
 #include "test_leaderboard_fixture.h"
 
-#include "game/support/bmf_font.h"
-#include "game/services/score_client.h"
-#include "game/text/language.h"
 #include "game/state/game_config.h"
-#include "game/state/screen_flags.h"
-#include "game/state/options.h"
 #include "game/state/global.h"
+#include "game/state/options.h"
+#include "game/state/screen_flags.h"
+#include "game/support/bmf_font.h"
+#include "game/text/language.h"
+#include "game/services/score_client.h"
 
 using namespace onlinetest;
 using game::LeaderboardScene;

@@ -11,15 +11,15 @@
 
 #include "engine/engine.h"
 #include "engine/net/http.h"
+#include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/save_data.h"
-#include "game/startup/startup.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/key_controller.h"
+#include "game/services/ads_manager.h"
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
-#include "game/services/ads_manager.h"
-#include "game/state/game_config.h"
+#include "game/startup/startup.h"
 #include "test_leaderboard_servers.h"
 
 namespace onlinetest {

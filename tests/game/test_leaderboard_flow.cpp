@@ -3,11 +3,11 @@
 #include "test_menu_fixture.h"
 
 #include "engine/net/http.h"
-#include "game/scenes/leaderboard.h"
-#include "game/scenes/register_online.h"
-#include "game/services/score_client.h"
 #include "test_leaderboard_servers.h"
 #include "game/state/game_config.h"
+#include "game/services/score_client.h"
+#include "game/scenes/leaderboard.h"
+#include "game/scenes/register_online.h"
 
 namespace {
 

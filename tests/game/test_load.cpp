@@ -3,10 +3,10 @@
 // of the next scene.
 #include "test_menu_fixture.h"
 
-#include "game/scenes/load.h"
 #include "game/state/loaded_assets.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
+#include "game/scenes/load.h"
 
 namespace screensb {
 namespace {

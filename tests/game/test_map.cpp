@@ -3,10 +3,10 @@
 // dots and the buttons, and the back key.
 #include "test_menu_fixture.h"
 
-#include "game/play/level_data.h"
+#include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
-#include "game/state/options.h"
+#include "game/play/level_data.h"
 
 namespace screensb {
 namespace {

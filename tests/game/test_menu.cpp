@@ -3,10 +3,10 @@
 // pause and resume.
 #include "test_menu_fixture.h"
 
-#include "game/play/bubble_emitter.h"
+#include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
-#include "game/state/options.h"
+#include "game/play/bubble_emitter.h"
 
 namespace screensb {
 namespace {

@@ -2,12 +2,12 @@
 // a saved game after a restart.
 #include "test_menu_fixture.h"
 
-#include "game/play/boot_fish.h"
-#include "game/play/my_fish.h"
-#include "game/scenes/level.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
+#include "game/play/boot_fish.h"
+#include "game/play/my_fish.h"
+#include "game/scenes/level.h"
 
 namespace screensb {
 namespace {

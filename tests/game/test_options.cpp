@@ -2,9 +2,9 @@
 // its three places, held keys move a knob a point a tick, the locked state from pause, the
 // language rebuilt in place, and the way to the data reset.
 #include "test_popup_fixture.h"
+#include "game/state/global.h"
 #include "game/state/options.h"
 #include "game/state/screen_flags.h"
-#include "game/state/global.h"
 
 using namespace popuptest;
 using game::global;

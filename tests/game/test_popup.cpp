@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "engine/driver/script.h"
-#include "game/services/ads_manager.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
+#include "game/services/ads_manager.h"
 
 using namespace popuptest;
 using game::global;

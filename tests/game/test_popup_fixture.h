@@ -12,13 +12,13 @@
 
 #include "engine/engine.h"
 #include "game/state/global.h"
-#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
-#include "game/startup/startup.h"
+#include "game/state/screen_flags.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/key_controller.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/register_popup.h"
+#include "game/startup/startup.h"
 
 namespace popuptest {
 

@@ -2,10 +2,10 @@
 // left in the build folder (popup_screens/<kind>_<lang>.png) for people to look at.
 #include "test_popup_fixture.h"
 
-#include "game/support/bmf_font.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
+#include "game/support/bmf_font.h"
 
 using namespace popuptest;
 using game::global;

@@ -12,14 +12,14 @@
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/options.h"
-#include "game/state/screen_flags.h"
 #include "game/state/save_data.h"
-#include "game/startup/startup.h"
-#include "game/support/key_controller.h"
+#include "game/state/screen_flags.h"
 #include "game/support/bmf_font.h"
+#include "game/support/key_controller.h"
 #include "game/scenes/load.h"
 #include "game/scenes/register_keys.h"
 #include "game/scenes/setup_key.h"
+#include "game/startup/startup.h"
 
 namespace {
 

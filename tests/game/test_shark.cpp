@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "game/play/boot_fish.h"
-#include "game/play/shark.h"
 #include "test_shark_fixture.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
+#include "game/play/boot_fish.h"
+#include "game/play/shark.h"
 
 using game::Shark;
 

@@ -26,8 +26,8 @@
 #include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
-#include "game/startup/startup.h"
 #include "game/support/bmf_font.h"
+#include "game/startup/startup.h"
 
 namespace fs = std::filesystem;
 namespace su = game::startup;

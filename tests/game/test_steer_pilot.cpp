@@ -13,13 +13,13 @@
 #include "engine/system/files.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
-#include "game/autopilot/autopilot.h"
-#include "game/startup/startup.h"
+#include "game/state/screen_flags.h"
 #include "game/support/key_controller.h"
 #include "game/play/boot_fish.h"
 #include "game/play/my_fish.h"
 #include "game/play/play_kit.h"
-#include "game/state/screen_flags.h"
+#include "game/autopilot/autopilot.h"
+#include "game/startup/startup.h"
 
 namespace {
 

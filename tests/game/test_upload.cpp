@@ -1,9 +1,9 @@
 // The score upload: the name checks, the encoding rule, the request as the server sees it.
 #include "test_leaderboard_fixture.h"
 
-#include "game/services/score_client.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
+#include "game/services/score_client.h"
 
 using namespace onlinetest;
 namespace sc = game::scoreClient;
