@@ -399,8 +399,7 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
   }
   if (kind == "complete" && progress().level < levelCount()) setLevel(progress().level + 1);
   if (kind == "gameover") {
-    setLives(config().lifeFishDefault);
-    setTotalScore(config().totalscoreDefault);
+    resetLivesAndScore();
   }
   rt().timers().performWithDelay(1500, [](int) {
     if (engine::rt().scenes().isRegistered(kResetScene))

@@ -299,8 +299,7 @@ void LevelScene::didHide() {
 void LevelScene::pauseLevel() {
   if (screenFlags().isPause) return;
   if (bgmodal) bgmodal->isVisible = true;
-  setPause(true);
-  setShowing(true);
+  pauseUnderOverlay();
   bodies().pause();
   auto& area = groupGame;
   if (!area) return;
@@ -319,9 +318,7 @@ void LevelScene::pauseLevel() {
 
 void LevelScene::resumeLevel() {
   if (screenFlags().isPause) return;
-  setBack(false);
-  setPopupName(std::nullopt);
-  setShowing(false);
+  clearOverlay();
   if (bgmodal) bgmodal->isVisible = false;
   resumeAudio(1);
   bodies().start();

@@ -303,8 +303,7 @@ void MenuScene::destroy() {
 
 void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& /*params*/) {
   if (screenFlags().isPause) return;
-  setPause(true);
-  setShowing(true);
+  pauseUnderOverlay();
   for (auto& f : area->bootFish)
     if (f) f->pause();
   startTakesTouches = false;
@@ -313,9 +312,7 @@ void MenuScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::j
 
 void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
   if (screenFlags().isPause) return;
-  setBack(false);
-  setPopupName(std::nullopt);
-  setShowing(false);
+  clearOverlay();
   for (auto& f : area->bootFish)
     if (f) f->resume();
   // The options may have changed the language.
@@ -449,8 +446,7 @@ void MenuScene::onStartText(const std::string& phase) {
       mapParams = {{"active", "new"}, {"select", false}};
     }
     mapParams["nameFile"] = nameFileParam();
-    setTotalScore(config().totalscoreDefault);
-    setLives(config().lifeFishDefault);
+    resetLivesAndScore();
     starting = true;
     for (auto& f : area->bootFish)
       if (f) f->swimOut();

@@ -75,8 +75,7 @@ class PlayGameKind : public PopupKind {
       nlohmann::json params = {{"active", "new"}, {"select", saved->levelOpen != 1}, {"nameFile", nameFileParam()}};
       // The saved game is thrown away; the unlocked levels stay.
       saveNoGameInProgress();
-      setTotalScore(config().totalscoreDefault);
-      setLives(config().lifeFishDefault);
+      resetLivesAndScore();
       p.closeAndGo(map, params);
     }
   }

@@ -37,7 +37,6 @@
 #include "engine/driver/app.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
-#include "game/state/global.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
 #include "game/startup/startup.h"
