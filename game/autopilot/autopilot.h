@@ -69,6 +69,8 @@ void clearProbes();
 void install();
 void uninstall();
 bool isInstalled();
+// A new game: no bot, no probes. The finger is not lifted: the runtime it touched is gone.
+void reset();
 void installIfRequested();  // the "autoplay" setting (--autoplay)
 
 // The touch id the bot's finger uses (the mouse is 0).

@@ -277,6 +277,13 @@ void uninstall() {
 
 bool isInstalled() { return pilot() != nullptr; }
 
+void reset() {
+  if (pilot()) engine::rt().removeEnterFrame(pilot()->tick);
+  pilot().reset();
+  cachedArea().reset();
+  probes().clear();
+}
+
 void installIfRequested() {
   if (engine::rt().settings().getBool(settings::kAutoplay)) install();
 }

@@ -25,7 +25,6 @@ namespace game::classControl {
 using engine::rt;
 
 namespace {
-std::string lastPopup;
 
 std::string charPath(unsigned char c) { return config().path.image + "char_" + std::to_string(c) + ".png"; }
 
@@ -95,9 +94,22 @@ std::shared_ptr<engine::Group> hudRoot() {
 }  // namespace
 
 State& state() {
-  // Never destroyed: its display objects must not outlive the runtime at exit.
-  static State* s = new State;
-  return *s;
+  // The runtime is made first so that it outlives the display objects kept here.
+  engine::rt();
+  static State s;
+  return s;
+}
+
+void resetHud() {
+  auto& s = state();
+  if (s.moveBar) s.moveBar->cancel();
+  for (auto& t : s.tweens)
+    if (t) t->cancel();
+  for (auto& t : s.timers)
+    if (t) t->cancel();
+  if (s.keyListener) rt().events().remove(s.keyListener);
+  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
+  s = State{};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,7 +194,7 @@ void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
 
 void loadTitle() {
   auto& s = state();
-  lastPopup.clear();
+  s.lastPopup.clear();
   removeTitle(s.gFail);
   removeTitle(s.gWin);
   removeTitle(s.gReady);
@@ -379,7 +391,7 @@ void setLifeFish() {
 
 void openPopup(const std::string& kind, const std::string& comefrom) {
   auto& s = state();
-  lastPopup = kind;
+  s.lastPopup = kind;
   if (s.bgmodal) s.bgmodal->isVisible = true;
   auto& scenes = rt().scenes();
   if (scenes.isRegistered(kPopupScene)) {
@@ -539,7 +551,7 @@ nlohmann::json dump() {
   j["ready"] = s.gReady && s.gReady->isShow;
   j["fail"] = s.gFail && s.gFail->isShow;
   j["win"] = s.gWin && s.gWin->isShow;
-  j["popup"] = lastPopup.empty() ? nlohmann::json(nullptr) : nlohmann::json(lastPopup);
+  j["popup"] = s.lastPopup.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.lastPopup);
   return j;
 }
 

@@ -61,8 +61,11 @@ struct State {
   bool backPressedInPlay = false;  // a mapped back key went down during play
   bool popupUpAtTick = false;      // a popup was up or sliding when this tick began
   double barValue = 0;  // the last percentage given to setBar
+  std::string lastPopup;  // the kind of the last popup the level opened, for the dump
 };
 State& state();
+// Puts the HUD's state back as a new game finds it: its timers, tweens and listeners stop.
+void resetHud();
 
 // A title of this text (letter scale, bubble scale), hidden.
 std::shared_ptr<Title> newTitle(const std::string& text, double letterScale = 0.6, double soapScale = 0.5);

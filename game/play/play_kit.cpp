@@ -110,9 +110,18 @@ std::shared_ptr<Body> carried(const std::shared_ptr<engine::DisplayObject>& o) {
 }  // namespace
 
 BodyWorld& bodies() {
-  // Never destroyed, like the runtime it steps with.
-  static BodyWorld* w = new BodyWorld;
-  return *w;
+  // The runtime is made first so that it outlives the bodies' proxies.
+  rt();
+  static BodyWorld w;
+  return w;
+}
+
+void BodyWorld::reset() {
+  clear();
+  // Whether the stepping system is in the runtime is the runtime's to say (onShutdown).
+  const bool registered = registered_;
+  *this = BodyWorld{};
+  registered_ = registered;
 }
 
 void BodyWorld::ensureStepping() {

@@ -114,6 +114,8 @@ class BodyWorld {
   void clear();
   // The runtime is going: its physics goes with it, so the bodies are only forgotten.
   void onShutdown();
+  // A new game: no bodies, ids from 1 again, paused, one box a body.
+  void reset();
 
  private:
   void ensureStepping();

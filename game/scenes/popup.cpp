@@ -53,6 +53,7 @@ void requestInterstitial() {
 }
 
 int interstitialRequests() { return interstitials; }
+void resetPopups() { interstitials = 0; }
 
 bool openPopup(const std::string& kind, const std::string& comefrom, const std::optional<std::string>& feature) {
   nlohmann::json params = {{"popup", kind}, {"comefrom", comefrom}};

@@ -73,6 +73,8 @@ PopupKeyboard& popupKeyboard();
 // which decides by its frequency whether one is shown.
 void requestInterstitial();
 int interstitialRequests();
+// A new game: no interstitial asked for yet.
+void resetPopups();
 
 // Opens a popup of this kind over the current scene (modal, no overlay effect).
 bool openPopup(const std::string& kind, const std::string& comefrom,

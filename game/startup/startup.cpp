@@ -11,13 +11,20 @@
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
+#include "game/state/save_data.h"
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
 #include "game/support/bmf_font.h"
+#include "game/support/focus_cursor.h"
+#include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
+#include "game/play/hud.h"
 #include "game/play/level_data.h"
+#include "game/play/play_kit.h"
 #include "game/play/steering.h"
 #include "game/services/ads_manager.h"
+#include "game/scenes/ads_calls.h"
+#include "game/scenes/popup.h"
 #include "game/scenes/register_keys.h"
 #include "game/scenes/register_online.h"
 #include "game/scenes/register_play.h"
@@ -106,6 +113,24 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
   return cfg;
 }
 
+void resetGame() {
+  // From the top down, so that nothing is left pointing into what was already put back.
+  auto& input = engine::rt().input();
+  if (backHook != 0) input.removeKeyListener(backHook);
+  if (resizeHook != 0) engine::rt().display().removeResizeListener(resizeHook);
+  backHook = resizeHook = 0;
+  autopilot::reset();
+  resetPopups();
+  adsCalls::resetCounts();
+  resetAdsManager();
+  bodies().reset();
+  classControl::resetHud();
+  resetFocusCursor();
+  keyController::reset();
+  setSaveFiles(nullptr);
+  resetGlobal();
+}
+
 void buildGlobal() {
   resetGlobal();
   setScoreServerBase(engine::rt().settings().getOr(settings::kScoreServer, kDefaultScoreServer));
@@ -163,8 +188,8 @@ void start() {
   device.setStatusBarHidden(true);
   device.setKeepScreenAwake(true);
   // The version, the canvas size and the scene manager are there from the start.
+  resetGame();
   buildGlobal();
-  resetAdsManager();
   adsManager().init(AdsManager::startupSettings());
   publishMetrics();
   installBackKeyHook();

@@ -15,9 +15,13 @@ namespace game::startup {
 // Flags, compiled-in defaults, version and the start-up sequence, for engine::runApp.
 engine::AppConfig appConfig(const std::string& resourceDir = "");
 
-// The whole start-up sequence, in order: status bar, idle timer, global (with the fonts),
+// The whole start-up sequence, in order: status bar, idle timer, resetGame, global (with the fonts),
 // the published screen metrics, the back-key hook, then "scripts.load".
 void start();
+
+// Everything a game keeps while it runs put back as a new process finds it: each module's
+// own reset, from start-up's hooks down to global. The runtime is reset separately.
+void resetGame();
 
 // Global with every field at its initial value, the score server's address and the three
 // bitmap fonts. Fonts that cannot be read stay null (logged); texts in them stay empty.

@@ -11,14 +11,18 @@ using engine::rt;
 
 namespace {
 
-std::shared_ptr<FocusCursor> theCursor;
-
 struct Focus {
   std::string screen;
   std::optional<int> index;
   std::string item;
 };
-Focus focusReport;
+
+// The cursor of this run and the focus it last reported; resetFocusCursor puts both back.
+struct CursorRecord {
+  std::shared_ptr<FocusCursor> cursor;
+  Focus focus;
+};
+CursorRecord cursorRecord;
 
 }  // namespace
 
@@ -132,38 +136,40 @@ void FocusCursor::effectPress(std::function<void()> done) {
 }
 
 std::shared_ptr<FocusCursor> createCursor() {
-  if (!theCursor || !theCursor->isOnStage()) theCursor = FocusCursor::create();
-  return theCursor;
+  if (!cursorRecord.cursor || !cursorRecord.cursor->isOnStage()) cursorRecord.cursor = FocusCursor::create();
+  return cursorRecord.cursor;
 }
 
 std::shared_ptr<FocusCursor> cursorObject() { return createCursor(); }
 
-bool cursorShown() { return theCursor && theCursor->isOnStage() && theCursor->isShow; }
+bool cursorShown() { return cursorRecord.cursor && cursorRecord.cursor->isOnStage() && cursorRecord.cursor->isShow; }
 
 void hideCursor() {
-  if (theCursor) theCursor->hide();
+  if (cursorRecord.cursor) cursorRecord.cursor->hide();
 }
 
 void reportFocus(const std::string& screen, std::optional<int> index, const std::string& item) {
-  focusReport = {screen, index, item};
+  cursorRecord.focus = {screen, index, item};
 }
 
 void clearFocus(const std::string& screen) {
-  if (focusReport.screen == screen) focusReport = {};
+  if (cursorRecord.focus.screen == screen) cursorRecord.focus = {};
 }
 
 nlohmann::json dumpCursor() {
   nlohmann::json j;
-  const bool alive = theCursor && theCursor->isOnStage();
-  j["shown"] = alive && theCursor->isShow;
-  j["x"] = alive ? nlohmann::json(theCursor->cursor->x) : nlohmann::json(nullptr);
-  j["y"] = alive ? nlohmann::json(theCursor->cursor->y) : nlohmann::json(nullptr);
-  j["alpha"] = alive ? nlohmann::json(theCursor->cursor->alpha) : nlohmann::json(nullptr);
-  j["screen"] = focusReport.screen.empty() ? nlohmann::json(nullptr) : nlohmann::json(focusReport.screen);
-  j["index"] = focusReport.index ? nlohmann::json(*focusReport.index) : nlohmann::json(nullptr);
-  j["item"] = focusReport.item.empty() ? nlohmann::json(nullptr) : nlohmann::json(focusReport.item);
+  const bool alive = cursorRecord.cursor && cursorRecord.cursor->isOnStage();
+  j["shown"] = alive && cursorRecord.cursor->isShow;
+  j["x"] = alive ? nlohmann::json(cursorRecord.cursor->cursor->x) : nlohmann::json(nullptr);
+  j["y"] = alive ? nlohmann::json(cursorRecord.cursor->cursor->y) : nlohmann::json(nullptr);
+  j["alpha"] = alive ? nlohmann::json(cursorRecord.cursor->cursor->alpha) : nlohmann::json(nullptr);
+  j["screen"] = cursorRecord.focus.screen.empty() ? nlohmann::json(nullptr) : nlohmann::json(cursorRecord.focus.screen);
+  j["index"] = cursorRecord.focus.index ? nlohmann::json(*cursorRecord.focus.index) : nlohmann::json(nullptr);
+  j["item"] = cursorRecord.focus.item.empty() ? nlohmann::json(nullptr) : nlohmann::json(cursorRecord.focus.item);
   return j;
 }
+
+void resetFocusCursor() { cursorRecord = {}; }
 
 void registerCursorDump() { rt().dumpProviders().add("cursor", [] { return dumpCursor(); }); }
 

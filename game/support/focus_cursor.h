@@ -74,6 +74,8 @@ void reportFocus(const std::string& screen, std::optional<int> index, const std:
 void clearFocus(const std::string& screen);
 // {"shown", "x", "y", "alpha", "screen", "index", "item"} for the dump field "cursor".
 nlohmann::json dumpCursor();
+// Forgets the cursor and the reported focus (a new game starts without either).
+void resetFocusCursor();
 // Adds "cursor" to the state dump.
 void registerCursorDump();
 

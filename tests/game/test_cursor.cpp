@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "game/state/global.h"
 #include "game/support/focus_cursor.h"
+#include "game/startup/startup.h"
 
 using engine::rt;
 using game::classControl::getIndexButton;
@@ -15,7 +16,7 @@ class CursorTest : public ::testing::Test {
   void SetUp() override {
     rt().reset();
     if (!rt().display().isOpen()) rt().display().openHeadless();
-    game::resetGlobal();
+    game::startup::resetGame();
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     c = game::createCursor();
   }

@@ -9,36 +9,25 @@ using nlohmann::json;
 
 namespace {
 
-class DriverFaults : public ::testing::Test {
+class DriverFaults : public faults::GameRunTest<> {
  protected:
   void SetUp() override {
-    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
-    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-            (std::string("faults_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-    fs::create_directories(docs());
+    GameRunTest::SetUp();
+    if (IsSkipped()) return;
     // a player who has set up the keys before: loading goes to the menu
     std::ofstream(docs() / "data.txt") << R"({"isGamepad":false})";
   }
-  fs::path docs() const { return work_ / "docs"; }
   faults::RunResult run(const std::string& script, std::vector<std::string> flags = {}, int limitSec = 120,
                         const std::string& killWhen = "") {
     flags.insert(flags.end(), {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"});
     return faults::runGame(work_ / "run", docs(), script, flags, limitSec, killWhen);
   }
-  json readDump(const std::string& name) const {
-    json j = json::parse(faults::slurp(work_ / "run" / name), nullptr, false);
-    return j.is_discarded() ? json() : j;
-  }
   json savedFile() const { return json::parse(faults::slurp(docs() / "data.txt"), nullptr, false); }
-  static std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
-
-  fs::path work_;
 };
 
 TEST_F(DriverFaults, TheAudioFieldIsThereFromTheFirstTick) {
   auto r = run("dump start.json\nwait 34\ndump final.json\nquit\n");
-  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   for (const json& d : {readDump("start.json"), r.dump}) {
     ASSERT_TRUE(d.is_object());
     ASSERT_TRUE(d["audio"].is_object()) << d["audio"].dump();
@@ -70,7 +59,7 @@ TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
   }
   // the last level is one
   auto r = run("until scene scripts.level 30000\ndump final.json\nquit\n", {"--level", "44"});
-  EXPECT_EQ(r.exitCode, 0) << tail(r.log);
+  EXPECT_EQ(r.exitCode, 0) << faults::tail(r.log);
   EXPECT_EQ(r.dump["global"]["level"], 44);
 }
 
@@ -100,7 +89,7 @@ TEST_F(DriverFaults, AHeldSliderIsSavedWhenItRestsNotEveryTick) {
                "wait 300\n"
                "dump final.json\n"
                "quit\n");
-  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   const json moving = readDump("moving.json"), resting = readDump("resting.json");
   ASSERT_TRUE(moving.is_object() && resting.is_object());
   EXPECT_GT(moving["global"]["volumeMusic"].get<double>(), 0.55);
@@ -125,7 +114,7 @@ TEST_F(DriverFaults, AHeldSliderIsSavedWhenItRestsNotEveryTick) {
                         "wait 3600000\n",
                     {}, 120, "written.json");
   EXPECT_NE(killed.exitCode, 0) << "the run should have been killed";
-  ASSERT_TRUE(killed.dump.is_object()) << tail(killed.log);
+  ASSERT_TRUE(killed.dump.is_object()) << faults::tail(killed.log);
   const double music = killed.dump["global"]["volumeMusic"].get<double>();
   EXPECT_GT(music, 0.55);
   EXPECT_EQ(savedFile()["volumeMusic"], music);

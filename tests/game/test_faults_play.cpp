@@ -10,17 +10,11 @@ using nlohmann::json;
 
 namespace {
 
-std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+using faults::tail;
 
-class PlayFaults : public ::testing::Test {
+class PlayFaults : public faults::GameRunTest<> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
-    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-            (std::string("faults_play_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-    fs::create_directories(work_ / "docs");
-  }
+  PlayFaults() : GameRunTest("faults_play_") {}
   // Runs the script (which should end with "dump final.json") and keeps every dump it wrote.
   faults::RunResult play(const std::string& script, const std::vector<std::string>& flags, int limitSec = 120) {
     auto r = faults::runGame(work_ / "run", work_ / "docs", script, flags, limitSec);
@@ -33,7 +27,6 @@ class PlayFaults : public ::testing::Test {
     EXPECT_FALSE(j.is_discarded()) << name;
     return j.is_discarded() ? json::object() : j;
   }
-  fs::path work_;
 };
 
 // Level 19 with seed 2: the hazard angel fish crosses right over the resting, unprotected

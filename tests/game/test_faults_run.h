@@ -99,6 +99,35 @@ inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::
   return res;
 }
 
+// The last 3000 characters of a run's log, for a failure message.
+inline std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+
+// A test that runs the built game (skipped when it is not built) in its own folder under
+// test-tmp, named by the prefix and the test, emptied first, with an empty documents folder.
+template <class Base = ::testing::Test>
+class GameRunTest : public Base {
+ protected:
+  explicit GameRunTest(std::string prefix = "faults_") : prefix_(std::move(prefix)) {}
+  void SetUp() override {
+    if (!fs::exists(gameBinary())) GTEST_SKIP() << "the game is not built";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (auto& ch : name)
+      if (ch == '/') ch = '_';
+    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / (prefix_ + name);
+    fs::remove_all(work_);
+    fs::create_directories(docs());
+  }
+  fs::path docs() const { return work_ / "docs"; }
+  // A dump the run's script wrote, or null when it wrote none that parses.
+  nlohmann::json readDump(const std::string& name) const {
+    nlohmann::json j = nlohmann::json::parse(slurp(work_ / "run" / name), nullptr, false);
+    return j.is_discarded() ? nlohmann::json() : j;
+  }
+
+  std::string prefix_;
+  fs::path work_;
+};
+
 // A tmpfs mounted for the test and unmounted when it ends. Mounting needs root; ok() is
 // false otherwise and reason() says why.
 class SmallDisk {

@@ -224,16 +224,8 @@ TEST_F(SaveFaults, GamePlaysOnAReadOnlyFolder) {
 
 // Documents a player could be handed, through the whole game. Each run ends in the menu with
 // "dump final.json".
-class HostileDocuments : public ::testing::Test {
+class HostileDocuments : public faults::GameRunTest<> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
-    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-            (std::string("faults_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-    fs::create_directories(docs());
-  }
-  fs::path docs() const { return work_ / "docs"; }
   void put(const std::string& name, const std::string& text) const {
     std::ofstream(docs() / name, std::ios::binary) << text;
   }
@@ -255,10 +247,7 @@ class HostileDocuments : public ::testing::Test {
     return faults::runGame(work_ / "run", docs(), script,
                            {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"}, 120);
   }
-  static std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
   static json saved(const faults::RunResult& r) { return r.dump.is_object() ? r.dump["saved"] : json(); }
-
-  fs::path work_;
 };
 
 const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
@@ -274,7 +263,7 @@ TEST_F(HostileDocuments, DeeplyNestedFilesAreSetAsideAndTheGameStartsAgain) {
   std::ofstream(work_ / "run" / "config" / "reefbite" / "settings.json") << R"({"x":)" + kDeep + "}";
 
   auto r = run(true);
-  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   EXPECT_EQ(r.dump["scene"], "scripts.menu");
   EXPECT_EQ(r.dump["adsManager"]["countStartAds"], 1) << "unreadable counters start again";
   EXPECT_EQ(slurp(docs() / "data.txt.bad"), data);
@@ -287,7 +276,7 @@ TEST_F(HostileDocuments, DeeplyNestedFilesAreSetAsideAndTheGameStartsAgain) {
     EXPECT_NE(r.log.find(line), std::string::npos) << line;
 
   auto again = run(false);
-  ASSERT_EQ(again.exitCode, 0) << tail(again.log);
+  ASSERT_EQ(again.exitCode, 0) << faults::tail(again.log);
   EXPECT_EQ(saved(again), rec);
 }
 
@@ -300,9 +289,9 @@ TEST_F(HostileDocuments, ARecordMissingKeysKeepsEveryLaterChange) {
     fs::create_directories(docs());
     put("data.txt", stored);
     auto r = run(true);
-    ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
     const json rec = saved(r);
-    ASSERT_TRUE(rec.is_object()) << tail(r.log);
+    ASSERT_TRUE(rec.is_object()) << faults::tail(r.log);
     for (const char* key : {"language", "levelOpen", "levelCurrent", "totalScore", "lifeFish", "moveSpeed",
                             "volumeMusic", "volumeSound", "isGamepad"})
       EXPECT_TRUE(rec.contains(key)) << key << " in " << rec.dump();
@@ -311,7 +300,7 @@ TEST_F(HostileDocuments, ARecordMissingKeysKeepsEveryLaterChange) {
     for (auto& [key, value] : original.items()) EXPECT_EQ(rec[key], value) << key;
 
     auto again = run(false);
-    ASSERT_EQ(again.exitCode, 0) << "key setup came back: " << tail(again.log);
+    ASSERT_EQ(again.exitCode, 0) << "key setup came back: " << faults::tail(again.log);
   }
 }
 
@@ -320,7 +309,7 @@ TEST_F(HostileDocuments, AdCountersAtTheEndOfTheRangeDoNotWrap) {
   put("data.txt", R"({"isGamepad":false})");
   put("ads.sys", R"({"countStartAds":2147483647,"countStartShow":9223372036854775807})");
   auto r = run(false);
-  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   EXPECT_EQ(r.dump["adsManager"]["countStartAds"], 2147483647);
   EXPECT_EQ(json::parse(slurp(docs() / "ads.sys")),
             (json{{"countStartAds", 2147483647}, {"countStartShow", 2147483647}}));

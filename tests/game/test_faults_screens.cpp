@@ -11,35 +11,15 @@ using nlohmann::json;
 
 namespace {
 
-std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
-
 int count(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
   return n;
 }
 
-// A port where nobody listens: bound, then closed again.
-int refusedPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
-class ScreenFaults : public ::testing::Test {
+class ScreenFaults : public faults::GameRunTest<> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
-    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-            (std::string("faults_screens_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-  }
+  ScreenFaults() : GameRunTest("faults_screens_") {}
   void player(const std::string& lang, const std::string& extra = "") {
     fs::create_directories(work_ / "docs");
     std::ofstream(work_ / "docs" / "data.txt")
@@ -51,7 +31,6 @@ class ScreenFaults : public ::testing::Test {
     EXPECT_FALSE(j.is_discarded()) << name;
     return j.is_discarded() ? json::object() : j;
   }
-  fs::path work_;
 };
 
 const std::string kToLeaderboard =
@@ -72,7 +51,7 @@ TEST_F(ScreenFaults, LeaderboardRowsKeepEachFieldInItsPart) {
   auto r = faults::runGame(work_ / "run", work_ / "docs",
                            kToLeaderboard + "screenshot leaderboard_long_fields.png\ndump final.json\nquit\n",
                            {"--score-server", score.base(), "--ads-server", "http://127.0.0.1:9"});
-  ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   const json& cells = r.dump["leaderboard"]["pages"][0]["cells"];
   ASSERT_EQ(cells.size(), 4u) << r.dump["leaderboard"].dump();
   constexpr double kRowLeft = 400 - 630 / 2.0, kRowRight = 400 + 630 / 2.0;
@@ -100,7 +79,7 @@ TEST_F(ScreenFaults, LeaderboardWithTheServerDownSaysSoAndCanRetry) {
     SCOPED_TRACE(lang);
     fs::remove_all(work_);
     player(lang);
-    const std::string down = "http://127.0.0.1:" + std::to_string(refusedPort());
+    const testsupport::LoopbackServer down({}, true);
     auto r = faults::runGame(work_ / "run", work_ / "docs",
                              kToLeaderboard + "screenshot leaderboard_down_" + lang + ".png\n"
                              "dump failed.json\n"
@@ -109,8 +88,8 @@ TEST_F(ScreenFaults, LeaderboardWithTheServerDownSaysSoAndCanRetry) {
                              "dump retried.json\n"
                              "back\nuntil scene scripts.menu 5000\n"
                              "dump final.json\nquit\n",
-                             {"--score-server", down, "--ads-server", "http://127.0.0.1:9"});
-    ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+                             {"--score-server", down.base(), "--ads-server", "http://127.0.0.1:9"});
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
     const std::string message = lang == "en" ? "Error connecting to server.\nMay be the system is maintenance or\n"
                                                "connection problems on your network."
                                              : "Lỗi kết nối với máy chủ.\nCó thể hệ thống đang bảo trì hoặc\n"
@@ -122,7 +101,7 @@ TEST_F(ScreenFaults, LeaderboardWithTheServerDownSaysSoAndCanRetry) {
       EXPECT_EQ(p["pending"], false);
     }
     // the page shown was asked for twice more, the others were left alone
-    EXPECT_EQ(count(r.log, "leaderboard: list 1 not fetched"), 3) << tail(r.log);
+    EXPECT_EQ(count(r.log, "leaderboard: list 1 not fetched"), 3) << faults::tail(r.log);
     EXPECT_EQ(count(r.log, "leaderboard: list 2 not fetched"), 1);
     EXPECT_EQ(dump("retried.json")["leaderboard"]["pages"][0]["loading"], message);
     EXPECT_EQ(r.dump["scene"], "scripts.menu");
@@ -138,7 +117,7 @@ TEST_F(ScreenFaults, NameEntryNetworkErrorFitsInsideThePanel) {
     SCOPED_TRACE(lang);
     fs::remove_all(work_);
     player(lang, R"(,"lifeFish":1)");
-    const std::string down = "http://127.0.0.1:" + std::to_string(refusedPort());
+    const testsupport::LoopbackServer down({}, true);
     auto r = faults::runGame(work_ / "run", work_ / "docs",
                              "until scene scripts.level 20000\n"
                              "until time 50000 60000\n"
@@ -154,10 +133,10 @@ TEST_F(ScreenFaults, NameEntryNetworkErrorFitsInsideThePanel) {
                              "tap 280 340\nwait 1500\n"
                              "screenshot entername_error_" + lang + ".png\n"
                              "dump final.json\nquit\n",
-                             {"--level", "19", "--seed", "2", "--score-server", down, "--ads-server",
+                             {"--level", "19", "--seed", "2", "--score-server", down.base(), "--ads-server",
                               "http://127.0.0.1:9"},
                              180);
-    ASSERT_EQ(r.exitCode, 0) << tail(r.log);
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
     const json& d = r.dump["popup"]["detail"];
     ASSERT_EQ(r.dump["popup"]["kind"], "entername");
     ASSERT_NE(d["error"].get<std::string>().find('\n'), std::string::npos) << d.dump();

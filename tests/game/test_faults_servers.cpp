@@ -119,32 +119,19 @@ class FaultServer {
   testsupport::LoopbackServer server_;
 };
 
-class ServerFaults : public ::testing::TestWithParam<Fault> {
+class ServerFaults : public faults::GameRunTest<::testing::TestWithParam<Fault>> {
  protected:
   void SetUp() override {
-    if (!fs::exists(faults::gameBinary())) GTEST_SKIP() << "the game is not built";
-    work_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / (std::string("faults_") + testName());
-    fs::remove_all(work_);
-    fs::create_directories(work_ / "docs");
+    GameRunTest::SetUp();
+    if (IsSkipped()) return;
     // A player who has played before, without a gamepad: loading goes straight to the menu.
     std::ofstream(work_ / "docs" / "data.txt")
         << R"({"language":"en","levelOpen":3,"levelCurrent":0,"totalScore":0,"lifeFish":3,)"
         << R"("moveSpeed":9,"volumeMusic":0.5,"volumeSound":1,"isGamepad":false})";
   }
-  static std::string testName() {
-    std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (auto& ch : n)
-      if (ch == '/') ch = '_';
-    return n;
-  }
-  json readDump(const std::string& name) {
-    json j = json::parse(faults::slurp(work_ / "run" / name), nullptr, false);
-    return j.is_discarded() ? json() : j;
-  }
-  fs::path work_;
 };
 
-std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+using faults::tail;
 
 // Loading waits for the ads fetch to end however it ends, then the menu comes with the
 // settings the game started with.

@@ -116,10 +116,7 @@ class GamepadTest : public ::testing::Test {
     fs::create_directories(docs_);
 
     rt().reset();
-    game::keyController::reset();
-    game::resetGlobal();
-    game::adsCalls::resetCounts();
-    game::setSaveFiles(nullptr);
+    game::startup::resetGame();
     engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
     cfg_ = game::startup::appConfig(REEFBITE_RESOURCE_DIR);
     for (const auto& [k, v] : cfg_.defaults) rt().settings().setDefault(k, v);
@@ -143,8 +140,7 @@ class GamepadTest : public ::testing::Test {
     pad.unplug();
     rt().reset();
     rt().display().close();
-    game::keyController::reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     fs::remove_all(docs_);

@@ -28,8 +28,7 @@ class KeysTest : public ::testing::Test {
     rt().reset();
     if (!rt().display().isOpen()) rt().display().openHeadless();
     rt().display().setPixelSize(800, 480);
-    game::resetGlobal();
-    game::keyController::reset();
+    game::startup::resetGame();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
            (std::string("keys_") + info->test_suite_name() + "_" + info->name());
@@ -46,8 +45,7 @@ class KeysTest : public ::testing::Test {
     kb.reset();
     rt().reset();
     engine::setLogSink(nullptr);
-    game::keyController::reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     fs::remove_all(dir_);
   }
 

@@ -45,10 +45,7 @@ class OnlineTest : public ::testing::Test {
     fs::create_directories(dir_ / "docs");
     fs::create_directories(dir_ / "server");
     rt().reset();
-    game::keyController::reset();
-    game::resetGlobal();
-    game::resetAdsManager();
-    game::setSaveFiles(nullptr);
+    game::startup::resetGame();
     if (!rt().display().isOpen()) rt().display().openHeadless();
     rt().display().setPixelSize(800, 480);
     ASSERT_TRUE(rt().files().setDocumentsDir(docs()));
@@ -61,9 +58,7 @@ class OnlineTest : public ::testing::Test {
   }
   void TearDown() override {
     rt().reset();
-    game::resetAdsManager();
-    game::keyController::reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink(nullptr);
     fs::remove_all(dir_);
   }

@@ -6,7 +6,11 @@
 #include "game/state/loaded_assets.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
+#include "game/play/my_fish.h"
+#include "game/play/steering.h"
+#include "game/scenes/level.h"
 #include "game/scenes/load.h"
+#include "game/autopilot/autopilot.h"
 
 namespace screensb {
 namespace {
@@ -111,6 +115,33 @@ TEST_F(LoadTest, LevelFlagGoesPastTheMenusIntoTheLevel) {
   EXPECT_TRUE(game::keyController::getStageSetup());  // the keys work in the level
   ASSERT_TRUE(until("scripts.level", 9000));
   EXPECT_EQ(game::progress().level, 7);
+}
+
+// A game started twice in one process (a test after a test) plays the second time as it did
+// the first: the autopilot of the first run, whose runtime is gone, must not stand in for a
+// new one that never steps.
+TEST_F(LoadTest, ASecondStartInTheSameProcessIsSteeredByANewAutopilot) {
+  writeData(savedRecord(9, 0, true));
+  auto fingerOnTheStick = [] {
+    for (double end = rt().clock().now() + 8000; rt().clock().now() < end; rt().tick()) {
+      auto area = game::currentPlayArea();
+      auto fish = area ? area->myFish : nullptr;
+      if (!fish || !fish->steering || !fish->steering->joystick) continue;
+      auto f = rt().input().focus(game::autopilot::kTouchId);
+      if (f && f == fish->steering->joystick->joystickTouch) return true;
+    }
+    return false;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run == 2) fresh();
+    rt().settings().set(game::settings::kLevel, "1");
+    rt().settings().set(game::settings::kAutoplay, "true");
+    startGame();
+    ASSERT_TRUE(until("scripts.level", 20000));
+    EXPECT_TRUE(fingerOnTheStick());
+    EXPECT_TRUE(game::autopilot::isInstalled());
+  }
 }
 
 TEST_F(LoadTest, BackIsLeftToThePlatformWhileLoadingAndAnUnreadableFileIsKept) {

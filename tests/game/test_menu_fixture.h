@@ -56,8 +56,7 @@ class GameTest : public ::testing::Test {
   }
   void TearDown() override {
     rt().reset();
-    game::keyController::reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink(nullptr);
     fs::remove_all(docs_);
   }
@@ -66,10 +65,7 @@ class GameTest : public ::testing::Test {
   // stays (a restart keeps data.txt).
   void fresh() {
     rt().reset();
-    game::keyController::reset();
-    game::resetGlobal();
-    game::adsCalls::resetCounts();
-    game::setSaveFiles(nullptr);
+    game::startup::resetGame();
     if (!rt().display().isOpen()) rt().display().openHeadless();
     rt().display().setPixelSize(800, 480);
     ASSERT_TRUE(rt().files().setDocumentsDir(docs_.string()));

@@ -29,6 +29,7 @@
 #include "game/scenes/level.h"
 #include "game/scenes/load_game.h"
 #include "game/scenes/register_play.h"
+#include "game/startup/startup.h"
 
 using engine::rt;
 using game::global;
@@ -49,7 +50,7 @@ class PlayLevel : public ::testing::Test {
  protected:
   void SetUp() override {
     rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink([this](const std::string& l) { log_.push_back(l); });
     rt().display().openHeadless();
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
@@ -64,7 +65,7 @@ class PlayLevel : public ::testing::Test {
   void TearDown() override {
     rt().scenes().clear();
     rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink(nullptr);
     fs::remove_all(docs_);
   }

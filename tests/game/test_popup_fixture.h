@@ -58,7 +58,7 @@ class PopupTest : public ::testing::Test {
     rt().reset();
     if (!rt().display().isOpen()) rt().display().openHeadless();
     rt().display().setPixelSize(800, 480);
-    game::resetGlobal();
+    game::startup::resetGame();
     dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
            (std::string("popup_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -83,7 +83,7 @@ class PopupTest : public ::testing::Test {
   void TearDown() override {
     rt().reset();
     engine::setLogSink(nullptr);
-    game::resetGlobal();
+    game::startup::resetGame();
     fs::remove_all(dir_);
   }
 

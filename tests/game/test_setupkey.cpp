@@ -41,8 +41,7 @@ class SetupKeyTest : public ::testing::Test {
     rt().reset();
     if (!rt().display().isOpen()) rt().display().openHeadless();
     rt().display().setPixelSize(800, 480);
-    game::resetGlobal();
-    game::keyController::reset();
+    game::startup::resetGame();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / (std::string("setupkey_") + info->name());
     fs::remove_all(dir_);
@@ -61,8 +60,7 @@ class SetupKeyTest : public ::testing::Test {
   void TearDown() override {
     rt().reset();
     engine::setLogSink(nullptr);
-    game::keyController::reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     fs::remove_all(dir_);
   }
 

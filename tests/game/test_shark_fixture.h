@@ -14,12 +14,13 @@
 #include "game/play/my_fish.h"
 #include "game/play/play_kit.h"
 #include "game/play/shape.h"
+#include "game/startup/startup.h"
 
 class LargeFishTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     log_.clear();
     engine::setLogSink([this](const std::string& l) { log_.push_back(l); });
     engine::rt().display().openHeadless();
@@ -35,7 +36,7 @@ class LargeFishTest : public ::testing::Test {
   void TearDown() override {
     area_.reset();
     engine::rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::setLogSink(nullptr);
   }
 

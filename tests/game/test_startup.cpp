@@ -51,7 +51,7 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     dir_ = fs::temp_directory_path() / ("reefbite_startup_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
@@ -61,7 +61,7 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::rt().display().setPixelSize(800, 480);
-    game::resetGlobal();
+    game::startup::resetGame();
     engine::rt().reset();
     fs::remove_all(dir_);
   }
@@ -213,7 +213,7 @@ TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
                         Case{"zero", "scripts.setupkey", 1}}) {
     SCOPED_TRACE(std::string("--level ") + c.level);
     engine::rt().reset();
-    game::resetGlobal();
+    game::startup::resetGame();
     fs::remove_all(dir_);
     ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir_.string()));
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);

@@ -11,6 +11,7 @@
 #include "game/state/global.h"
 #include "game/support/key_controller.h"
 #include "game/play/steering.h"
+#include "game/startup/startup.h"
 
 using game::steering::Frame;
 using game::steering::Input;
@@ -244,8 +245,7 @@ class SteeringComponent : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::rt().reset();
-    game::resetGlobal();
-    game::keyController::reset();
+    game::startup::resetGame();
     if (pointerSteering) engine::rt().settings().set(game::steering::kSteeringSetting, "pointer");
     root = engine::Group::create(nullptr);
     camera = engine::Group::create(root);

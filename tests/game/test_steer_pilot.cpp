@@ -58,8 +58,7 @@ class AutopilotPlays : public ::testing::Test {
     if (!std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images"))
       GTEST_SKIP() << "no generated images";
     engine::rt().reset();
-    game::resetGlobal();
-    game::keyController::reset();  // a first start: no key map at all
+    game::startup::resetGame();  // a first start: no key map at all
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     engine::rt().settings().set("autoplay", "true");
     game::startup::installAutopilot();
