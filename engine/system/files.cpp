@@ -34,9 +34,17 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::optional<std::string> readAll(const std::string& path) {
+std::optional<std::string> readAll(const std::string& path, size_t limit = 0) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  if (limit > 0) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > limit) {
+      log(path + (ec ? " cannot be sized" : " is larger than " + std::to_string(limit) + " bytes") + ": not read");
+      return std::nullopt;
+    }
+  }
   std::stringstream ss;
   ss << in.rdbuf();
   if (in.bad()) return std::nullopt;
@@ -114,7 +122,7 @@ bool Files::writeAtomic(const std::string& path, const std::string& data) {
 
 std::optional<std::string> Files::read(const std::string& name) const {
   if (!isSafeName(name) || docs_.empty()) return std::nullopt;
-  return readAll(join(docs_, name));
+  return readAll(join(docs_, name), kMaxDocumentBytes);
 }
 
 bool Files::write(const std::string& name, const std::string& data) {
@@ -130,6 +138,13 @@ bool Files::write(const std::string& name, const std::string& data) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   return writeAtomic(path, data);
+}
+
+bool Files::keepAs(const std::string& name, const std::string& newName) {
+  if (!isSafeName(name) || !isSafeName(newName) || !writable_) return false;
+  if (::rename(join(docs_, name).c_str(), join(docs_, newName).c_str()) != 0) return false;
+  REEFBITE_PERSIST();
+  return true;
 }
 
 bool Files::remove(const std::string& name) {

@@ -16,11 +16,18 @@ class Files {
   const std::string& resourceDir() const { return resources_; }
   bool canSave() const { return writable_; }
 
+  // What read takes at most: every file the game keeps is far smaller, and one that has
+  // grown past this is not its own.
+  static constexpr size_t kMaxDocumentBytes = size_t{1} << 20;
+
   // Names are plain relative paths inside the folder: "..", absolute paths and empty names
-  // are refused.
+  // are refused. A file over kMaxDocumentBytes is not read (logged; nullopt, as unreadable).
   std::optional<std::string> read(const std::string& name) const;
   bool write(const std::string& name, const std::string& data);  // temp file, flush, rename
   bool remove(const std::string& name);
+  // Renames name to newName inside the folder (replacing it): a file that cannot be used is
+  // put aside whole instead of being written over.
+  bool keepAs(const std::string& name, const std::string& newName);
   bool exists(const std::string& name) const;
 
   // Resources: path of a resource file, reading it, testing it.

@@ -90,6 +90,7 @@ enum class ReadState { Missing, Bad, Good };
 struct FileRead {
   ReadState state = ReadState::Missing;
   std::string raw;      // the bytes, when there were any
+  bool unread = false;  // there is a file, but it could not be read
   nlohmann::json data;  // the object, made usable, when Good
 };
 
@@ -101,6 +102,7 @@ FileRead readFile() {
   if (!text) {
     if (f.exists(name)) {
       r.state = ReadState::Bad;
+      r.unread = true;
       engine::log(name + " cannot be read");
     } else {
       engine::log(name + " file not found");
@@ -128,9 +130,17 @@ FileRead readFile() {
 
 // A file that does not decode is about to be replaced: keep what it held.
 void keepBadCopy(const FileRead& r) {
-  if (r.state != ReadState::Bad || r.raw.empty()) return;
+  if (r.state != ReadState::Bad) return;
   const std::string bad = config().filename + kBadSuffix;
-  if (files().write(bad, r.raw)) {
+  bool kept = false;
+  if (r.unread) {
+    kept = files().keepAs(config().filename, bad);  // too large or unreadable: put aside whole
+  } else if (r.raw.empty()) {
+    return;  // an empty file: nothing to keep
+  } else {
+    kept = files().write(bad, r.raw);
+  }
+  if (kept) {
     engine::log(config().filename + " kept as " + bad);
   } else {
     engine::log(config().filename + " could not be kept as " + bad);

@@ -108,7 +108,9 @@ TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
   // nesting past the limit is refused before it is built: a value that deep would exhaust
   // the stack of every recursive copy and dump
   const std::string deep = "{\"levelOpen\":7,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
-  const std::string cases[] = {"not json", "[1, 2, 3]", "\"text\"", "42", "{\"levelOpen\": 7, \"langu", deep};
+  // a file grown past what the game ever writes is not read at all, however well formed
+  const std::string huge = "{\"levelOpen\":7,\"x\":\"" + std::string(engine::Files::kMaxDocumentBytes, 'a') + "\"}";
+  const std::string cases[] = {"not json", "[1, 2, 3]", "\"text\"", "42", "{\"levelOpen\": 7, \"langu", deep, huge};
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.substr(0, 40));
     game::resetGlobal();
