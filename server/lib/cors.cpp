@@ -52,7 +52,10 @@ bool CorsPolicy::allows(std::string_view origin) const {
 }
 
 HeaderList CorsPolicy::replyHeaders(std::string_view origin) const {
-  if (!allows(origin)) return {};
+  if (allowed_.empty()) return {};
+  // With origins listed, every reply depends on the Origin header: a cache must not hand
+  // one origin's reply (with or without the allow header) to another.
+  if (!allows(origin)) return {{"Vary", "Origin"}};
   return {{"Access-Control-Allow-Origin", std::string(origin)}, {"Vary", "Origin"}};
 }
 

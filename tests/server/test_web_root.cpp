@@ -201,12 +201,19 @@ TEST_F(WebRootTest, CorsOnlyForTheListedOrigins) {
   const auto allowed = client->Get(list, httplib::Headers{{"Origin", "https://play.example.com"}});
   ASSERT_TRUE(allowed);
   EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://play.example.com");
-  EXPECT_NE(allowed->get_header_value("Vary").find("Origin"), std::string::npos);
+  // Whatever the origin, a cache between must keep the replies apart.
+  const auto variesByOrigin = [](const httplib::Result& res) {
+    for (size_t i = 0; i < res->get_header_value_count("Vary"); ++i)
+      if (res->get_header_value("Vary", i).find("Origin") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(variesByOrigin(allowed));
   for (const char* origin : {"https://evil.example", "https://play.example.com.evil.example", "null", ""}) {
     const auto other = client->Get(list, httplib::Headers{{"Origin", origin}});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200) << "the reply itself is the same; the browser withholds it";
     EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin")) << origin;
+    EXPECT_TRUE(variesByOrigin(other)) << origin;
   }
 
   const auto preflight = [&](const std::string& origin, const std::string& method, const std::string& headers) {
