@@ -237,6 +237,11 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
     std::lock_guard lock(mutex_);
     const auto found = compressed_.find(*relative);
     if (found != compressed_.end() && found->second.mtimeNs == mtimeNs && found->second.size == size) {
+      if (!found->second.gzip) {  // this version does not get smaller: as it is
+        reply.fd = fd;
+        reply.size = size;
+        return reply;
+      }
       ::close(fd);
       reply.encoding = "gzip";
       reply.bytes = found->second.gzip;
@@ -253,7 +258,14 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
   }
   auto packed = got == size ? gzipBytes(raw) : std::nullopt;
   if (!packed || packed->size() >= size) {
-    // Not worth it (or unreadable as a whole): the file as it is.
+    // Not worth it (or unreadable as a whole): the file as it is. A version that does not
+    // get smaller is remembered as such, so it is not compressed again on every request.
+    if (packed) {
+      std::lock_guard lock(mutex_);
+      auto& slot = compressed_[*relative];
+      compressedBytes_ -= slot.gzip ? slot.gzip->size() : 0;
+      slot = Compressed{mtimeNs, size, nullptr};
+    }
     reply.fd = fd;
     reply.size = size;
     return reply;
@@ -272,7 +284,7 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
         ++it;
         continue;
       }
-      compressedBytes_ -= it->second.gzip->size();
+      compressedBytes_ -= it->second.gzip ? it->second.gzip->size() : 0;
       it = compressed_.erase(it);
     }
   }

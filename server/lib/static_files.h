@@ -50,7 +50,7 @@ class StaticFiles {
   struct Compressed {
     std::int64_t mtimeNs = 0;
     std::uint64_t size = 0;
-    std::shared_ptr<const std::string> gzip;
+    std::shared_ptr<const std::string> gzip;  // null: this version does not get smaller
   };
   mutable std::mutex mutex_;
   std::map<std::string, Compressed> compressed_;
