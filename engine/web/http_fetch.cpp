@@ -68,8 +68,22 @@ void onProgress(emscripten_fetch_t* f) {
   if (r && (f->dataOffset + f->numBytes > r->cap || f->totalBytes > r->cap)) r->overCap = true;
 }
 
+// Closing a fetch frees it but lets the browser's request behind it run on to its end (this
+// emscripten's fetch_free only forgets it): a request given up on would still hold a
+// connection and be answered for nothing. Its handlers are detached first, then it is
+// aborted. Both forms of emscripten's table of requests are looked in.
+EM_JS(void, abortBrowserRequest, (unsigned id), {
+  if (typeof Fetch === 'undefined' || !Fetch.xhrs) return;
+  var xhr = typeof Fetch.xhrs.get === 'function' ? (Fetch.xhrs.has(id) ? Fetch.xhrs.get(id) : null)
+                                                  : Fetch.xhrs[id - 1];
+  if (!xhr || xhr.readyState === 0 || xhr.readyState === 4) return;
+  xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+  xhr.abort();
+});
+
 void closeFetch(HttpClient::Request& r) {
   if (!r.fetch) return;
+  abortBrowserRequest(r.fetch->id);
   closing = true;
   emscripten_fetch_close(r.fetch);
   closing = false;
@@ -99,7 +113,10 @@ RequestId HttpClient::get(const std::string& url, Callback onDone, HttpOptions o
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.timeoutMSecs = static_cast<unsigned>(r->timeoutMs);
+  // The time-out is this client's own (poll gives up and aborts the fetch); the browser's
+  // timer only backs it up, a second later, so a request that ran out of time is reported
+  // as timed out and not as a connection that failed.
+  attr.timeoutMSecs = static_cast<unsigned>(r->timeoutMs + 1000);
   attr.onsuccess = onSuccess;
   attr.onerror = onError;
   attr.onprogress = onProgress;
@@ -153,7 +170,8 @@ int HttpClient::poll() {
     if (r->overCap) {
       resp.isError = true;
       resp.errorMessage = "reply body over " + std::to_string(r->cap) + " bytes";
-    } else if (!r->done) {
+    } else if (!r->done || (!r->ok && r->status == 0 && now - r->startMs >= r->timeoutMs)) {
+      // Out of time (also when the browser's backstop fired first, say in a hidden tab).
       resp.isError = true;
       resp.status = 0;
       resp.errorMessage = "timed out after " + std::to_string(static_cast<long>(r->timeoutMs)) + " ms";

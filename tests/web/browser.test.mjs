@@ -106,6 +106,40 @@ describe('a page drawn at the canvas size', () => {
   });
 });
 
+describe('a server that never answers', () => {
+  test('the ads request gives up at its time-out, on the network too, and the game goes on', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    const logs = [];
+    page.on('console', (m) => logs.push(m.text()));
+    const isAds = (url) => new URL(url).pathname === '/adsmanager/getdata';
+    // The ads settings request is held without an answer; everything else goes through.
+    await page.setRequestInterception(true);
+    const held = [];
+    page.on('request', (req) => (isAds(req.url()) ? held.push(req) : req.continue()));
+    const given = [];
+    page.on('requestfailed', (req) => { if (isAds(req.url())) given.push(req.failure() && req.failure().errorText); });
+    try {
+      await page.goto(`${server.base}/`);
+      await until(page, 'the ads request under way', (s) => s.adsManager && s.adsManager.fetching === true, 60000);
+      const started = Date.now();
+      const d = await until(page, 'the ads request given up', (s) => s.adsManager.fetching === false, 30000);
+      const waited = Date.now() - started;
+      assert.ok(waited < 15000, `gave up after ${waited} ms`);
+      assert.ok(logs.some((l) => l.includes('ads: no configuration (timed out after 10000 ms)')),
+        logs.filter((l) => l.includes('ads:') || l.includes('http:')).join('\n'));
+      assert.equal(held.length, 1);
+      // The browser drops the request as well: nothing is left waiting on the server.
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal(given.length, 1, 'the held request was not cancelled by the page');
+      // And the game goes on to its first screen.
+      if (d.scene !== 'scripts.setupkey') await untilScene(page, 'scripts.setupkey', 60000);
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
 describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
