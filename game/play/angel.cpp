@@ -218,6 +218,7 @@ void Angel::drop() {
     b->obj->stopAtFrame(1);
     b->groupIndex = gi;
     b->floorY = floorY;
+    b->area = area_;
     b->x = obj->x;
     b->y = obj->y;
     b->xScale = b->yScale = 0.1;

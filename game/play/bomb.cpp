@@ -75,7 +75,7 @@ void Bomb::onCollision(CollisionEvent& e) {
   me->stop();
   std::weak_ptr<Bomb> wb = std::static_pointer_cast<Bomb>(shared_from_this());
   std::weak_ptr<MyFish> wm = me;
-  global().timer.add(rt().timers().performWithDelay(10, [wb, wm](int) {
+  keepInLevel(area, rt().timers().performWithDelay(10, [wb, wm](int) {
     auto b = wb.lock();
     if (!b || b->isConllision) return;
     b->explode(wm);
@@ -92,10 +92,10 @@ void Bomb::explode(std::weak_ptr<MyFish> player) {
                auto b = wb.lock();
                if (!b) return;
                if (b->obj) b->obj->stopAtFrame(6);
-               global().tween.add(rt().tweens().to(b, {.xScale = 0.1, .yScale = 0.1, .alpha = 0.0},
-                                                   {.time = 100, .onComplete = [wb] {
-                                                      if (auto bb = wb.lock()) bb->removeBomb();
-                                                    }}));
+               keepInLevel(b->area, rt().tweens().to(b, {.xScale = 0.1, .yScale = 0.1, .alpha = 0.0},
+                                                     {.time = 100, .onComplete = [wb] {
+                                                        if (auto bb = wb.lock()) bb->removeBomb();
+                                                      }}));
                shrinkPlayer(player.lock(), 100);
              }});
 }

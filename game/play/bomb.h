@@ -21,6 +21,7 @@ class Bomb : public engine::Group {
   double floorY = 1e9;  // below this it is gone, even where no bottom line reaches
   bool isConllision = false;  // exploded
   bool hasHit = false;        // touched the player: it explodes whatever happens next
+  std::weak_ptr<PlayArea> area;  // the level it falls in: its waits are the level's
   Faller fall;
 
   void startFalling();

@@ -325,6 +325,18 @@ void setPauseEnabled(bool on) {
 }
 
 namespace {
+// A tween of the HUD that pauses and ends with the level: into the level's clock, or (no
+// level) the HUD's own list that stopLevel cancels.
+void keepInHud(std::shared_ptr<engine::Tween> tw) {
+  auto& s = state();
+  if (auto c = s.clock.lock()) {
+    c->add(std::move(tw));
+  } else if (tw) {
+    std::erase_if(s.tweens, [](const auto& t) { return !t || !t->isActive(); });
+    s.tweens.push_back(std::move(tw));
+  }
+}
+
 void flyTo(const std::string& prefixSign, int value, double sx, double sy,
            std::shared_ptr<libTextImage::TextImage> target, int finalValue) {
   auto root = hudRoot();
@@ -358,14 +370,14 @@ void flyTo(const std::string& prefixSign, int value, double sx, double sy,
                                                        ty = l.y;
                                                      }
                                                      double time = std::max(std::fabs(tx - g2->x), std::fabs(ty - g2->y)) / 0.6;
-                                                     global().tween.add(rt().tweens().to(
+                                                     keepInHud(rt().tweens().to(
                                                          g2, {.x = tx, .y = ty, .xScale = 0.7, .yScale = 0.7},
                                                          {.time = time, .onComplete = [wg, wt, finalValue] {
                                                             if (auto g3 = wg.lock()) g3->removeSelf();
                                                             if (auto t2 = wt.lock()) t2->setTextImage(finalValue);
                                                           }}));
                                                    }});
-  global().tween.add(up);
+  keepInHud(up);
 }
 }  // namespace
 
@@ -497,8 +509,7 @@ void stopLevel() {
   auto& s = state();
   engine::audio().stop(0);
   engine::audio().setVolume(0.0, 1);  // the music channel: the next music starts silent
-  global().timer.cancelAll();
-  global().tween.cancelAll();
+  if (auto c = s.clock.lock()) c->cancelAll();
   setPauseEnabled(false);
   if (s.moveBar) s.moveBar->cancel();
   s.moveBar.reset();
@@ -521,16 +532,14 @@ void pause() {
   auto& s = state();
   pauseTitle(s.gFail, true);
   pauseTitle(s.gWin, true);
-  global().timer.pauseAll();
-  global().tween.pauseAll();
+  if (auto c = s.clock.lock()) c->pauseAll();
 }
 
 void resume() {
   auto& s = state();
   pauseTitle(s.gFail, false);
   pauseTitle(s.gWin, false);
-  global().timer.resumeAll();
-  global().tween.resumeAll();
+  if (auto c = s.clock.lock()) c->resumeAll();
 }
 
 nlohmann::json dump() {

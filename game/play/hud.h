@@ -18,6 +18,7 @@
 #include "engine/display/image.h"
 #include "engine/widget/button.h"
 #include "game/support/anim.h"
+#include "game/support/scene_clock.h"
 #include "game/support/text_image.h"
 
 namespace game::classControl {
@@ -55,6 +56,9 @@ struct State {
   std::vector<std::shared_ptr<engine::Tween>> tweens;  // flying points, title steps
   std::vector<std::shared_ptr<engine::Timer>> timers;
   std::weak_ptr<engine::Group> levelRoot;
+  // The level's clock (its play area's): the points and lives flying in are kept there;
+  // pause, resume and stopLevel act on all it holds.
+  std::weak_ptr<SceneClock> clock;
   std::shared_ptr<engine::DisplayObject> bgmodal;  // the level's dim layer
   engine::ListenerId keyListener = 0;
   engine::ListenerId frameListener = 0;

@@ -215,7 +215,7 @@ void MyFish::run() {
   obj->x = _W / 2.0 + 50 - area->x;
   obj->y = -area->y;
   obj->alpha = 1;
-  global().tween.add(rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
+  keepInLevel(area_, rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   if (objTween) objTween->cancel();
   objTween = rt().tweens().to(
@@ -440,13 +440,13 @@ void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foo
                               }});
   // The mouth opens again after the bite whatever became of the food: a tween on food that
   // vanished mid-bite (a pickup reaching the top line) never completes.
-  global().timer.add(rt().timers().performWithDelay(80, [w](int) {
+  keepInLevel(area_, rt().timers().performWithDelay(80, [w](int) {
     if (auto s = w.lock(); s && s->body && s->obj && !s->stopped_ && !s->listening_) s->listen(true);
   }));
   if (auto b = std::dynamic_pointer_cast<BootFish>(food)) {
     b->tweenEat = tw;
   } else {
-    global().tween.add(tw);  // a pickup's shrink holds with the pause like the rest
+    keepInLevel(area_, tw);  // a pickup's shrink holds with the pause like the rest
   }
 }
 
@@ -469,13 +469,15 @@ void MyFish::checkGrowth() {
 }
 
 void MyFish::die() {
-  decreaseVolume(1);
+  decreaseVolume(levelClock(area_), 1);
   playAudio("sorry", 6, 0);
   setLives(progress().lifeFish - 1);
   countLifeLost();
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   classControl::showFail([w] {
-    global().timer.add(rt().timers().performWithDelay(1500, [w](int) {
+    auto me = w.lock();
+    if (!me) return;
+    keepInLevel(me->area_, rt().timers().performWithDelay(1500, [w](int) {
       auto s = w.lock();
       if (!s) return;
       classControl::setLifeFish();
@@ -490,11 +492,12 @@ void MyFish::resetFish() {
   setMuctieu(rules::respawnBar(levelFish(), bands));
   classControl::setBar(levelRun().muctieu);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  global().tween.add(rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
+  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
                                {.time = 1500, .onComplete = [w] {
-                                  if (!w.lock()) return;
+                                  auto me = w.lock();
+                                  if (!me) return;
                                   playAudio("ingame", 1, -1);
-                                  increaseVolume(1);
+                                  increaseVolume(levelClock(me->area_), 1);
                                   classControl::hideFail([w] {
                                     auto s = w.lock();
                                     if (!s) return;
@@ -508,16 +511,16 @@ void MyFish::gameOver() {
   setGameOver(true);
   setPlaygame(false);
   saveData({{"levelCurrent", progress().levelCurrent}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
-  decreaseVolume(1);
+  decreaseVolume(levelClock(area_), 1);
   playAudio("gameover", 6, 0);
-  global().timer.add(rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
+  keepInLevel(area_, rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
 }
 
 void MyFish::win() {
   tags->isProtected = true;
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   std::weak_ptr<PlayArea> wa = area_;
-  global().timer.add(rt().timers().performWithDelay(2000, [w, wa](int) {
+  keepInLevel(area_, rt().timers().performWithDelay(2000, [w, wa](int) {
     auto s = w.lock();
     auto a = wa.lock();
     if (!s || !a) return;
@@ -533,9 +536,9 @@ void MyFish::win() {
       }
     }
     if (a->bonusAngel) {
-      decreaseVolume(1, [] {
+      decreaseVolume(a->clock.get(), 1, [wa] {
         playAudio("angel", 1, -1);
-        increaseVolume(1);
+        increaseVolume(levelClock(wa), 1);
       });
       a->bonusAngel->run();
       any = true;
@@ -549,14 +552,14 @@ void MyFish::viaScene() {
   setViaScene(false);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   std::weak_ptr<PlayArea> wa = area_;
-  global().timer.add(rt().timers().performWithDelay(1000, [w, wa](int) {
+  keepInLevel(area_, rt().timers().performWithDelay(1000, [w, wa](int) {
     if (!w.lock()) return;
     classControl::setPauseEnabled(false);
     setPlaygame(false);
-    decreaseVolume(1);
+    decreaseVolume(levelClock(wa), 1);
     playAudio("complete", 6, 0);
     classControl::showWin([w, wa] {
-      global().timer.add(rt().timers().performWithDelay(500, [w, wa](int) {
+      keepInLevel(wa, rt().timers().performWithDelay(500, [w, wa](int) {
         classControl::hideWin([w, wa] {
           auto s = w.lock();
           auto a = wa.lock();
@@ -565,15 +568,15 @@ void MyFish::viaScene() {
           s->playSwim();
           double target = _W + (a->bgW - _W + s->fishW()) / 2 - a->x;
           s->steering->turnFish(target - s->obj->x);
-          global().timer.add(rt().timers().performWithDelay(400, [w](int) {
+          keepInLevel(wa, rt().timers().performWithDelay(400, [w](int) {
             auto f = w.lock();
             if (!f || !f->obj) return;
             f->isLeft = false;
             f->obj->xScale = -f->size.x;
           }));
           double dist = std::fabs(target - s->obj->x);
-          global().tween.add(rt().tweens().to(s->obj, {.x = target},
-                                              {.time = dist / 0.3, .onComplete = [] { classControl::showPopupPerpect(); }}));
+          keepInLevel(wa, rt().tweens().to(s->obj, {.x = target},
+                                           {.time = dist / 0.3, .onComplete = [] { classControl::showPopupPerpect(); }}));
         });
       }));
     });

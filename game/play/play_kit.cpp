@@ -328,6 +328,31 @@ std::shared_ptr<PlayArea> PlayArea::create(const std::shared_ptr<engine::Group>&
   return g;
 }
 
+SceneClock* levelClock(const std::weak_ptr<PlayArea>& area) {
+  auto a = area.lock();
+  return a ? a->clock.get() : nullptr;
+}
+
+namespace {
+template <class Ptr>
+Ptr keepIn(const std::weak_ptr<PlayArea>& area, Ptr h) {
+  if (!h) return h;
+  if (auto* c = levelClock(area)) {
+    c->add(h);
+  } else {
+    h->cancel();
+  }
+  return h;
+}
+}  // namespace
+
+std::shared_ptr<engine::Timer> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Timer> t) {
+  return keepIn(area, std::move(t));
+}
+std::shared_ptr<engine::Tween> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Tween> t) {
+  return keepIn(area, std::move(t));
+}
+
 // ---------------------------------------------------------------------------------------
 // Audio: the operations of classControl.
 
@@ -335,8 +360,12 @@ void playAudio(const std::string& name, int channel, int loops) { classControl::
 void stopAudio(int channel) { classControl::stopAudio(channel); }
 void pauseAudio(int channel) { classControl::pauseAudio(channel); }
 void resumeAudio(int channel) { classControl::resumeAudio(channel); }
-void decreaseVolume(int channel, std::function<void()> then) { classControl::decreaseVolume(channel, std::move(then)); }
-void increaseVolume(int channel, std::function<void()> then) { classControl::increaseVolume(channel, std::move(then)); }
+void decreaseVolume(SceneClock* clock, int channel, std::function<void()> then) {
+  classControl::decreaseVolume(clock, channel, std::move(then));
+}
+void increaseVolume(SceneClock* clock, int channel, std::function<void()> then) {
+  classControl::increaseVolume(clock, channel, std::move(then));
+}
 void soundTouch() { classControl::soundTouch(); }
 void loadSound(const std::string& key, const std::string& file) { classControl::loadSound(key, file); }
 void releaseSound(const std::string& key) { classControl::releaseSound(key); }

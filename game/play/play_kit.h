@@ -13,6 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
 #include "game/support/anim.h"
+#include "game/support/scene_clock.h"
 #include "game/play/fish_table.h"
 #include "game/play/level_data.h"
 #include "engine/display/image.h"
@@ -199,7 +200,17 @@ class PlayArea : public engine::Group {
   std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;  // the level's two bubble columns (botnuoc)
   std::shared_ptr<SanvatEmitter> upReward;
   const levelData::Level* levelRecord = nullptr;  // the level's definition in the level table
+  // The timers and tweens of the level and its actors: they pause with the level and end
+  // with it. The level scene puts its own clock here; an area made alone has one of its own.
+  std::shared_ptr<SceneClock> clock = std::make_shared<SceneClock>();
 };
+
+// The clock of the area's level, or null once the area is gone.
+SceneClock* levelClock(const std::weak_ptr<PlayArea>& area);
+// Hands the handle to the clock of the area's level and returns it. With the area gone (its
+// level has ended) the handle is cancelled at once.
+std::shared_ptr<engine::Timer> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Timer> t);
+std::shared_ptr<engine::Tween> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Tween> t);
 
 // ---------------------------------------------------------------------------------------
 // Audio operations over the 20 channels (those of classControl, with plain channel numbers).
@@ -208,10 +219,10 @@ void playAudio(const std::string& sound, int channel, int loops = 0);
 void stopAudio(int channel);
 void pauseAudio(int channel);
 void resumeAudio(int channel);
-// Fade out over 1000 ms (playback stops), then call `then` (timer in `timer` of global).
-void decreaseVolume(int channel, std::function<void()> then = {});
+// Fade out over 1000 ms (playback stops), then call `then` (the wait is a timer of `clock`).
+void decreaseVolume(SceneClock* clock, int channel, std::function<void()> then = {});
 // Fade to the music volume over 1000 ms, then call `then`.
-void increaseVolume(int channel, std::function<void()> then = {});
+void increaseVolume(SceneClock* clock, int channel, std::function<void()> then = {});
 void soundTouch();
 // Loads "audio/<file>.mp3" into `audio` of global under `key`.
 void loadSound(const std::string& key, const std::string& file);

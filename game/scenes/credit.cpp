@@ -134,7 +134,8 @@ void CreditScene::willShow(const nlohmann::json& /*params*/) {
 void CreditScene::didShow(const nlohmann::json& /*params*/) {
   setShowScene(true);
   classControl::playAudio("credits", classControl::kChannelMusic, -1);
-  classControl::increaseVolume(classControl::kChannelMusic);
+  // An overlay: its fades belong to the scene beneath.
+  classControl::increaseVolume(clockBeneath(), classControl::kChannelMusic);
   std::weak_ptr<CreditScene> weak = weak_from_this();
   if (!dragListener_) {
     dragListener_ = dragArea->addTouchListener([weak](engine::TouchEvent& e) {
@@ -167,9 +168,9 @@ void CreditScene::willHide() {
   if (tick_) rt().removeEnterFrame(tick_);
   tick_ = 0;
   // Back to the menu's music once this one has faded.
-  classControl::decreaseVolume(classControl::kChannelMusic, [] {
+  classControl::decreaseVolume(clockBeneath(), classControl::kChannelMusic, [] {
     classControl::playAudio("menu", classControl::kChannelMusic, -1);
-    classControl::increaseVolume(classControl::kChannelMusic);
+    classControl::increaseVolume(clockBeneath(), classControl::kChannelMusic);
   });
   if (keyListener_) rt().events().remove(keyListener_);
   keyListener_ = 0;

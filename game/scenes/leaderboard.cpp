@@ -418,10 +418,10 @@ void LeaderboardScene::startKeyScroll(int direction) {
         if (auto me = weak.lock()) me->keyScroll(direction);
       },
       0);
-  global().timer.set(kScrollTimer, t);  // replaces (and cancels) one still running
+  scrollTimer_.set(clock_.add(t));  // replaces (and cancels) one still running
 }
 
-void LeaderboardScene::stopKeyScroll() { global().timer.remove(kScrollTimer); }
+void LeaderboardScene::stopKeyScroll() { scrollTimer_.cancel(); }
 
 void LeaderboardScene::showCursorOnBack() {
   if (!focused) focused = 1;
@@ -512,8 +512,8 @@ void LeaderboardScene::willHide() {
   touchListener_ = 0;
   if (keyListener_) rt().events().remove(keyListener_);
   keyListener_ = 0;
-  global().timer = libFunction::removeArrayTimer(global().timer);
-  global().tween = libFunction::removeArrayTransition(global().tween);
+  clock_.cancelAll();
+  scrollTimer_.cancel();
   rt().tweens().cancelTag(kTag);
   slide_.reset();
 }

@@ -24,11 +24,12 @@
 #include "game/support/bmf_font.h"
 #include "game/services/score_client.h"
 #include "game/state/scene_ids.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
 
-class LeaderboardScene : public engine::Scene, public std::enable_shared_from_this<LeaderboardScene> {
+class LeaderboardScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<LeaderboardScene> {
  public:
   static constexpr int numBoard = 3;
   static constexpr double kSwipe = 20;        // points a finger must travel to flip a page
@@ -37,7 +38,6 @@ class LeaderboardScene : public engine::Scene, public std::enable_shared_from_th
   static constexpr double kListW = 630, kListH = 365, kRowH = 80;
   static constexpr double kKeyScroll = 20;
   static constexpr const char* kTag = "tran1";
-  static constexpr const char* kScrollTimer = "scrollLeaderboard";
 
   struct Page {
     std::shared_ptr<engine::Group> group;
@@ -56,6 +56,9 @@ class LeaderboardScene : public engine::Scene, public std::enable_shared_from_th
   void willHide() override;
   void destroy() override;
   bool backPressed() override;
+  SceneClock& clock() override { return clock_; }
+  // A direction key is held over a list: it scrolls on.
+  bool isKeyScrolling() const { return scrollTimer_.isActive(); }
 
   int pos = 1;
   std::array<Page, numBoard> Board;
@@ -102,6 +105,8 @@ class LeaderboardScene : public engine::Scene, public std::enable_shared_from_th
   engine::ListenerId touchListener_ = 0;
   engine::ListenerId keyListener_ = 0;
   std::shared_ptr<engine::Tween> slide_;
+  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
+  TimerSlot scrollTimer_;
   double dragStartX_ = 0, stripStartX_ = 0;
   bool dragging_ = false;
   // A touch on a list: with the list until it turns sideways.

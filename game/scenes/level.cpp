@@ -68,6 +68,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   setShowScene(false);
   root = engine::Group::create(view());
   groupGame = PlayArea::create(root);
+  groupGame->clock = clock_;  // the actors keep their waits and glides in the level's clock
   current = groupGame;
 
   const auto* record = levelData::get(progress().level);
@@ -107,6 +108,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   }
 
   classControl::state().levelRoot = root;
+  classControl::state().clock = clock_;
   classControl::loadTitle();
 
   bgmodal = engine::Rect::create(view(), W / 2, H / 2, W, H);
@@ -204,16 +206,19 @@ void LevelScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kLevelScene);
   setShowScene(true);
   // READY after a second, held three seconds, then play.
-  global().timer.add(rt().timers().performWithDelay(1000, [](int) {
-    classControl::showReady([] {
-      global().timer.add(rt().timers().performWithDelay(3000, [](int) {
+  std::weak_ptr<SceneClock> wc = clock_;
+  clock_->add(rt().timers().performWithDelay(1000, [wc](int) {
+    classControl::showReady([wc] {
+      auto c = wc.lock();
+      if (!c) return;
+      c->add(rt().timers().performWithDelay(3000, [](int) {
         classControl::hideReady([] {
           auto sc = std::dynamic_pointer_cast<LevelScene>(rt().scenes().current());
           if (!sc) return;
           sc->runActors();
           classControl::loadLevel(sc->root);
           playAudio("ingame", 1, -1);
-          increaseVolume(1);
+          increaseVolume(sc->clock_.get(), 1);
         });
       }));
     });
@@ -233,8 +238,8 @@ void LevelScene::runActors() {
     if (e) e->play();
   if (area->bubbles1) area->bubbles1->run();
   if (area->bubbles2) area->bubbles2->run();
-  global().timer.set("songdanh", rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0));
-  global().timer.set("botnuoc", rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0));
+  songdanh_.set(clock_->add(rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0)));
+  botnuoc_.set(clock_->add(rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0)));
 }
 
 void LevelScene::stopActors() {
@@ -285,7 +290,9 @@ void LevelScene::removeActors() {
 
 void LevelScene::willHide() {
   stopActors();
-  classControl::stopLevel();
+  classControl::stopLevel();  // cancels everything in the level's clock
+  songdanh_.cancel();
+  botnuoc_.cancel();
   releaseSound("ingame");
   for (const auto& n : config().list_audio_ingame) releaseSound(n);
 }
@@ -346,8 +353,8 @@ bool LevelScene::backPressed() {
   if (!levelRun().isPlaygame || screenFlags().isBack) return true;
   setBack(true);
   auto& scenes = rt().scenes();
-  auto reopenPause = [] {
-    global().timer.add(rt().timers().performWithDelay(400, [](int) {
+  auto reopenPause = [this] {
+    clock_->add(rt().timers().performWithDelay(400, [](int) {
       rt().scenes().showOverlay(kPopupScene, {.isModal = true, .effect = "", .time = 400,
                                                   .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
     }));

@@ -10,10 +10,11 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "game/play/play_kit.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
-class LevelScene : public engine::Scene {
+class LevelScene : public engine::Scene, public ClockOwner {
  public:
   void create(const nlohmann::json& params) override;
   void willShow(const nlohmann::json& params) override;
@@ -23,6 +24,9 @@ class LevelScene : public engine::Scene {
   void overlayBegan(const std::string& overlayId, const nlohmann::json& params) override;
   void overlayEnded(const std::string& overlayId) override;
   bool backPressed() override;
+  // The level's clock, shared with its play area and the HUD: it pauses with the level and
+  // is cancelled as the level ends.
+  SceneClock& clock() override { return *clock_; }
 
   void runActors();
   void stopActors();
@@ -36,6 +40,8 @@ class LevelScene : public engine::Scene {
   std::shared_ptr<engine::Rect> bgmodal;
 
  private:
+  std::shared_ptr<SceneClock> clock_ = std::make_shared<SceneClock>();
+  TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
   void build(const levelData::Level& level);
   std::shared_ptr<Body> lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name);
 };

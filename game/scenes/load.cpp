@@ -44,12 +44,12 @@ void LoadScene::didShow(const nlohmann::json& /*params*/) {
   // The engine keeps its 20 channels for the game from the start, so there is nothing to
   // reserve here.
   std::weak_ptr<LoadScene> weak = weak_from_this();
-  global().timer.add(rt().timers().performWithDelay(kStartDelayMs, [weak](int) {
+  clock_.add(rt().timers().performWithDelay(kStartDelayMs, [weak](int) {
     auto me = weak.lock();
     if (!me) return;
     rt().random().seedFromClock();
     me->batches = LoadBatches::make(rt().random().random(4, 7), static_cast<int>(menuSounds().size()));
-    global().timer.add(rt().timers().performWithDelay(
+    me->clock_.add(rt().timers().performWithDelay(
         kTickMs,
         [weak](int c) {
           if (auto s = weak.lock()) s->tick(c);
@@ -86,8 +86,9 @@ void LoadScene::finish() {
   std::weak_ptr<LoadScene> weak = weak_from_this();
   adsCalls::getData([weak] {
     // The fetch may finish after the scene has gone (a test, a quit): then nothing moves.
-    if (!weak.lock()) return;
-    global().timer.add(rt().timers().performWithDelay(kChooseDelayMs, [weak](int) {
+    auto me = weak.lock();
+    if (!me) return;
+    me->clock_.add(rt().timers().performWithDelay(kChooseDelayMs, [weak](int) {
       if (!weak.lock()) return;
       const std::string next = chooseNext();
       rt().scenes().gotoScene(next, {.effect = "fade", .time = 500, .params = {{"nameFile", kLoadScene}}});
@@ -111,6 +112,6 @@ std::string LoadScene::chooseNext() {
   return kSetupKeyScene;
 }
 
-void LoadScene::willHide() { global().timer = libFunction::removeArrayTimer(global().timer); }
+void LoadScene::willHide() { clock_.cancelAll(); }
 
 }  // namespace game

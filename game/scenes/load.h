@@ -14,6 +14,7 @@
 #include "game/support/bmf_font.h"
 #include "game/scenes/load_game.h"
 #include "game/state/scene_ids.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ namespace game {
 // The sounds of the first loading, in loading order; they stay for the whole run.
 const std::vector<std::string>& menuSounds();
 
-class LoadScene : public engine::Scene, public std::enable_shared_from_this<LoadScene> {
+class LoadScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<LoadScene> {
  public:
   static constexpr double kStartDelayMs = 500;
   static constexpr double kTickMs = 50;
@@ -32,6 +33,7 @@ class LoadScene : public engine::Scene, public std::enable_shared_from_this<Load
   void willHide() override;
   // Back is left alone while the game loads: the scene never marks itself shown.
   bool backPressed() override { return true; }
+  SceneClock& clock() override { return clock_; }
 
   // One tick of the percentage counter, c from 1 to 100 (public for tests).
   void tick(int c);
@@ -44,6 +46,7 @@ class LoadScene : public engine::Scene, public std::enable_shared_from_this<Load
   int loaded = 0;  // sounds loaded so far
 
  private:
+  SceneClock clock_;  // the loading steps, cancelled as the scene hides
   void halfWay();
   void finish();
 };

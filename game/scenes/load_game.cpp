@@ -57,12 +57,12 @@ void LoadGameScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kLoadGameScene);
   setShowScene(true);
   std::weak_ptr<LoadGameScene> w = std::static_pointer_cast<LoadGameScene>(rt().scenes().get(kLoadGameScene));
-  global().timer.add(rt().timers().performWithDelay(200, [w](int) {
+  clock_.add(rt().timers().performWithDelay(200, [w](int) {
     auto s = w.lock();
     if (!s) return;
     rt().random().seedFromClock();
     s->batches = LoadBatches::make(rnd(4, 7), static_cast<int>(config().list_audio_ingame.size()));
-    global().timer.add(rt().timers().performWithDelay(
+    s->clock_.add(rt().timers().performWithDelay(
         50,
         [w](int c) {
           if (auto s2 = w.lock()) s2->tick(c);
@@ -83,12 +83,12 @@ void LoadGameScene::tick(int c) {
     if (const auto* rec = levelData::get(progress().level)) loadSound("ingame", rec->Scene.audio);
   }
   if (c == 100) {
-    global().timer.add(rt().timers().performWithDelay(50, [](int) {
+    clock_.add(rt().timers().performWithDelay(50, [](int) {
       rt().scenes().gotoScene(kLevelScene, {.effect = "fade", .time = 400, .params = {{"nameFile", kLoadGameScene}}});
     }));
   }
 }
 
-void LoadGameScene::willHide() { global().timer.cancelAll(); }
+void LoadGameScene::willHide() { clock_.cancelAll(); }
 
 }  // namespace game

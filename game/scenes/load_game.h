@@ -9,6 +9,7 @@
 
 #include "engine/scene/scene.h"
 #include "game/support/bmf_font.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -22,18 +23,22 @@ struct LoadBatches {
   static LoadBatches make(int n, int N);
 };
 
-class LoadGameScene : public engine::Scene {
+class LoadGameScene : public engine::Scene, public ClockOwner {
  public:
   void create(const nlohmann::json& params) override;
   void didShow(const nlohmann::json& params) override;
   void willHide() override;
   bool backPressed() override { return true; }  // back is ignored while a level loads
+  SceneClock& clock() override { return clock_; }
 
   // One tick of the percentage counter (public for tests).
   void tick(int c);
 
   std::shared_ptr<libBmf::EmbossedText> text;
   LoadBatches batches;
+
+ private:
+  SceneClock clock_;  // the loading steps, cancelled as the scene hides
 };
 
 }  // namespace game

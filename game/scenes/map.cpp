@@ -193,7 +193,7 @@ void MapScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kMapScene);
   setShowScene(true);
   classControl::playAudio("map", classControl::kChannelMusic, -1);
-  classControl::increaseVolume(classControl::kChannelMusic);
+  classControl::increaseVolume(&clock_, classControl::kChannelMusic);
   if (choiceMode) {
     mark->alpha = 0;
     dotsTakeTouches = true;
@@ -218,8 +218,7 @@ void MapScene::didShow(const nlohmann::json& params) {
 
 void MapScene::willHide() {
   dotsTakeTouches = false;
-  global().timer = libFunction::removeArrayTimer(global().timer);
-  global().tween = libFunction::removeArrayTransition(global().tween);
+  clock_.cancelAll();
   stopRepeat();
   if (keyListener_) rt().events().remove(keyListener_);
   keyListener_ = 0;
@@ -265,13 +264,13 @@ void MapScene::chooseAndGo() {
     low = 0.7;
   }
   std::weak_ptr<MapScene> weak = weak_from_this();
-  global().timer.add(rt().timers().performWithDelay(
+  clock_.add(rt().timers().performWithDelay(
       kBlinkMs,
       [weak, low](int count) {
         auto me = weak.lock();
         if (!me) return;
         if (me->blinking) me->blinking->alpha = count % 2 == 0 ? low : 1;
-        if (count == 5) classControl::decreaseVolume(classControl::kChannelMusic);
+        if (count == 5) classControl::decreaseVolume(&me->clock_, classControl::kChannelMusic);
         if (count == kBlinkCount) {
           if (me->blinking) me->blinking->alpha = 1;
           rt().scenes().gotoScene(kLoadGameScene,
@@ -318,7 +317,7 @@ void MapScene::onButton(engine::ButtonEvent& e) {
     const std::string menu = kMenuScene;
     nlohmann::json params = {{"nameFile", nameFileParam()}};
     rt().scenes().loadScene(menu, params);
-    classControl::decreaseVolume(classControl::kChannelMusic);
+    classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
     rt().scenes().gotoScene(menu, {.effect = "fade", .time = 500, .params = params});
   } else if (e.name == "play") {
     setBack(true);
@@ -358,25 +357,20 @@ void MapScene::stepDots(int dir) {
 void MapScene::startRepeat(int dir) {
   stopRepeat();
   std::weak_ptr<MapScene> weak = weak_from_this();
-  repeat_ = rt().timers().performWithDelay(kRepeatDelayMs, [weak, dir](int) {
+  repeat_.set(clock_.add(rt().timers().performWithDelay(kRepeatDelayMs, [weak, dir](int) {
     auto me = weak.lock();
     if (!me) return;
-    me->repeat_ = rt().timers().performWithDelay(
+    me->repeat_.set(me->clock_.add(rt().timers().performWithDelay(
         kRepeatMs,
         [weak, dir](int) {
           if (auto m = weak.lock()) m->stepDots(dir);
         },
-        0);
-    global().timer.add(me->repeat_);
+        0)));
     me->stepDots(dir);
-  });
-  global().timer.add(repeat_);
+  })));
 }
 
-void MapScene::stopRepeat() {
-  if (repeat_) repeat_->cancel();
-  repeat_.reset();
-}
+void MapScene::stopRepeat() { repeat_.cancel(); }
 
 void MapScene::placeCursorOnDot(bool showOnly) {
   auto place = mapLayout::levelPlace(dotIndex);

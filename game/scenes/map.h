@@ -18,6 +18,7 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "game/state/scene_ids.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ engine::Point picturePlace(int n);
 std::vector<int> openDots(int level);
 }  // namespace mapLayout
 
-class MapScene : public engine::Scene, public std::enable_shared_from_this<MapScene> {
+class MapScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<MapScene> {
  public:
   static constexpr double kBlinkMs = 200;
   static constexpr int kBlinkCount = 10;
@@ -47,6 +48,7 @@ class MapScene : public engine::Scene, public std::enable_shared_from_this<MapSc
   void willHide() override;
   void destroy() override;
   bool backPressed() override;
+  SceneClock& clock() override { return clock_; }
 
   bool choiceMode = false;
   bool chosen = false;
@@ -83,7 +85,8 @@ class MapScene : public engine::Scene, public std::enable_shared_from_this<MapSc
   void pressButton(int position, const std::string& phase);
   void lock();
 
-  std::shared_ptr<engine::Timer> repeat_;
+  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
+  TimerSlot repeat_;  // a direction key held: the dots step on
   engine::ListenerId keyListener_ = 0;
   bool keyPress_ = false;
   int highest_ = 1;  // the level in `level` when the scene was built

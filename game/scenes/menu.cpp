@@ -34,8 +34,6 @@ using engine::rt;
 
 namespace {
 
-constexpr const char* kHintTimer = "showAlertConfig";
-constexpr const char* kHoldTimer = "gotoSetupKey";
 const std::vector<double> kTitleScales = {0.988, 0.99, 0.992, 0.994, 0.996, 0.998, 1};
 const std::vector<double> kStartScales = {1};
 
@@ -198,11 +196,11 @@ void MenuScene::didShow(const nlohmann::json& params) {
   setShowScene(true);
   shown_ = true;
   classControl::playAudio("menu", classControl::kChannelMusic, -1);
-  classControl::increaseVolume(classControl::kChannelMusic);
-  global().timer.set("songdanh", rt().timers().performWithDelay(
-                              5000, [](int) { classControl::playAudio("songdanh", classControl::kChannelWaves); }, 0));
-  global().timer.set("botnuoc", rt().timers().performWithDelay(
-                             8000, [](int) { classControl::playAudio("botnuoc", classControl::kChannelBubbles); }, 0));
+  classControl::increaseVolume(&clock_, classControl::kChannelMusic);
+  songdanh_.set(clock_.add(rt().timers().performWithDelay(
+      5000, [](int) { classControl::playAudio("songdanh", classControl::kChannelWaves); }, 0)));
+  botnuoc_.set(clock_.add(rt().timers().performWithDelay(
+      8000, [](int) { classControl::playAudio("botnuoc", classControl::kChannelBubbles); }, 0)));
 
   // The fish (and their bodies) are made on entering: the scene left behind may clear the
   // overlap world as it goes, after this scene was loaded in advance.
@@ -249,7 +247,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
     });
   }
   if (params.is_object() && params.value("popup", "") == "win" && !screenFlags().isPause) {
-    classControl::decreaseVolume(classControl::kChannelMusic);
+    classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
     openCredits();
   }
   startHintTimer();
@@ -276,8 +274,8 @@ void MenuScene::willHide() {
   keyListener_ = 0;
   stopWobbles();
   if (holdSlide_) holdSlide_->cancel();
-  global().timer = libFunction::removeArrayTimer(global().timer);
-  global().tween = libFunction::removeArrayTransition(global().tween);
+  clock_.cancelAll();
+  for (auto* slot : {&hintTimer_, &holdTimer_, &songdanh_, &botnuoc_}) slot->cancel();
   bodies().pause();
 }
 
@@ -358,7 +356,7 @@ bool MenuScene::backPressed() {
     scenes.hideOverlay("slideDown", 400);
   } else if (kind == "resetdata") {
     scenes.hideOverlay("slideRight", 300);
-    global().timer.add(rt().timers().performWithDelay(400, [](int) { openPopup("option", "menu", std::string("full")); }));
+    clock_.add(rt().timers().performWithDelay(400, [](int) { openPopup("option", "menu", std::string("full")); }));
   } else if (kind == "credit") {
     setPause(false);
     scenes.hideOverlay("slideDown", 400);
@@ -402,25 +400,26 @@ void MenuScene::stopWobbles() {
 
 void MenuScene::startHintTimer() {
   std::weak_ptr<MenuScene> weak = weak_from_this();
-  global().timer.set(kHintTimer, rt().timers().performWithDelay(kHintDelayMs, [weak](int) {
+  hintTimer_.set(clock_.add(rt().timers().performWithDelay(kHintDelayMs, [weak](int) {
     auto me = weak.lock();
     if (!me || !me->alertMessage) return;
     if (me->alertText) me->alertBox->setSize(me->alertText->width() + 40, 55);
     me->alertMessage->isVisible = true;
     me->alertMessage->alpha = 0;
     std::weak_ptr<engine::Group> box = me->alertMessage;
-    global().tween.add(rt().tweens().to(
-        me->alertMessage, {.alpha = 1.0}, {.time = 400, .onComplete = [box] {
+    me->clock_.add(rt().tweens().to(
+        me->alertMessage, {.alpha = 1.0}, {.time = 400, .onComplete = [weak, box] {
           auto b = box.lock();
-          if (!b) return;
-          global().tween.add(rt().tweens().to(b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
-                                                if (auto b2 = box.lock()) b2->isVisible = false;
-                                              }}));
+          auto m = weak.lock();
+          if (!b || !m) return;
+          m->clock_.add(rt().tweens().to(b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
+                                           if (auto b2 = box.lock()) b2->isVisible = false;
+                                         }}));
         }}));
-  }));
+  })));
 }
 
-void MenuScene::cancelHintTimer() { global().timer.remove(kHintTimer); }
+void MenuScene::cancelHintTimer() { hintTimer_.cancel(); }
 
 // ---------------------------------------------------------------------------------------
 // Start text and buttons
@@ -451,11 +450,11 @@ void MenuScene::onStartText(const std::string& phase) {
     for (auto& f : area->bootFish)
       if (f) f->swimOut();
     startTakesTouches = false;
-    classControl::decreaseVolume(classControl::kChannelMusic);
+    classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
     const std::string map = kMapScene;
     rt().scenes().loadScene(map, mapParams);
     std::weak_ptr<MenuScene> weak = weak_from_this();
-    global().timer.add(rt().timers().performWithDelay(
+    clock_.add(rt().timers().performWithDelay(
         150,
         [weak, map](int count) {
           auto me = weak.lock();
@@ -485,7 +484,7 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
     rt().device().openURL(rt().settings().getOr(kSocialPageSetting, kSocialPageDefault));
   } else if (e.name == "info") {
     if (!screenFlags().isPause) {
-      classControl::decreaseVolume(classControl::kChannelMusic);
+      classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
       openCredits();
     }
   } else if (e.name == "leaderboard") {
@@ -541,20 +540,20 @@ void MenuScene::hideHoldDialog() {
 }
 
 void MenuScene::holdStep() {
-  global().timer.remove(kHoldTimer);
+  holdTimer_.cancel();
   std::weak_ptr<MenuScene> weak = weak_from_this();
   if (!isHold) {
-    global().timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
+    holdTimer_.set(clock_.add(rt().timers().performWithDelay(kHoldMs, [weak](int) {
       auto me = weak.lock();
       if (!me || screenFlags().isShowing) return;
       me->isHold = true;
       me->showHoldDialog();
       me->cancelHintTimer();
-    }));
+    })));
     return;
   }
   countdown->setText("3");
-  global().timer.set(kHoldTimer, rt().timers().performWithDelay(
+  holdTimer_.set(clock_.add(rt().timers().performWithDelay(
                               kCountdownStepMs,
                               [weak](int count) {
                                 auto me = weak.lock();
@@ -568,12 +567,12 @@ void MenuScene::holdStep() {
                                       {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
                                 }
                               },
-                              3));
+                              3)));
 }
 
 void MenuScene::clearHold() {
   if (countdown) countdown->setText("");
-  global().timer.remove(kHoldTimer);
+  holdTimer_.cancel();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -715,7 +714,7 @@ nlohmann::json MenuScene::dump() const {
   j["holdDialog"] = groupHoldSetup && groupHoldSetup->isVisible;
   j["countdown"] = countdown ? countdown->text() : "";
   j["hint"] = alertMessage && alertMessage->isVisible;
-  j["hintTimer"] = global().timer.has(kHintTimer);
+  j["hintTimer"] = hintTimer_.isActive();
   j["startTakesTouches"] = startTakesTouches;
   j["starting"] = starting;
   j["modal"] = bgmodal && bgmodal->isVisible;

@@ -19,6 +19,7 @@
 #include "engine/widget/button.h"
 #include "game/support/bmf_font.h"
 #include "game/support/focus_nav.h"
+#include "game/support/scene_clock.h"
 #include "game/state/scene_ids.h"
 
 namespace game {
@@ -30,7 +31,7 @@ class BubbleEmitter;
 inline constexpr const char* kSocialPageSetting = "social-page";
 inline constexpr const char* kSocialPageDefault = "https://reefbite.example/social";
 
-class MenuScene : public engine::Scene, public std::enable_shared_from_this<MenuScene> {
+class MenuScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<MenuScene> {
  public:
   static constexpr double kHintDelayMs = 5000;
   static constexpr double kHintShownMs = 5000;
@@ -47,6 +48,7 @@ class MenuScene : public engine::Scene, public std::enable_shared_from_this<Menu
   void overlayBegan(const std::string& overlayId, const nlohmann::json& params) override;
   void overlayEnded(const std::string& overlayId) override;
   bool backPressed() override;
+  SceneClock& clock() override { return clock_; }
 
   // ---- What tests and the dump look at
 
@@ -99,6 +101,10 @@ class MenuScene : public engine::Scene, public std::enable_shared_from_this<Menu
   void openCredits();
 
   std::shared_ptr<engine::Tween> titleWobble_, startWobble_, holdSlide_;
+  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
+  TimerSlot hintTimer_;  // the key hint, five seconds after showing
+  TimerSlot holdTimer_;  // a key held for the key setup, then its countdown
+  TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
   engine::ListenerId keyListener_ = 0;
   engine::ListenerId startListener_ = 0, modalTouch_ = 0, modalTap_ = 0;
   bool keyPress_ = false;

@@ -11,6 +11,7 @@
 #include "game/support/audio_channels.h"
 #include "game/text/language.h"
 #include "game/scenes/popup.h"
+#include "game/scenes/scene_kit.h"
 
 namespace game {
 
@@ -58,7 +59,7 @@ class PlayGameKind : public PopupKind {
       }
       nlohmann::json params = {{"active", "next"}, {"select", false}, {"nameFile", nameFileParam()}};
       rt().scenes().loadScene(map, params);
-      classControl::decreaseVolume(classControl::kChannelMusic, [map, params] {
+      classControl::decreaseVolume(clockBeneath(), classControl::kChannelMusic, [map, params] {
         rt().scenes().gotoScene(map, {.effect = "fade", .time = 500, .params = params});
       });
       p.close();

@@ -17,6 +17,7 @@
 #include "game/state/screen_flags.h"
 #include "game/support/audio_channels.h"
 #include "game/support/focus_cursor.h"
+#include "game/support/scene_clock.h"
 #include "game/scenes/popup.h"
 
 namespace game {
@@ -28,7 +29,6 @@ namespace {
 constexpr double kBarX = 510;
 constexpr double kBarW = 260;
 constexpr double kBarH = 26;
-constexpr const char* kSlideChange = "slideChange";
 
 // Focus positions.
 enum Focus : int { kClose = 1, kMusic, kSound, kSpeed, kEnglish, kVietnamese, kReset };
@@ -257,7 +257,7 @@ class OptionKind : public PopupKind {
         slider(s, "began", s.knob->x, s.startX);
         const double step = name == "left" ? -1 : 1;
         std::weak_ptr<PopupScene> weak = p.weak_from_this();
-        global().timer.set(kSlideChange, rt().timers().performWithDelay(1, [weak, i, step](int) {
+        slideChange_.set(rt().timers().performWithDelay(1, [weak, i, step](int) {
           auto me = weak.lock();
           auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
           if (!k) return;
@@ -302,13 +302,13 @@ class OptionKind : public PopupKind {
     }
     j["resetActive"] = resetActive_;
     j["check"] = checked_;
-    j["slideChange"] = global().timer.has(kSlideChange);
+    j["slideChange"] = slideChange_.isActive();
     j["volumesUnsaved"] = !pendingVolumes().values.empty();
     return j;
   }
 
  private:
-  void stopSlideChange() { global().timer.remove(kSlideChange); }
+  void stopSlideChange() { slideChange_.cancel(); }
 
   void detach() {
     for (Slider& s : sliders_) {
@@ -410,6 +410,7 @@ class OptionKind : public PopupKind {
   std::shared_ptr<engine::Image> check_, resetGrey_;
   std::string checked_ = "en";
   bool resetActive_ = true;
+  TimerSlot slideChange_;  // a direction key held on a slider: the knob moves on
 };
 
 }  // namespace

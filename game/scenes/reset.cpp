@@ -14,12 +14,12 @@ void ResetScene::create(const nlohmann::json& /*params*/) { setNameFile(kResetSc
 
 void ResetScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kResetScene);
-  global().timer.add(rt().timers().performWithDelay(1, [](int) {
+  clock_.add(rt().timers().performWithDelay(1, [](int) {
     rt().scenes().gotoScene(kLoadGameScene, {.effect = "", .time = 0, .params = {{"nameFile", kResetScene}}});
   }));
 }
 
-void ResetScene::willHide() { global().timer.cancelAll(); }
+void ResetScene::willHide() { clock_.cancelAll(); }
 
 bool ResetScene::backPressed() {
   rt().scenes().hideOverlay();

@@ -27,4 +27,6 @@ void removeSceneLeft(const nlohmann::json& params, const std::string& self) {
   if (name != self) engine::rt().scenes().removeScene(name);
 }
 
+SceneClock* clockBeneath() { return clockOf(engine::rt().scenes().current()); }
+
 }  // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 // What the full-screen scenes share: their pictures' paths, the two-picture image buttons,
-// and the hand-over from the scene a go-to came from.
+// the hand-over from the scene a go-to came from, and the clock of the scene an overlay
+// lies on.
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/widget/button.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -22,5 +24,9 @@ std::shared_ptr<engine::Button> imageButton(const std::shared_ptr<engine::Group>
 // As a scene shows: the scene the go-to came from, named in its "nameFile" parameter, is
 // let go (unless it is the scene showing).
 void removeSceneLeft(const nlohmann::json& params, const std::string& self);
+
+// The clock of the full-screen scene beneath any overlay (null when it has none): an
+// overlay's waits pause with the level it lies on and end when that scene exits.
+SceneClock* clockBeneath();
 
 }  // namespace game

@@ -135,8 +135,8 @@ void SetupKeyScene::willHide() {
   if (bgTouch_) background->removeTouchListener(bgTouch_);
   if (playTouch_) btnPlay->removeTouchListener(playTouch_);
   bgTouch_ = playTouch_ = 0;
-  global().timer = libFunction::removeArrayTimer(global().timer);
-  global().tween = libFunction::removeArrayTransition(global().tween);
+  clock_.cancelAll();
+  holdTimer_.cancel();
   rt().tweens().cancelTag(kToastTag);
   toastTimer_ = libFunction::removeTimer(toastTimer_);
 }
@@ -175,7 +175,7 @@ void SetupKeyScene::hideBigLine() { textKeyChoice->isVisible = false; }
 void SetupKeyScene::restartHold() {
   std::weak_ptr<SetupKeyScene> weak = shared_from_this();
   // A key held this long wipes the assignment; its release arms the scene again.
-  global().timer.set(kHoldTimer, rt().timers().performWithDelay(kHoldMs, [weak](int) {
+  holdTimer_.set(clock_.add(rt().timers().performWithDelay(kHoldMs, [weak](int) {
     auto s = weak.lock();
     if (!s || s->leaving_) return;
     keyController::clearKeySetup();
@@ -183,10 +183,10 @@ void SetupKeyScene::restartHold() {
     auto first = keyController::getKeyFirst();
     s->askFor(first ? first->name : "left");
     s->hideBigLine();
-  }));
+  })));
 }
 
-void SetupKeyScene::cancelHold() { global().timer.remove(kHoldTimer); }
+void SetupKeyScene::cancelHold() { holdTimer_.cancel(); }
 
 bool SetupKeyScene::onKey(const engine::Event& e) {
   if (leaving_ || !e.data.is_object()) return false;

@@ -15,6 +15,7 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "game/state/scene_ids.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -23,12 +24,11 @@ class BmfText;
 }
 
 
-class SetupKeyScene : public engine::Scene, public std::enable_shared_from_this<SetupKeyScene> {
+class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<SetupKeyScene> {
  public:
   static constexpr double kHoldMs = 5000;       // a key held this long starts over
   static constexpr double kToastFadeMs = 400;
   static constexpr double kToastStayMs = 1500;
-  static constexpr const char* kHoldTimer = "configure";
   static constexpr const char* kToastTag = "tran1";
 
   void create(const nlohmann::json& params) override;
@@ -36,6 +36,7 @@ class SetupKeyScene : public engine::Scene, public std::enable_shared_from_this<
   void didShow(const nlohmann::json& params) override;
   void willHide() override;
   bool backPressed() override;
+  SceneClock& clock() override { return clock_; }
 
   bool armed = false;
   std::shared_ptr<engine::Image> background;
@@ -67,6 +68,8 @@ class SetupKeyScene : public engine::Scene, public std::enable_shared_from_this<
   engine::ListenerId keyListener_ = 0;
   engine::ListenerId bgTouch_ = 0, playTouch_ = 0;
   std::shared_ptr<engine::Timer> toastTimer_;
+  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
+  TimerSlot holdTimer_;  // a key held down: the assignment starts over
 };
 
 // The scene on screen (or being left), for the dump; null when there is none.

@@ -18,6 +18,7 @@
 #include "game/support/focus_cursor.h"
 #include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
+#include "game/support/scene_clock.h"
 #include "game/play/hud.h"
 #include "game/play/level_data.h"
 #include "game/play/play_kit.h"
@@ -168,6 +169,11 @@ void installBackKeyHook() {
 
 void registerDumpProviders() {
   engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
+  // The timers and tweens of the full-screen scene on show (null when it keeps none).
+  engine::rt().dumpProviders().add("clock", [] {
+    auto* c = clockOf(engine::rt().scenes().current());
+    return c ? c->dump() : nlohmann::json(nullptr);
+  });
 }
 
 void installAutopilot() {

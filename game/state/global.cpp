@@ -10,16 +10,7 @@
 
 namespace game {
 
-Global& global() {
-  static Global g;
-  return g;
-}
-
 void resetGlobal() {
-  Global& g = global();
-  g.timer.cancelAll();
-  g.tween.cancelAll();
-  g = Global{};
   resetConfig();
   resetOptions();
   resetProgress();
@@ -31,16 +22,6 @@ void resetGlobal() {
 
 namespace {
 
-template <class L>
-nlohmann::json dumpHandles(const L& l) {
-  nlohmann::json names = nlohmann::json::array();
-  for (const auto& [name, h] : l.named()) names.push_back(name);
-  size_t active = 0;
-  for (const auto& h : l.list())
-    if (h && h->isActive()) ++active;
-  return {{"count", l.list().size()}, {"active", active}, {"named", names}};
-}
-
 nlohmann::json optionalText(const std::optional<std::string>& s) {
   return s ? nlohmann::json(*s) : nlohmann::json(nullptr);
 }
@@ -48,7 +29,6 @@ nlohmann::json optionalText(const std::optional<std::string>& s) {
 }  // namespace
 
 nlohmann::json dumpGlobal() {
-  const Global& h = global();
   const GameConfig& c = config();
   const Options& o = options();
   const Progress& p = progress();
@@ -56,8 +36,6 @@ nlohmann::json dumpGlobal() {
   const ScreenFlags& f = screenFlags();
   const LoadedAssets& a = loadedAssets();
   nlohmann::json j;
-  j["timer"] = dumpHandles(h.timer);
-  j["tween"] = dumpHandles(h.tween);
   nlohmann::json sounds = nlohmann::json::array();
   for (const auto& [name, s] : a.audio) sounds.push_back(name);
   j["audio"] = sounds;

@@ -19,12 +19,12 @@ bool validChannel(const std::optional<int>& channel) {
   return channel && *channel >= 1 && *channel <= kChannelCount;
 }
 
-void afterFade(std::function<void()> done) {
-  // The wait lives in global's timer list: a paused level pauses it, a scene that exits
-  // cancels it.
-  global().timer.add(engine::rt().timers().performWithDelay(kFadeMs, [done = std::move(done)](int) {
+void afterFade(SceneClock* clock, std::function<void()> done) {
+  // The wait belongs to the clock: a paused level pauses it, a scene that exits cancels it.
+  auto wait = engine::rt().timers().performWithDelay(kFadeMs, [done = std::move(done)](int) {
     if (done) done();
-  }));
+  });
+  if (clock) clock->add(std::move(wait));
 }
 
 }  // namespace
@@ -75,16 +75,16 @@ void setVolume(std::optional<int> channel, std::optional<double> volume) {
   engine::audio().setVolume(std::clamp(*volume, 0.0, 1.0), *channel);
 }
 
-void decreaseVolume(std::optional<int> channel, std::function<void()> done) {
+void decreaseVolume(SceneClock* clock, std::optional<int> channel, std::function<void()> done) {
   if (validChannel(channel)) engine::audio().fadeOut(*channel, kFadeMs);
-  afterFade(std::move(done));
+  afterFade(clock, std::move(done));
 }
 
-void increaseVolume(std::optional<int> channel, std::function<void()> done) {
+void increaseVolume(SceneClock* clock, std::optional<int> channel, std::function<void()> done) {
   if (validChannel(channel)) {
     engine::audio().fadeTo(*channel, std::clamp(options().volumeMusic, 0.0, 1.0), kFadeMs);
   }
-  afterFade(std::move(done));
+  afterFade(clock, std::move(done));
 }
 
 void soundTouch() { playAudio("touch", kChannelTouch, 0); }

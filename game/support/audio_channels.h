@@ -7,13 +7,16 @@
 // focus cursor. A new sound on a channel cuts off the one before it.
 //
 // Music is started silent and faded in: play on kChannelMusic looping (-1), then
-// increaseVolume(kChannelMusic). A scene that leaves fades it out first with
-// decreaseVolume(kChannelMusic, then). The 1000 ms waits of both fades are timers in
-// `timer` of global, so they pause with a level and end with the scene.
+// increaseVolume(clock, kChannelMusic). A scene that leaves fades it out first with
+// decreaseVolume(clock, kChannelMusic, then). The 1000 ms waits of both fades are timers of
+// the clock given (the scene's, or the level's), so they pause with a level and end with the
+// scene; with no clock the wait belongs to nobody.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "game/support/scene_clock.h"
 
 namespace engine {
 class Sound;
@@ -48,9 +51,9 @@ void resumeAudio(std::optional<int> channel);  // when paused
 // Both are required; volumes outside 0..1 are clamped.
 void setVolume(std::optional<int> channel, std::optional<double> volume);
 // Fades the channel out over 1000 ms (playback stops, the volume stays 0), then calls done.
-void decreaseVolume(std::optional<int> channel, std::function<void()> done = {});
+void decreaseVolume(SceneClock* clock, std::optional<int> channel, std::function<void()> done = {});
 // Fades the channel to volumeMusic of global over 1000 ms, then calls done.
-void increaseVolume(std::optional<int> channel, std::function<void()> done = {});
+void increaseVolume(SceneClock* clock, std::optional<int> channel, std::function<void()> done = {});
 // "touch" once on channel 7.
 void soundTouch();
 

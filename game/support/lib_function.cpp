@@ -28,14 +28,6 @@ void resumeTimer(const TimerPtr& timer) {
   if (timer && timer->isActive()) timer->resume();
 }
 
-TimerList removeArrayTimer(TimerList& list) {
-  list.cancelAll();
-  return TimerList{};
-}
-
-void pauseArrayTimer(TimerList& list) { list.pauseAll(); }
-void resumeArrayTimer(TimerList& list) { list.resumeAll(); }
-
 std::vector<TimerPtr> removeArrayTimer(std::vector<TimerPtr>& list) {
   auto old = std::move(list);
   list.clear();
@@ -72,14 +64,6 @@ void pauseTransition(const TweenPtr& tween) {
 void resumeTransition(const TweenPtr& tween) {
   if (tween && tween->isActive()) tween->resume();
 }
-
-TweenList removeArrayTransition(TweenList& list) {
-  list.cancelAll();
-  return TweenList{};
-}
-
-void pauseArrayTransition(TweenList& list) { list.pauseAll(); }
-void resumeArrayTransition(TweenList& list) { list.resumeAll(); }
 
 std::vector<TweenPtr> removeArrayTransition(std::vector<TweenPtr>& list) {
   auto old = std::move(list);

@@ -1,6 +1,6 @@
 #pragma once
-// libFunction: the game's toolbox. Timer and tween bookkeeping (single handles and the
-// lists of global), safe removal of display objects, the stretch-compensation factors,
+// libFunction: the game's toolbox. Timer and tween bookkeeping (single handles and plain
+// lists of them; a scene's own handles are in its SceneClock, support/scene_clock.h), safe removal of display objects, the stretch-compensation factors,
 // records saved and read as JSON files, small geometry and list helpers, and a guard
 // against registering the same event handler twice. The text helpers live in
 // lib_function_text.h and come with this header.
@@ -8,7 +8,6 @@
 // Release operations return an absent handle or a fresh empty list; callers store it back
 // in place of what they released, which is how references are cleared:
 //   t = libFunction::removeTimer(t);
-//   global().timer = libFunction::removeArrayTimer(global().timer);
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,9 +38,6 @@ using TweenPtr = std::shared_ptr<engine::Tween>;
 TimerPtr removeTimer(const TimerPtr& timer);  // cancels; returns null
 void pauseTimer(const TimerPtr& timer);       // only while it has not fired for good
 void resumeTimer(const TimerPtr& timer);
-TimerList removeArrayTimer(TimerList& list);  // cancels numbered and named entries alike
-void pauseArrayTimer(TimerList& list);
-void resumeArrayTimer(TimerList& list);
 std::vector<TimerPtr> removeArrayTimer(std::vector<TimerPtr>& list);
 void pauseArrayTimer(const std::vector<TimerPtr>& list);
 void resumeArrayTimer(const std::vector<TimerPtr>& list);
@@ -52,9 +48,6 @@ std::map<std::string, TimerPtr> removeArrayTimer(std::map<std::string, TimerPtr>
 TweenPtr removeTransition(const TweenPtr& tween);
 void pauseTransition(const TweenPtr& tween);
 void resumeTransition(const TweenPtr& tween);
-TweenList removeArrayTransition(TweenList& list);
-void pauseArrayTransition(TweenList& list);
-void resumeArrayTransition(TweenList& list);
 std::vector<TweenPtr> removeArrayTransition(std::vector<TweenPtr>& list);
 void pauseArrayTransition(const std::vector<TweenPtr>& list);
 void resumeArrayTransition(const std::vector<TweenPtr>& list);

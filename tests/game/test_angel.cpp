@@ -162,7 +162,7 @@ TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
   EXPECT_EQ(game::levelRun().muctieu, 2);
 }
 
-// The star's 80 ms shrink into the mouth holds with the level's pause lists.
+// The star's 80 ms shrink into the mouth holds with the level's clock.
 TEST_F(AngelTest, AStarBeingSwallowedHoldsWhileThePauseIsOn) {
   auto me = player(1, false);
   auto a = angel(angelRecord("star", true));
@@ -171,15 +171,13 @@ TEST_F(AngelTest, AStarBeingSwallowedHoldsWhileThePauseIsOn) {
   auto e = contact(me->body, "1", s->body, "");
   me->onCollision(e);
   wait(40);
-  game::global().tween.pauseAll();
-  game::global().timer.pauseAll();
+  area_->clock->pauseAll();
   const double scale = s->xScale;
   wait(500);
   EXPECT_FALSE(s->isRemoved());
   EXPECT_EQ(s->xScale, scale);
   EXPECT_EQ(game::progress().totalscore, 0);
-  game::global().tween.resumeAll();
-  game::global().timer.resumeAll();
+  area_->clock->resumeAll();
   wait(200);
   EXPECT_TRUE(s->isRemoved());
   EXPECT_EQ(game::progress().totalscore, 15);

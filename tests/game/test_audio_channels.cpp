@@ -1,5 +1,5 @@
 // The audio operations of classControl on the dummy driver: channel hand-over, the music
-// pattern, fades whose waits live in global's timer list, and the volume rules.
+// pattern, fades whose waits live in the clock they are given, and the volume rules.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -129,13 +129,14 @@ TEST_F(AudioOpsTest, PauseResumeAndStopOnlyWhereThereIsSomething) {
 }
 
 TEST_F(AudioOpsTest, MusicFadesInFromSilenceAndOutBeforeLeaving) {
+  game::SceneClock clock;
   cc::applyLoadingVolumes();
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0);
 
   int risen = 0;
   cc::playAudio("menu", cc::kChannelMusic, -1);
-  cc::increaseVolume(cc::kChannelMusic, [&] { ++risen; });
-  EXPECT_EQ(game::global().timer.size(), 1u);  // the wait is in global's list
+  cc::increaseVolume(&clock, cc::kChannelMusic, [&] { ++risen; });
+  EXPECT_EQ(clock.activeTimers(), 1u);  // the wait is in the clock given
   wait(500);
   EXPECT_GT(audio().getVolume(1), 0);
   EXPECT_LT(audio().getVolume(1), 0.5);
@@ -145,7 +146,7 @@ TEST_F(AudioOpsTest, MusicFadesInFromSilenceAndOutBeforeLeaving) {
   EXPECT_NEAR(audio().getVolume(1), game::options().volumeMusic, 1e-9);
 
   int faded = 0;
-  cc::decreaseVolume(cc::kChannelMusic, [&] { ++faded; });
+  cc::decreaseVolume(&clock, cc::kChannelMusic, [&] { ++faded; });
   wait(1034);
   EXPECT_EQ(faded, 1);
   EXPECT_FALSE(audio().isChannelActive(1));
@@ -155,25 +156,33 @@ TEST_F(AudioOpsTest, MusicFadesInFromSilenceAndOutBeforeLeaving) {
   cc::playAudio("map", cc::kChannelMusic, -1);
   wait(300);
   EXPECT_DOUBLE_EQ(audio().getVolume(1), 0);
-  cc::increaseVolume(cc::kChannelMusic);
+  cc::increaseVolume(&clock, cc::kChannelMusic);
   wait(1034);
   EXPECT_NEAR(audio().getVolume(1), 0.5, 1e-9);
 }
 
-TEST_F(AudioOpsTest, FadeWaitsPauseAndEndWithGlobalsTimers) {
+TEST_F(AudioOpsTest, FadeWaitsPauseAndEndWithTheirClock) {
+  game::SceneClock clock;
   int done = 0;
   cc::playAudio("menu", 1, -1);
-  cc::decreaseVolume(1, [&] { ++done; });
+  cc::decreaseVolume(&clock, 1, [&] { ++done; });
   wait(300);
-  game::libFunction::pauseArrayTimer(game::global().timer);
+  clock.pauseAll();
   wait(2000);
   EXPECT_EQ(done, 0);
-  game::libFunction::resumeArrayTimer(game::global().timer);
+  clock.resumeAll();
   wait(734);
   EXPECT_EQ(done, 1);
 
-  cc::increaseVolume(1, [&] { ++done; });
-  game::global().timer = game::libFunction::removeArrayTimer(game::global().timer);  // a scene exits
+  cc::increaseVolume(&clock, 1, [&] { ++done; });
+  clock.cancelAll();  // a scene exits
+  wait(2000);
+  EXPECT_EQ(done, 1);
+
+  {
+    game::SceneClock gone;  // a scene that goes takes its waits with it
+    cc::decreaseVolume(&gone, 1, [&] { ++done; });
+  }
   wait(2000);
   EXPECT_EQ(done, 1);
 }

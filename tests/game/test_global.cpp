@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/runtime.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -8,23 +7,6 @@
 #include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
-
-namespace {
-
-struct FakeHandle {
-  bool active = true, paused = false, cancelled = false;
-  void pause() { paused = true; }
-  void resume() { paused = false; }
-  void cancel() {
-    cancelled = true;
-    active = false;
-  }
-  bool isActive() const { return active; }
-};
-
-using List = game::HandleList<FakeHandle>;
-
-}  // namespace
 
 TEST(GetScale, KeepsRoundThingsRound) {
   struct Case {
@@ -50,58 +32,8 @@ TEST(GetScale, KeepsRoundThingsRound) {
   game::publishScale(800, 480);
 }
 
-TEST(HandleList, NumberedAndNamedEntriesActTogether) {
-  List l;
-  auto a = std::make_shared<FakeHandle>(), b = std::make_shared<FakeHandle>();
-  auto waves = std::make_shared<FakeHandle>(), done = std::make_shared<FakeHandle>();
-  done->active = false;
-  EXPECT_EQ(l.add(a), 1);
-  EXPECT_EQ(l.add(b), 2);
-  l.add(nullptr);
-  l.set("songdanh", waves);
-  l.set("botnuoc", done);
-  EXPECT_EQ(l.at(1), a);
-  EXPECT_EQ(l.get("songdanh"), waves);
-  EXPECT_EQ(l.get("nothing"), nullptr);
-
-  l.pauseAll();
-  EXPECT_TRUE(a->paused && b->paused && waves->paused);
-  EXPECT_FALSE(done->paused);  // already finished: left alone
-  l.resumeAll();
-  EXPECT_FALSE(a->paused || b->paused || waves->paused);
-
-  l.cancelAll();
-  EXPECT_TRUE(a->cancelled && b->cancelled && waves->cancelled && done->cancelled);
-  EXPECT_TRUE(l.empty());
-  EXPECT_EQ(l.get("songdanh"), nullptr);
-}
-
-TEST(HandleList, ReplacingANameCancelsTheOldHandle) {
-  List l;
-  auto first = std::make_shared<FakeHandle>(), second = std::make_shared<FakeHandle>();
-  l.set("configure", first);
-  l.set("configure", second);
-  EXPECT_TRUE(first->cancelled);
-  EXPECT_FALSE(second->cancelled);
-  l.set("configure", second);  // the same handle again stays
-  EXPECT_FALSE(second->cancelled);
-  l.remove("configure");
-  EXPECT_TRUE(second->cancelled);
-  EXPECT_TRUE(l.empty());
-  // finished entries are dropped as new ones come, live ones are kept
-  auto live = std::make_shared<FakeHandle>(), dead = std::make_shared<FakeHandle>();
-  l.add(dead);
-  l.add(live);
-  dead->active = false;
-  l.add(std::make_shared<FakeHandle>());
-  EXPECT_EQ(l.size(), 2u);
-  EXPECT_EQ(l.at(1), live);
-}
-
 TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::resetGlobal();
-  game::Global& g = game::global();
-  EXPECT_EQ(&g, &game::global());
   EXPECT_STREQ(game::version, "1.0.0");
   EXPECT_EQ(game::_W, 800);
   EXPECT_EQ(game::_H, 480);
@@ -154,30 +86,4 @@ TEST(Global, InitialValuesAndRunAndOverlayClears) {
   EXPECT_EQ(dump["eatFish"], nullptr);
   EXPECT_EQ(dump["key_controller"][5]["keyName"], "back");
   game::resetGlobal();
-}
-
-// The shared lists over the engine's own timers: a paused timer does not fire, and a scene
-// exit cancels list and named entries alike.
-TEST(HandleList, EngineTimersPauseAndCancelTogether) {
-  auto& rt = engine::rt();
-  rt.reset();
-  game::resetGlobal();
-  int fired = 0;
-  game::TimerList& timers = game::global().timer;
-  timers.add(rt.timers().performWithDelay(100, [&](int) { ++fired; }, 0));
-  timers.set("songdanh", rt.timers().performWithDelay(100, [&](int) { ++fired; }, 0));
-  timers.pauseAll();
-  for (int i = 0; i < 30; ++i) rt.tick();
-  EXPECT_EQ(fired, 0);
-  timers.resumeAll();
-  for (int i = 0; i < 30; ++i) rt.tick();
-  EXPECT_GT(fired, 0);
-  auto listed = timers.at(1), named = timers.get("songdanh");
-  timers.cancelAll();
-  EXPECT_FALSE(listed->isActive());
-  EXPECT_FALSE(named->isActive());
-  const int before = fired;
-  for (int i = 0; i < 30; ++i) rt.tick();
-  EXPECT_EQ(fired, before);
-  rt.reset();
 }

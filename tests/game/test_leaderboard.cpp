@@ -204,7 +204,7 @@ TEST_F(LeaderboardTest, HeldKeysScrollInStepsUpToTheEndAndStopOnRelease) {
   // 20 rows of 80 in a view of 365: the last allowed step leaves the end 15 below the view.
   EXPECT_EQ(list.scrollY(), -1220);
   key("down", "ended");
-  EXPECT_FALSE(game::global().timer.has(LeaderboardScene::kScrollTimer));
+  EXPECT_FALSE(l->isKeyScrolling());
   key("up", "began");
   ticks(2);
   key("up", "ended");

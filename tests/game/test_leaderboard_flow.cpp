@@ -12,7 +12,6 @@
 namespace {
 
 using engine::rt;
-using game::global;
 using onlinetest::RealServer;
 using onlinetest::runUntil;
 namespace fs = std::filesystem;

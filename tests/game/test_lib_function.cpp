@@ -60,29 +60,6 @@ class LibFunctionTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-TEST_F(LibFunctionTest, TimerListOperationsReachNumberedAndNamedEntries) {
-  int a = 0, b = 0, named = 0;
-  game::global().timer.add(counter(a));
-  game::global().timer.add(counter(b));
-  game::global().timer.set("songdanh", counter(named));
-  ticks(3);  // 100 ms
-  EXPECT_EQ(a + b + named, 3);
-
-  lf::pauseArrayTimer(game::global().timer);
-  ticks(30);
-  EXPECT_EQ(a + b + named, 3);
-  lf::resumeArrayTimer(game::global().timer);
-  ticks(3);
-  EXPECT_EQ(a + b + named, 6);
-
-  auto kept = game::global().timer.get("songdanh");
-  game::global().timer = lf::removeArrayTimer(game::global().timer);
-  EXPECT_TRUE(game::global().timer.empty());
-  EXPECT_FALSE(kept->isActive());
-  ticks(30);
-  EXPECT_EQ(a + b + named, 6);
-}
-
 TEST_F(LibFunctionTest, SingleTimersAndAbsentHandles) {
   int n = 0;
   auto t = counter(n, 100, 1);
@@ -114,27 +91,8 @@ TEST_F(LibFunctionTest, SingleTimersAndAbsentHandles) {
   EXPECT_EQ(m, 1);
 }
 
-TEST_F(LibFunctionTest, TweenListOperations) {
+TEST_F(LibFunctionTest, SingleTweensAndAbsentHandles) {
   auto r1 = engine::Rect::create(nullptr, 0, 0, 10, 10);
-  auto r2 = engine::Rect::create(nullptr, 0, 0, 10, 10);
-  game::global().tween.add(engine::rt().tweens().to(r1, {.x = 300}, {.time = 1000}));
-  game::global().tween.set("move", engine::rt().tweens().to(r2, {.x = 300}, {.time = 1000}));
-  ticks(15);
-  const double x1 = r1->x, x2 = r2->x;
-  EXPECT_GT(x1, 0);
-  lf::pauseArrayTransition(game::global().tween);
-  ticks(15);
-  EXPECT_DOUBLE_EQ(r1->x, x1);
-  EXPECT_DOUBLE_EQ(r2->x, x2);
-  lf::resumeArrayTransition(game::global().tween);
-  ticks(3);
-  EXPECT_GT(r1->x, x1);
-  game::global().tween = lf::removeArrayTransition(game::global().tween);
-  EXPECT_TRUE(game::global().tween.empty());
-  const double stopped = r2->x;
-  ticks(30);
-  EXPECT_DOUBLE_EQ(r2->x, stopped);
-
   auto t = engine::rt().tweens().to(r1, {.y = 100}, {.time = 300});
   lf::pauseTransition(t);
   ticks(20);

@@ -40,7 +40,6 @@ namespace screensb {
 
 namespace fs = std::filesystem;
 using engine::rt;
-using game::global;
 
 class GameTest : public ::testing::Test {
  protected:

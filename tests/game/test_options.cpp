@@ -7,7 +7,6 @@
 #include "game/state/screen_flags.h"
 
 using namespace popuptest;
-using game::global;
 
 namespace {
 
@@ -281,8 +280,10 @@ TEST_F(OptionsTest, ClosingWhileAKeyIsHeldStopsTheSlider) {
   focusOn(3);
   key("left", "began");
   ticks(3);
+  EXPECT_TRUE(detail()["slideChange"].get<bool>());
   game::currentPopup()->buttons.at("closeoption")->press("ended");
-  EXPECT_FALSE(game::global().timer.has("slideChange"));
+  ASSERT_TRUE(game::currentPopup());  // still sliding out
+  EXPECT_FALSE(detail()["slideChange"].get<bool>());
   const double v = game::options().volumeSound;
   advance(600);
   EXPECT_EQ(kindOnScreen(), "");

@@ -32,7 +32,6 @@
 #include "game/startup/startup.h"
 
 using engine::rt;
-using game::global;
 
 namespace {
 
@@ -332,6 +331,29 @@ TEST_F(PlayLevel, LastLifeLostEndsTheGame) {
   EXPECT_EQ(dump("hud")["popup"], "gameover");
 }
 
+// The wait before the game-over popup is the level's: a popup over the level holds it, and
+// it runs out once the level resumes.
+TEST_F(PlayLevel, AnOverlayHoldsTheGameOverWaitUntilTheLevelResumes) {
+  rt().scenes().registerScene("scripts.popup", [] { return std::make_shared<FakePopup>(); });
+  start(1);
+  untilPlay();
+  untilVulnerable();
+  game::setLives(0);
+  me()->setLevelFish(1);
+  eatenBy(schoolFish(2));
+  wait(200);
+  ASSERT_TRUE(game::levelRun().isGameOver);
+  ASSERT_TRUE(rt().scenes().showOverlay("scripts.popup", {.isModal = true, .effect = "", .time = 0,
+                                                          .params = {{"popup", "pause"}}}));
+  EXPECT_TRUE(game::screenFlags().isPause);
+  wait(4000);
+  EXPECT_TRUE(dump("hud")["popup"].is_null());
+  game::setPause(false);
+  ASSERT_TRUE(rt().scenes().hideOverlay());
+  wait(2200);
+  EXPECT_EQ(dump("hud")["popup"], "gameover");
+}
+
 TEST_F(PlayLevel, WinningSwimsOffAndRecordsTheWin) {
   ASSERT_TRUE(game::saveData());  // data.txt as the loading scene leaves it
   start(1);
@@ -455,12 +477,16 @@ TEST_F(PlayLevel, LeavingTheLevelStopsAndReleasesEverything) {
   start(1);
   untilPlay();
   untilVulnerable();
+  // What the level and its actors started: the ambient sounds, the music fade, the camera.
+  std::shared_ptr<game::SceneClock> clock = game::currentPlayArea()->clock;
+  EXPECT_GE(clock->activeTimers(), 2u);
   EXPECT_TRUE(rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
   wait(500);
   EXPECT_FALSE(game::currentPlayArea());
+  EXPECT_EQ(clock->activeTimers(), 0u);
+  EXPECT_EQ(clock->activeTweens(), 0u);
   EXPECT_EQ(game::loadedAssets().audio.count("ingame"), 0u);
   EXPECT_EQ(game::loadedAssets().audio.count("eat1"), 0u);
-  EXPECT_TRUE(game::global().timer.empty() || game::global().timer.size() <= 1);
   // reset hands over to the level loading, which loads the sounds again and builds the level.
   EXPECT_EQ(rt().scenes().currentId(), "scripts.loadgame");
   for (int i = 0; i < 30 * 10 && rt().scenes().currentId() != "scripts.level"; ++i) rt().tick();

@@ -11,7 +11,6 @@
 #include "game/services/ads_manager.h"
 
 using namespace popuptest;
-using game::global;
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "game/state/screen_flags.h"
 
 using namespace popuptest;
-using game::global;
 
 namespace {
 

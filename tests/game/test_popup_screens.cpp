@@ -8,7 +8,6 @@
 #include "game/support/bmf_font.h"
 
 using namespace popuptest;
-using game::global;
 
 namespace {
 

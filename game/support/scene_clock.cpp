@@ -1,0 +1,80 @@
+#include "game/support/scene_clock.h"
+
+#include <algorithm>
+
+#include "engine/scene/scene.h"
+
+namespace game {
+
+namespace {
+
+template <class Ptr>
+void dropFinished(std::vector<Ptr>& list) {
+  std::erase_if(list, [](const Ptr& p) { return !p || !p->isActive(); });
+}
+
+template <class Ptr>
+std::size_t countActive(const std::vector<Ptr>& list) {
+  return static_cast<std::size_t>(
+      std::count_if(list.begin(), list.end(), [](const Ptr& p) { return p && p->isActive(); }));
+}
+
+// Copies: a handle's pause or cancel may run code that adds to the lists.
+template <class Ptr, class Fn>
+void forEachActive(const std::vector<Ptr>& list, Fn fn) {
+  auto copy = list;
+  for (auto& p : copy)
+    if (p && p->isActive()) fn(*p);
+}
+
+}  // namespace
+
+SceneClock::TimerPtr SceneClock::add(TimerPtr t) {
+  if (!t) return t;
+  dropFinished(timers_);
+  timers_.push_back(t);
+  return t;
+}
+
+SceneClock::TweenPtr SceneClock::add(TweenPtr t) {
+  if (!t) return t;
+  dropFinished(tweens_);
+  tweens_.push_back(t);
+  return t;
+}
+
+void SceneClock::pauseAll() {
+  forEachActive(timers_, [](engine::Timer& t) { t.pause(); });
+  forEachActive(tweens_, [](engine::Tween& t) { t.pause(); });
+}
+
+void SceneClock::resumeAll() {
+  forEachActive(timers_, [](engine::Timer& t) { t.resume(); });
+  forEachActive(tweens_, [](engine::Tween& t) { t.resume(); });
+}
+
+void SceneClock::cancelAll() {
+  auto timers = std::move(timers_);
+  auto tweens = std::move(tweens_);
+  timers_.clear();
+  tweens_.clear();
+  for (auto& t : timers)
+    if (t) t->cancel();
+  for (auto& t : tweens)
+    if (t) t->cancel();
+}
+
+std::size_t SceneClock::activeTimers() const { return countActive(timers_); }
+std::size_t SceneClock::activeTweens() const { return countActive(tweens_); }
+
+nlohmann::json SceneClock::dump() const {
+  return {{"timer", {{"count", timers_.size()}, {"active", activeTimers()}}},
+          {"tween", {{"count", tweens_.size()}, {"active", activeTweens()}}}};
+}
+
+SceneClock* clockOf(const std::shared_ptr<engine::Scene>& scene) {
+  auto* owner = dynamic_cast<ClockOwner*>(scene.get());
+  return owner ? &owner->clock() : nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,103 @@
+#pragma once
+// The timers and tweens of one scene's run (or of a level and its actors), owned together:
+// they pause and resume together and are cancelled together, at the latest when the owner
+// goes. A handle kept for itself (a hold, a hint, a repeating sound) sits in a HandleSlot,
+// which cancels the handle it held when given another; the handle is also added to the
+// clock so that it pauses and ends with the rest.
+//
+//   clock_.add(rt().timers().performWithDelay(400, ...));
+//   hintTimer_.set(clock_.add(rt().timers().performWithDelay(5000, ...)));
+//
+// Overlays (the popup and credit scenes) own no clock of their own for what must pause and
+// end with the scene beneath them: they use that scene's clock (clockBeneath in
+// scenes/scene_kit.h).
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace game {
+
+class SceneClock {
+ public:
+  using TimerPtr = std::shared_ptr<engine::Timer>;
+  using TweenPtr = std::shared_ptr<engine::Tween>;
+
+  SceneClock() = default;
+  SceneClock(const SceneClock&) = delete;
+  SceneClock& operator=(const SceneClock&) = delete;
+  ~SceneClock() { cancelAll(); }
+
+  // Keeps the handle (null is ignored) and returns it. Handles that have finished are
+  // dropped first, so a long level does not pile up dead entries.
+  TimerPtr add(TimerPtr t);
+  TweenPtr add(TweenPtr t);
+
+  // Pause and resume skip handles that have already finished.
+  void pauseAll();
+  void resumeAll();
+  // Cancels every handle and forgets them all.
+  void cancelAll();
+
+  const std::vector<TimerPtr>& timers() const { return timers_; }
+  const std::vector<TweenPtr>& tweens() const { return tweens_; }
+  std::size_t activeTimers() const;
+  std::size_t activeTweens() const;
+
+  // {"timer": {"count", "active"}, "tween": {"count", "active"}}
+  nlohmann::json dump() const;
+
+ private:
+  std::vector<TimerPtr> timers_;
+  std::vector<TweenPtr> tweens_;
+};
+
+// One handle kept for itself. Setting another cancels the one held; the slot cancels what it
+// holds when it goes.
+template <class Handle>
+class HandleSlot {
+ public:
+  using Ptr = std::shared_ptr<Handle>;
+  HandleSlot() = default;
+  HandleSlot(const HandleSlot&) = delete;
+  HandleSlot& operator=(const HandleSlot&) = delete;
+  ~HandleSlot() { cancel(); }
+
+  void set(Ptr h) {
+    if (h_ && h_ != h) h_->cancel();
+    h_ = std::move(h);
+  }
+  void cancel() {
+    auto old = std::move(h_);
+    h_.reset();
+    if (old) old->cancel();
+  }
+  bool isActive() const { return h_ && h_->isActive(); }
+  const Ptr& get() const { return h_; }
+
+ private:
+  Ptr h_;
+};
+
+using TimerSlot = HandleSlot<engine::Timer>;
+using TweenSlot = HandleSlot<engine::Tween>;
+
+// A full-screen scene that owns the clock of its run.
+class ClockOwner {
+ public:
+  virtual ~ClockOwner() = default;
+  virtual SceneClock& clock() = 0;
+};
+
+// The clock of a scene that owns one; null for none (or no scene).
+SceneClock* clockOf(const std::shared_ptr<engine::Scene>& scene);
+
+}  // namespace game
