@@ -132,7 +132,7 @@ void resetGame() {
   resetGlobal();
 }
 
-void buildGlobal() {
+void buildSharedState() {
   resetGlobal();
   setScoreServerBase(engine::rt().settings().getOr(settings::kScoreServer, kDefaultScoreServer));
   loadFonts();
@@ -195,7 +195,7 @@ void start() {
   device.setKeepScreenAwake(true);
   // The version, the canvas size and the scene manager are there from the start.
   resetGame();
-  buildGlobal();
+  buildSharedState();
   adsManager().init(AdsManager::startupSettings());
   publishMetrics();
   installBackKeyHook();

@@ -23,9 +23,9 @@ void start();
 // own reset, from start-up's hooks down to global. The runtime is reset separately.
 void resetGame();
 
-// Global with every field at its initial value, the score server's address and the three
+// The shared records at their initial values, the score server's address and the three
 // bitmap fonts. Fonts that cannot be read stay null (logged); texts in them stay empty.
-void buildGlobal();
+void buildSharedState();
 bool loadFonts();
 
 // displayScale().dx and displayScale().dy from the display, now and after every resize of the window.

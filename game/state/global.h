@@ -3,13 +3,6 @@
 // file, one each, with the one module that writes them: game_config, options, progress,
 // level_run, screen_flags, loaded_assets, display_scale. Timers and tweens belong to the
 // scene that runs them (support/scene_clock.h), not to the shared state.
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include <nlohmann/json.hpp>
 
 namespace game {
