@@ -182,7 +182,7 @@ class HouseAdNetwork : public AdNetwork, public std::enable_shared_from_this<Hou
         return x >= kCloseX - kCloseW / 2 && x <= kCloseX + kCloseW / 2 && y >= kCloseY - kCloseH / 2 &&
                y <= kCloseY + kCloseH / 2;
       };
-      if (e.phase == "ended" && inside(e.x, e.y) && inside(e.xStart, e.yStart)) {
+      if (e.phase == TouchPhase::Ended && inside(e.x, e.y) && inside(e.xStart, e.yStart)) {
         rt().defer([weak] {
           if (auto s = weak.lock()) s->closePanel();
         });
@@ -194,7 +194,7 @@ class HouseAdNetwork : public AdNetwork, public std::enable_shared_from_this<Hou
     keyId_ = rt().input().addKeyListener([weak](const KeyEvent& e) {
       auto self = weak.lock();
       if (!self || !self->panel_) return false;
-      if (e.phase == "up" && (e.keyName == "back" || e.keyName == "center" || e.keyName == "buttonA" ||
+      if (e.phase == KeyPhase::Up && (e.keyName == "back" || e.keyName == "center" || e.keyName == "buttonA" ||
                               e.keyName == "buttonB")) {
         rt().defer([weak] {
           if (auto s = weak.lock()) s->closePanel();

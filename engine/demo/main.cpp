@@ -137,7 +137,7 @@ class MainScene : public Scene {
                                    .overFile = "images/button_over.png",
                                    .name = "open",
                                    .onEvent = [](ButtonEvent& e) {
-                                     if (e.phase != "ended") return;
+                                     if (e.phase != TouchPhase::Ended) return;
                                      rt().scenes().showOverlay("demo.popup", {.isModal = true,
                                                                               .effect = "slideUp",
                                                                               .time = 300});
@@ -232,7 +232,7 @@ class PopupScene : public Scene {
                        .overFile = "images/button_over.png",
                        .name = "close",
                        .onEvent = [](ButtonEvent& e) {
-                         if (e.phase == "ended") rt().scenes().hideOverlay("slideDown", 300);
+                         if (e.phase == TouchPhase::Ended) rt().scenes().hideOverlay("slideDown", 300);
                        },
                        .label = "Close",
                        .fontSize = 24,
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     rt().scenes().registerScene("demo.popup", [] { return std::make_shared<PopupScene>(); });
     rt().dumpProviders().add("demo", [] { return nlohmann::json{{"opened", gOpened}}; });
     rt().input().addKeyListener([](const KeyEvent& e) {
-      if (e.keyName != "back" || e.phase != "down") return false;
+      if (e.keyName != "back" || e.phase != KeyPhase::Down) return false;
       auto s = rt().scenes().current();
       return s && s->backPressed();
     });

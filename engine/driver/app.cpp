@@ -79,8 +79,8 @@ void shutdown() {
 }
 }  // namespace
 
-void WindowLoop::key(const std::string& phase, const std::string& name, int code, const char* device, Holder who) {
-  if (phase == "down") {
+void WindowLoop::key(KeyPhase phase, const std::string& name, int code, const char* device, Holder who) {
+  if (phase == KeyPhase::Down) {
     auto& holders = held_[name];
     const bool first = holders.empty();
     if (!holders.insert(who).second || !first) return;
@@ -94,7 +94,7 @@ void WindowLoop::key(const std::string& phase, const std::string& name, int code
   }
   KeyEvent e{name, code, phase, device};
   bool handled = rt().input().key(e);
-  if (!handled && phase == "down" && name == "back" && cfg_.backExitsWhenUnhandled) rt().requestExit();
+  if (!handled && phase == KeyPhase::Down && name == "back" && cfg_.backExitsWhenUnhandled) rt().requestExit();
 }
 
 void WindowLoop::axis(int who, int ax, int value) {
@@ -105,8 +105,8 @@ void WindowLoop::axis(int who, int ax, int value) {
   int& old = axisDir_[{who, ax}];
   if (dir == old) return;
   int base = kGamepadCodeBase + 100 + row * 2;
-  if (old != 0) key("up", names[row][old > 0], base + (old > 0), "gamepad", {who, base + (old > 0)});
-  if (dir != 0) key("down", names[row][dir > 0], base + (dir > 0), "gamepad", {who, base + (dir > 0)});
+  if (old != 0) key(KeyPhase::Up, names[row][old > 0], base + (old > 0), "gamepad", {who, base + (old > 0)});
+  if (dir != 0) key(KeyPhase::Down, names[row][dir > 0], base + (dir > 0), "gamepad", {who, base + (dir > 0)});
   old = dir;
 }
 
@@ -117,7 +117,7 @@ void WindowLoop::releasePad(int who) {
   for (auto& [name, holders] : held_)
     for (const Holder& h : holders)
       if (h.first == who) ups.emplace_back(name, h.second);
-  for (auto& [name, code] : ups) key("up", name, code, "gamepad", {who, code});
+  for (auto& [name, code] : ups) key(KeyPhase::Up, name, code, "gamepad", {who, code});
   for (auto it = axisDir_.begin(); it != axisDir_.end();) it = it->first.first == who ? axisDir_.erase(it) : std::next(it);
 }
 
@@ -149,7 +149,7 @@ void WindowLoop::handle(const SDL_Event& ev) {
         if (down) disp.toggleFullscreen();
         break;
       }
-      key(down ? "down" : "up", keyNameForKeycode(k), k, "keyboard", {-1, k});
+      key(down ? KeyPhase::Down : KeyPhase::Up, keyNameForKeycode(k), k, "keyboard", {-1, k});
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -157,14 +157,14 @@ void WindowLoop::handle(const SDL_Event& ev) {
       mouseDown_ = true;
       {
         Point p = disp.windowToCanvas(ev.button.x, ev.button.y);
-        in.touch("began", p.x, p.y, 0);
+        in.touch(TouchPhase::Began, p.x, p.y, 0);
       }
       break;
     case SDL_MOUSEMOTION:
       if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
       {
         Point p = disp.windowToCanvas(ev.motion.x, ev.motion.y);
-        if (mouseDown_) in.touch("moved", p.x, p.y, 0);
+        if (mouseDown_) in.touch(TouchPhase::Moved, p.x, p.y, 0);
         else in.setPointer(p);
       }
       break;
@@ -173,13 +173,13 @@ void WindowLoop::handle(const SDL_Event& ev) {
       mouseDown_ = false;
       {
         Point p = disp.windowToCanvas(ev.button.x, ev.button.y);
-        in.touch("ended", p.x, p.y, 0);
+        in.touch(TouchPhase::Ended, p.x, p.y, 0);
       }
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      const char* phase = ev.type == SDL_FINGERDOWN ? "began" : ev.type == SDL_FINGERUP ? "ended" : "moved";
+      TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
       int id = 1 + static_cast<int>(static_cast<unsigned long long>(ev.tfinger.fingerId) % 100000);
       in.touch(phase, ev.tfinger.x * Display::kCanvasW, ev.tfinger.y * Display::kCanvasH, id);
       break;
@@ -208,7 +208,7 @@ void WindowLoop::handle(const SDL_Event& ev) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      key(ev.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up", keyNameForGamepadButton(ev.cbutton.button),
+      key(ev.type == SDL_CONTROLLERBUTTONDOWN ? KeyPhase::Down : KeyPhase::Up, keyNameForGamepadButton(ev.cbutton.button),
           kGamepadCodeBase + ev.cbutton.button, "gamepad", {ev.cbutton.which, kGamepadCodeBase + ev.cbutton.button});
       break;
     case SDL_CONTROLLERAXISMOTION: axis(ev.caxis.which, ev.caxis.axis, ev.caxis.value); break;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/touch.h"
+
 union SDL_Event;
 
 namespace engine {
@@ -71,7 +73,7 @@ class WindowLoop {
   // Who holds a key: the keyboard (device -1) or a pad (its joystick instance), and which of
   // its keys, buttons or stick directions.
   using Holder = std::pair<int, int>;
-  void key(const std::string& phase, const std::string& name, int code, const char* device, Holder who);
+  void key(KeyPhase phase, const std::string& name, int code, const char* device, Holder who);
   void axis(int who, int ax, int value);
   void releasePad(int who);
   void closePads();

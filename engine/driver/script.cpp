@@ -59,9 +59,6 @@ std::string rest(const std::string& line, int skip) {
   return line.substr(i, j - i);
 }
 
-bool isTouchPhase(const std::string& p) {
-  return p == "began" || p == "moved" || p == "ended" || p == "cancelled";
-}
 }  // namespace
 
 ParsedScript parseScript(const std::string& text) {
@@ -104,9 +101,8 @@ ParsedScript parseScript(const std::string& text) {
     } else if (cmd == "key") {
       c.kind = ScriptCommand::Kind::Key;
       if (args < 2 || args > 3) return fail("key needs a phase and a name: key down|up|press NAME [CODE]");
-      c.phase = w[1];
-      if (c.phase != "down" && c.phase != "up" && c.phase != "press")
-        return fail("key: phase must be down, up or press, not " + c.phase);
+      c.keyPhase = keyPhaseFromText(w[1]);
+      if (!c.keyPhase && w[1] != "press") return fail("key: phase must be down, up or press, not " + w[1]);
       c.name = w[2];
       if (args == 3 && !integer(w[3], c.code)) return fail("key: the code must be a whole number");
     } else if (cmd == "back") {
@@ -115,8 +111,9 @@ ParsedScript parseScript(const std::string& text) {
     } else if (cmd == "touch") {
       c.kind = ScriptCommand::Kind::Touch;
       if (args != 3) return fail("touch needs a phase and a point: touch began|moved|ended|cancelled X Y");
-      c.phase = w[1];
-      if (!isTouchPhase(c.phase)) return fail("touch: unknown phase " + c.phase);
+      auto phase = touchPhaseFromText(w[1]);
+      if (!phase) return fail("touch: unknown phase " + w[1]);
+      c.touchPhase = *phase;
       if (!number(w[2], c.x) || !number(w[3], c.y)) return fail("touch: X and Y must be numbers");
     } else if (cmd == "tap") {
       c.kind = ScriptCommand::Kind::Tap;
@@ -237,7 +234,7 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
       break;
     }
     case K::Key: {
-      auto send = [&](const char* phase) {
+      auto send = [&](KeyPhase phase) {
         KeyEvent e;
         e.keyName = c.name;
         e.nativeKeyCode = c.code;
@@ -245,28 +242,28 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
         e.device = "script";
         in.key(e);
       };
-      if (c.phase == "press") {
-        send("down");
+      if (!c.keyPhase) {
+        send(KeyPhase::Down);
         step();
-        send("up");
+        send(KeyPhase::Up);
       } else {
-        send(c.phase.c_str());
+        send(*c.keyPhase);
       }
       break;
     }
     case K::Back: {
-      KeyEvent e{"back", SDLK_ESCAPE, "down", "script"};
+      KeyEvent e{"back", SDLK_ESCAPE, KeyPhase::Down, "script"};
       in.key(e);
       step();
-      e.phase = "up";
+      e.phase = KeyPhase::Up;
       in.key(e);
       break;
     }
-    case K::Touch: in.touch(c.phase, c.x, c.y, 0); break;
+    case K::Touch: in.touch(c.touchPhase, c.x, c.y, 0); break;
     case K::Tap:
-      in.touch("began", c.x, c.y, 0);
+      in.touch(TouchPhase::Began, c.x, c.y, 0);
       step();
-      in.touch("ended", c.x, c.y, 0);
+      in.touch(TouchPhase::Ended, c.x, c.y, 0);
       break;
     case K::Screenshot:
       if (!rt().display().screenshot(c.path)) {

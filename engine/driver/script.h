@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/touch.h"
+
 namespace engine {
 
 struct ScriptCommand {
@@ -14,7 +16,8 @@ struct ScriptCommand {
   Kind kind = Kind::Quit;
   int line = 0;
   double ms = 0;            // wait, until's limit
-  std::string phase;        // key: down|up|press; touch: began|moved|ended|cancelled
+  std::optional<KeyPhase> keyPhase;  // key: down or up; none for press (down, a tick, up)
+  TouchPhase touchPhase = TouchPhase::Began;  // touch
   std::string name;         // key name
   int code = 0;             // key native code
   double x = 0, y = 0;      // touch, tap

@@ -92,16 +92,16 @@ std::shared_ptr<DisplayObject> Input::focus(int touchId) const {
   return it == focus_.end() ? nullptr : it->second.lock();
 }
 
-bool Input::touch(const std::string& phase, double x, double y, int id) {
-  bool ending = phase == "ended" || phase == "cancelled";
+bool Input::touch(TouchPhase phase, double x, double y, int id) {
+  bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
   // The mouse (touch 0) stays where it is after a click; a lifted finger points nowhere.
   if (id == 0 || !ending) pointer_ = Point{x, y};
   else pointer_.reset();
-  if (phase == "began") {
+  if (phase == TouchPhase::Began) {
     active_[id] = {x, y, false};
   }
   Active& a = active_[id];
-  if (phase != "began" && (std::fabs(x - a.xStart) > kTapSlop || std::fabs(y - a.yStart) > kTapSlop)) a.moved = true;
+  if (phase != TouchPhase::Began && (std::fabs(x - a.xStart) > kTapSlop || std::fabs(y - a.yStart) > kTapSlop)) a.moved = true;
 
   TouchEvent e;
   e.phase = phase;
@@ -144,7 +144,7 @@ bool Input::touch(const std::string& phase, double x, double y, int id) {
     }
   }
 
-  if (phase == "ended" && !wasMoved && !f) {
+  if (phase == TouchPhase::Ended && !wasMoved && !f) {
     TapEvent t;
     t.x = x;
     t.y = y;
@@ -171,7 +171,7 @@ bool Input::key(const KeyEvent& e) {
   return handled;
 }
 
-bool Input::key(const std::string& phase, const std::string& name, int nativeCode) {
+bool Input::key(KeyPhase phase, const std::string& name, int nativeCode) {
   KeyEvent e;
   e.phase = phase;
   e.keyName = name;

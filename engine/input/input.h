@@ -19,10 +19,10 @@ class Input {
  public:
   // A touch in canvas coordinates. Returns true when a listener consumed it (or a modal
   // overlay swallowed it).
-  bool touch(const std::string& phase, double x, double y, int id = 0);
+  bool touch(TouchPhase phase, double x, double y, int id = 0);
   // Every key listener hears the event; true when one of them returned true.
   bool key(const KeyEvent& e);
-  bool key(const std::string& phase, const std::string& name, int nativeCode = 0);
+  bool key(KeyPhase phase, const std::string& name, int nativeCode = 0);
 
   // Later events of this touch go straight to obj, wherever they are. Released by a null
   // object, releaseFocus, or after the touch has ended.

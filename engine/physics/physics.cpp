@@ -655,7 +655,7 @@ void Physics::dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::
   if (it == listeners_.end() || it->second.first.lock() != self) return;
   ListenerListPtr list = it->second.second;  // survives removal of the entry
   list->each([&](CollisionListener& fn) {
-    CollisionEvent e{began ? "began" : "ended", self, other, selfElem, otherElem};
+    CollisionEvent e{began ? ContactPhase::Began : ContactPhase::Ended, self, other, selfElem, otherElem};
     fn(e);
     return false;
   });

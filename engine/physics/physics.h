@@ -7,7 +7,7 @@
 //
 // Overlaps are queued during the step and delivered after it, so handlers may add, remove
 // or rebuild bodies freely. Each piece of a body is an element, numbered from 1 in the order
-// the fixtures were given. Removing a body ends its contacts ("ended" to the other side);
+// the fixtures were given. Removing a body ends its contacts (Ended to the other side);
 // an object that leaves the stage, or is destroyed, loses its body at the next step.
 #include <cstdint>
 #include <functional>
@@ -81,8 +81,11 @@ struct BodyDef {
   bool oneProxy = false;
 };
 
+// Two bodies start or stop overlapping.
+enum class ContactPhase { Began, Ended };
+
 struct CollisionEvent {
-  std::string phase;  // "began" or "ended"
+  ContactPhase phase = ContactPhase::Began;
   std::shared_ptr<DisplayObject> self, other;
   int selfElement = 0, otherElement = 0;  // 1-based fixture indices
 };

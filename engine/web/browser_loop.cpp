@@ -115,9 +115,9 @@ EMSCRIPTEN_KEEPALIVE const char* reefbite_dump() {
 // The browser's back gesture: the platform back key, down then up.
 EMSCRIPTEN_KEEPALIVE void reefbite_back() {
   if (!engine::app || engine::app->scripted) return;
-  engine::KeyEvent e{"back", SDLK_ESCAPE, "down", "browser"};
+  engine::KeyEvent e{"back", SDLK_ESCAPE, engine::KeyPhase::Down, "browser"};
   bool handled = engine::rt().input().key(e);
-  e.phase = "up";
+  e.phase = engine::KeyPhase::Up;
   engine::rt().input().key(e);
   if (!handled && engine::app->cfg.backExitsWhenUnhandled) engine::rt().requestExit();
 }

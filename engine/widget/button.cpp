@@ -65,21 +65,21 @@ bool Button::onTouch(TouchEvent& e) {
   be.y = e.y;
   bool inside = contentBounds().contains(e.x, e.y);
   be.isInside = inside;
-  if (e.phase == "began") {
+  if (e.phase == TouchPhase::Began) {
     rt().input().setFocus(shared_from_this(), e.id);
     showPressed(true);
-    be.phase = "began";
-  } else if (e.phase == "moved") {
+    be.phase = TouchPhase::Began;
+  } else if (e.phase == TouchPhase::Moved) {
     showPressed(inside);
-    be.phase = "moved";
-  } else if (e.phase == "ended") {
+    be.phase = TouchPhase::Moved;
+  } else if (e.phase == TouchPhase::Ended) {
     showPressed(false);
     rt().input().releaseFocus(e.id);
-    be.phase = inside ? "ended" : "cancelled";  // released elsewhere: no press
+    be.phase = inside ? TouchPhase::Ended : TouchPhase::Cancelled;  // released elsewhere: no press
   } else {
     showPressed(false);
     rt().input().releaseFocus(e.id);
-    be.phase = "cancelled";
+    be.phase = TouchPhase::Cancelled;
   }
   if (opts_.onEvent) {
     auto fn = opts_.onEvent;  // the handler may remove the button
@@ -88,10 +88,10 @@ bool Button::onTouch(TouchEvent& e) {
   return true;
 }
 
-void Button::press(const std::string& phase) {
+void Button::press(TouchPhase phase) {
   if (!enabled_) return;
-  if (phase == "began") showPressed(true);
-  else if (phase == "ended" || phase == "cancelled") showPressed(false);
+  if (phase == TouchPhase::Began) showPressed(true);
+  else if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) showPressed(false);
   ButtonEvent be;
   be.phase = phase;
   be.target = this;

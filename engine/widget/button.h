@@ -13,11 +13,11 @@ namespace engine {
 class Button;
 
 struct ButtonEvent {
-  std::string phase;  // "began" "moved" "ended" "cancelled"
+  TouchPhase phase = TouchPhase::Began;
   Button* target = nullptr;
   std::string name;
   double x = 0, y = 0;
-  bool isInside = true;  // for "ended": released over the button (a real press)
+  bool isInside = true;  // for Ended: released over the button (a real press)
 };
 
 struct ButtonOptions {
@@ -37,7 +37,7 @@ class Button : public Group {
   void setEnabled(bool on);
   bool isEnabled() const { return enabled_; }
   // Delivers a press of this phase as if touched (key navigation). Ignored when disabled.
-  void press(const std::string& phase);
+  void press(TouchPhase phase);
   bool isPressed() const { return pressed_; }
   const std::string& buttonName() const { return opts_.name; }
   void setLabel(const std::string& s);

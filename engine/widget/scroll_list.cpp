@@ -86,16 +86,16 @@ void ScrollList::scrollToY(double y, double time) {
 void ScrollList::scrollBy(double dy) { scrollToY(scrollY_ + dy); }
 
 bool ScrollList::onTouch(TouchEvent& e) {
-  if (e.phase == "began") {
+  if (e.phase == TouchPhase::Began) {
     if (scrollTween_) scrollTween_->cancel();
     rt().input().setFocus(shared_from_this(), e.id);
     dragging_ = true;
     dragStartY_ = e.y;
     dragStartScroll_ = scrollY_;
-  } else if (e.phase == "moved" && dragging_) {
+  } else if (e.phase == TouchPhase::Moved && dragging_) {
     scrollY_ = std::clamp(dragStartScroll_ + (e.y - dragStartY_), minScrollY(), 0.0);
     apply();
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
     dragging_ = false;
     rt().input().releaseFocus(e.id);
   }

@@ -149,7 +149,7 @@ struct Pilot {
   void let_go() {
     if (!holding) return;
     holding = false;
-    engine::rt().input().touch("ended", finger.x, finger.y, kTouchId);
+    engine::rt().input().touch(engine::TouchPhase::Ended, finger.x, finger.y, kTouchId);
   }
 
   void step() {
@@ -194,11 +194,11 @@ struct Pilot {
     if (!holding) {
       // Below the HUD strip, in the middle of the play area: the touch area takes it.
       finger = {_W / 2.0, _H / 2.0 + 60};
-      engine::rt().input().touch("began", finger.x, finger.y, kTouchId);
-      engine::rt().input().touch("moved", finger.x, finger.y, kTouchId);  // the stick anchors
+      engine::rt().input().touch(engine::TouchPhase::Began, finger.x, finger.y, kTouchId);
+      engine::rt().input().touch(engine::TouchPhase::Moved, finger.x, finger.y, kTouchId);  // the stick anchors
       holding = stick->joystickTouch && stick->joystickTouch->isFocus;
       if (!holding) {
-        engine::rt().input().touch("ended", finger.x, finger.y, kTouchId);
+        engine::rt().input().touch(engine::TouchPhase::Ended, finger.x, finger.y, kTouchId);
         return;
       }
     }
@@ -213,7 +213,7 @@ struct Pilot {
     }
     if (std::abs(tx - finger.x) > 1e-9 || std::abs(ty - finger.y) > 1e-9) {
       finger = {tx, ty};
-      engine::rt().input().touch("moved", finger.x, finger.y, kTouchId);
+      engine::rt().input().touch(engine::TouchPhase::Moved, finger.x, finger.y, kTouchId);
     }
     if (!stick->joystickTouch->isFocus) holding = false;  // someone took the stick away
   }

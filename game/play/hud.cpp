@@ -17,6 +17,7 @@
 #include "game/state/save_data.h"
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
+#include "game/support/key_controller.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
 
@@ -299,8 +300,8 @@ bool newMenu(const std::vector<double>& m) {
                                                    .height = 55,
                                                    .name = "btnPause",
                                                    .onEvent = [](engine::ButtonEvent& e) {
-                                                     if (e.phase == "began") pauseButton("began");
-                                                     if (e.phase == "ended" && e.isInside) pauseButton("ended");
+                                                     if (e.phase == engine::TouchPhase::Began) pauseButton(engine::TouchPhase::Began);
+                                                     if (e.phase == engine::TouchPhase::Ended && e.isInside) pauseButton(engine::TouchPhase::Ended);
                                                    }});
   s.btnPause->x = 770;
   s.btnPause->y = 30;
@@ -441,12 +442,12 @@ void showPopupGameover() {
   openPopup("gameover", "level");
 }
 
-void pauseButton(const std::string& phase) {
-  if (phase == "began") {
+void pauseButton(engine::TouchPhase phase) {
+  if (phase == engine::TouchPhase::Began) {
     soundTouch();
     return;
   }
-  if (phase != "ended" || levelRun().isWin || levelRun().isGameOver) return;
+  if (phase != engine::TouchPhase::Ended || levelRun().isWin || levelRun().isGameOver) return;
   pauseAudio(1);
   if (!screenFlags().isPause) openPopup("pause", "level");
 }
@@ -488,18 +489,18 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
     if (!d.contains("key") || !d["key"].is_object()) return false;
     if (d["key"].value("isNotController", false)) return false;
     if (d["key"].value("name", "") != "back") return false;
-    std::string phase = d.value("phase", "");
+    const auto phase = keyController::eventPhase(e);
     auto& st = state();
     if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
       st.backPressedInPlay = false;
       return false;
     }
-    if (phase == "began") {
+    if (phase == engine::TouchPhase::Began) {
       st.backPressedInPlay = true;
-      pauseButton(phase);
-    } else if (phase == "ended" && st.backPressedInPlay) {
+      pauseButton(*phase);
+    } else if (phase == engine::TouchPhase::Ended && st.backPressedInPlay) {
       st.backPressedInPlay = false;
-      pauseButton(phase);
+      pauseButton(*phase);
     }
     return false;
   });

@@ -106,7 +106,7 @@ void setPauseEnabled(bool on);
 void showPopupPerpect();
 void showPopupGameover();
 // The pause button's handler (touch or the mapped back key).
-void pauseButton(const std::string& phase);
+void pauseButton(engine::TouchPhase phase);
 // Shows the dim layer and the popup overlay of this kind.
 void openPopup(const std::string& kind, const std::string& comefrom);
 

@@ -234,7 +234,7 @@ void BodyWorld::hear(const std::shared_ptr<Body>& self, const engine::CollisionE
   if (!other) return;
   // Positive filter groups that match override Box2D's masks; the kinds are checked again.
   if (!piecesMeet(*self, ev.selfElement, *other, ev.otherElement)) return;
-  heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase == "began"});
+  heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase == engine::ContactPhase::Began});
 }
 
 void BodyWorld::deliver() {

@@ -245,23 +245,20 @@ void Steering::remove() {
 }
 
 bool Steering::onBgTouch(engine::TouchEvent& e) {
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     if (joystick->isStart && !isPointer) joystick->grabTouch(e.x, e.y, e.id);
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     joystick->releaseTouch(e.id);
   }
   return true;
 }
 
 bool Steering::onKeyController(const engine::Event& e) {
-  if (!e.data.is_object()) return false;
-  auto ph = e.data.find("phase");
-  if (ph == e.data.end() || !ph->is_string()) return false;
-  const std::string phase = ph->get<std::string>();
-  if (phase != "began" && phase != "ended") return false;
+  const auto phase = keyController::eventPhase(e);
+  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return false;
   auto key = keyController::eventKey(e);
   if (!key || key->isNotController) return false;
-  const bool held = phase == "began";
+  const bool held = phase == engine::TouchPhase::Began;
   if (key->name == "left") controllerLeft = held;
   else if (key->name == "right") controllerRight = held;
   else if (key->name == "up") controllerUp = held;

@@ -191,12 +191,12 @@ void CreditScene::scrollStep() {
 }
 
 bool CreditScene::onDrag(engine::TouchEvent& e) {
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     rt().input().setFocus(dragArea, e.id);
     dragY_ = e.y;
     scrolling = false;
     hideCursor();
-  } else if (e.phase == "moved") {
+  } else if (e.phase == engine::TouchPhase::Moved) {
     const double dy = e.y - dragY_;
     dragY_ = e.y;
     if (dy < 0) {
@@ -207,7 +207,7 @@ bool CreditScene::onDrag(engine::TouchEvent& e) {
     } else {
       credits->y += dy;
     }
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     scrolling = true;
     rt().input().releaseFocus(e.id);
   }
@@ -244,7 +244,7 @@ void CreditScene::placeCursor(bool showOnly) {
   }
 }
 
-void CreditScene::press(const std::string& phase) {
+void CreditScene::press(engine::TouchPhase phase) {
   if (!focused) return;
   keyPress_ = true;
   (*focused == 1 ? backButton : webButton)->press(phase);
@@ -263,7 +263,7 @@ bool CreditScene::onKey(const engine::Event& e) {
     placeCursor(false);
   } else if (key->name == "select") {
     focusNav::select(key->began, focused.has_value(),
-                     {[this](const std::string& phase) { press(phase); }, [this] { placeCursor(true); }, {}});
+                     {[this](engine::TouchPhase phase) { press(phase); }, [this] { placeCursor(true); }, {}});
   } else if (key->name == "back") {
     if (key->began) {
       classControl::soundTouch();

@@ -61,7 +61,7 @@ class CreditScene : public engine::Scene, public std::enable_shared_from_this<Cr
  private:
   void addLine(const std::string& text, double y);
   void placeCursor(bool showOnly);
-  void press(const std::string& phase);
+  void press(engine::TouchPhase phase);
 
   engine::ListenerId tick_ = 0, keyListener_ = 0, dragListener_ = 0;
   double dragY_ = 0;

@@ -147,10 +147,10 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   back = imageButton(inner, "btnback", 80, "back", [weak](engine::ButtonEvent& e) {
     auto me = weak.lock();
     if (!me) return;
-    if (e.phase == "began") {
+    if (e.phase == engine::TouchPhase::Began) {
       classControl::soundTouch();
       if (!me->keyPress_) hideCursor();
-    } else if (e.phase == "ended") {
+    } else if (e.phase == engine::TouchPhase::Ended) {
       me->leave();
     }
   }, 50, 430);
@@ -353,12 +353,12 @@ void LeaderboardScene::dragEnd(double x) {
 
 bool LeaderboardScene::onContainerTouch(engine::TouchEvent& e) {
   if (leaving_) return true;
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     rt().input().setFocus(container, e.id);
     dragBegin(e.x);
-  } else if (e.phase == "moved") {
+  } else if (e.phase == engine::TouchPhase::Moved) {
     dragMove(e.x);
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     dragEnd(e.x);
     rt().input().releaseFocus(e.id);
   }
@@ -369,13 +369,13 @@ bool LeaderboardScene::onListTouch(int page, engine::TouchEvent& e) {
   Page& p = Board[static_cast<size_t>(page - 1)];
   if (leaving_ || !p.listView) return true;
   auto& d = listDrag_;
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     d = {.active = true, .handedOver = false, .startX = e.x, .startY = e.y, .startScroll = p.listView->scrollY()};
     rt().input().setFocus(p.listTouch, e.id);
     return true;
   }
   if (!d.active) return true;
-  if (e.phase == "moved") {
+  if (e.phase == engine::TouchPhase::Moved) {
     if (d.handedOver) {
       dragMove(e.x);
       return true;
@@ -389,7 +389,7 @@ bool LeaderboardScene::onListTouch(int page, engine::TouchEvent& e) {
     } else {
       p.listView->scrollToY(d.startScroll + dy);
     }
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     if (d.handedOver) dragEnd(e.x);
     d.active = false;
     rt().input().releaseFocus(e.id);
@@ -453,7 +453,7 @@ bool LeaderboardScene::onKey(const engine::Event& e) {
     }
   } else if (name == "select") {
     focusNav::select(key->began, focused.has_value(),
-                     {[this](const std::string& phase) {
+                     {[this](engine::TouchPhase phase) {
                         keyPress_ = true;
                         back->press(phase);
                         keyPress_ = false;

@@ -120,12 +120,12 @@ void MapScene::create(const nlohmann::json& params) {
       auto me = weak.lock();
       if (!me || !me->dotsTakeTouches) return false;
       auto obj = me->openDotObjects[l];
-      if (e.phase == "began") {
+      if (e.phase == engine::TouchPhase::Began) {
         rt().input().setFocus(obj, e.id);
-        me->onDot(l, "began", false);
-      } else if (e.phase == "ended" || e.phase == "cancelled") {
+        me->onDot(l, engine::TouchPhase::Began, false);
+      } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
         const bool focusedHere = rt().input().focus(e.id).get() == obj.get();
-        if (focusedHere) me->onDot(l, "ended", false);
+        if (focusedHere) me->onDot(l, engine::TouchPhase::Ended, false);
         rt().input().releaseFocus(e.id);
       }
       return true;
@@ -287,13 +287,13 @@ void MapScene::lock() {
   stopRepeat();
 }
 
-void MapScene::onDot(int level, const std::string& phase, bool fromKey) {
-  if (phase == "began") {
+void MapScene::onDot(int level, engine::TouchPhase phase, bool fromKey) {
+  if (phase == engine::TouchPhase::Began) {
     classControl::soundTouch();
     if (!fromKey) hideCursor();
     return;
   }
-  if (phase != "ended" || chosen || !choiceMode) return;
+  if (phase != engine::TouchPhase::Ended || chosen || !choiceMode) return;
   setBack(true);
   chosen = true;
   lock();
@@ -395,7 +395,7 @@ void MapScene::placeCursorOnButton(bool showOnly) {
   }
 }
 
-void MapScene::pressButton(int position, const std::string& phase) {
+void MapScene::pressButton(int position, engine::TouchPhase phase) {
   auto& b = position == 1 ? backButton : playButton;
   if (!b) return;
   keyPress_ = true;
@@ -414,7 +414,7 @@ bool MapScene::onKey(const engine::Event& e) {
   // play buttons (left/right walk them); up and down move between the rows while choosing.
   if (name == "select") {
     focusNav::select(key->began, dotMode || focusedButton.has_value(),
-                     {[this](const std::string& phase) {
+                     {[this](engine::TouchPhase phase) {
                         if (dotMode) {
                           onDot(dotIndex, phase, true);
                         } else {

@@ -69,7 +69,7 @@ class MapScene : public engine::Scene, public ClockOwner, public std::enable_sha
   // The level in `level` blinks and, two seconds later, starts.
   void chooseAndGo();
   // A dot pressed, by touch or key: "began" and "ended" (the choice).
-  void onDot(int level, const std::string& phase, bool fromKey);
+  void onDot(int level, engine::TouchPhase phase, bool fromKey);
   void onButton(engine::ButtonEvent& e);
   bool onKey(const engine::Event& e);
   // The open dot one step to the left (-1) or right (+1) of dotIndex; dotIndex when none.
@@ -82,7 +82,7 @@ class MapScene : public engine::Scene, public ClockOwner, public std::enable_sha
   void stopRepeat();
   void placeCursorOnDot(bool showOnly);
   void placeCursorOnButton(bool showOnly);
-  void pressButton(int position, const std::string& phase);
+  void pressButton(int position, engine::TouchPhase phase);
   void lock();
 
   SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides

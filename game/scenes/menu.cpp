@@ -225,12 +225,12 @@ void MenuScene::didShow(const nlohmann::json& params) {
     startListener_ = startText->addTouchListener([weak](engine::TouchEvent& e) {
       auto me = weak.lock();
       if (!me || !me->startTakesTouches) return false;
-      if (e.phase == "began") {
+      if (e.phase == engine::TouchPhase::Began) {
         rt().input().setFocus(me->startText, e.id);
-        me->onStartText("began");
-      } else if (e.phase == "ended" || e.phase == "cancelled") {
+        me->onStartText(engine::TouchPhase::Began);
+      } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
         rt().input().releaseFocus(e.id);
-        me->onStartText("ended");
+        me->onStartText(engine::TouchPhase::Ended);
       }
       return true;
     });
@@ -424,8 +424,8 @@ void MenuScene::cancelHintTimer() { hintTimer_.cancel(); }
 // ---------------------------------------------------------------------------------------
 // Start text and buttons
 
-void MenuScene::onStartText(const std::string& phase) {
-  if (phase == "began") {
+void MenuScene::onStartText(engine::TouchPhase phase) {
+  if (phase == engine::TouchPhase::Began) {
     if (starting) return;
     classControl::soundTouch();
     auto saved = readSaveData();
@@ -468,7 +468,7 @@ void MenuScene::onStartText(const std::string& phase) {
         6));
     return;
   }
-  if (phase == "ended") {
+  if (phase == engine::TouchPhase::Ended) {
     hideCursor();
     // Once a game is on its way the menu takes no more keys. A press that did nothing (no
     // saved data) must not leave the menu deaf to keys.
@@ -608,7 +608,7 @@ void MenuScene::placeCursor(int position) {
   cursorObject()->setPosition(p.x, p.y);
 }
 
-void MenuScene::pressItem(int position, const std::string& phase) {
+void MenuScene::pressItem(int position, engine::TouchPhase phase) {
   keyPress_ = true;
   if (position == 3) {
     onStartText(phase);
@@ -628,10 +628,10 @@ bool MenuScene::onKey(const engine::Event& e) {
   const std::string& name = key->name;
   const bool controller = key->controller;
   const bool arrow = key->arrow();
-  const std::string phase = key->phase();
+  const engine::TouchPhase phase = key->phase();
 
   if (isHold) {
-    if (phase == "began") {
+    if (phase == engine::TouchPhase::Began) {
       holdStep();
       if (!controller) return false;
       if (arrow) {
@@ -639,7 +639,7 @@ bool MenuScene::onKey(const engine::Event& e) {
       } else if ((name == "select" || name == "back") && cursorShown()) {
         cursorObject()->effectPress();
         keyPress_ = true;
-        okButton->press("began");
+        okButton->press(engine::TouchPhase::Began);
         keyPress_ = false;
       }
     } else {
@@ -647,7 +647,7 @@ bool MenuScene::onKey(const engine::Event& e) {
         if (cursorShown()) {
           hideCursor();
           keyPress_ = true;
-          okButton->press("ended");
+          okButton->press(engine::TouchPhase::Ended);
           keyPress_ = false;
         } else {
           cursorObject()->show(groupHoldSetup->x + okButton->x, groupHoldSetup->y + okButton->y);
@@ -697,7 +697,7 @@ bool MenuScene::onKey(const engine::Event& e) {
 }
 
 focusNav::Select MenuScene::menuSelect() {
-  return {[this](const std::string& phase) { pressItem(*focused, phase); },
+  return {[this](engine::TouchPhase phase) { pressItem(*focused, phase); },
           [this] {
             if (!focused) setFocused(kDefaultFocus);
             auto p = itemPoint(*focused);

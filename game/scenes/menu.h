@@ -76,7 +76,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   nlohmann::json dump() const;
 
   // The start text's press, by touch or by key.
-  void onStartText(const std::string& phase);
+  void onStartText(engine::TouchPhase phase);
   void onButton(engine::ButtonEvent& e);
   bool onKey(const engine::Event& e);
 
@@ -93,7 +93,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   void cancelHintTimer();
   void holdStep();
   void clearHold();
-  void pressItem(int position, const std::string& phase);
+  void pressItem(int position, engine::TouchPhase phase);
   // SELECT on the focused item.
   focusNav::Select menuSelect();
   void placeCursor(int position);

@@ -197,7 +197,7 @@ void PopupScene::didShow(const nlohmann::json& /*params*/) {
   }
   // The backdrop swallows every touch; lifting a finger on it puts the keyboard away.
   touchListener_ = backdrop->addTouchListener([](engine::TouchEvent& e) {
-    if (e.phase == "ended") {
+    if (e.phase == engine::TouchPhase::Ended) {
       auto& kb = popupKeyboard();
       if (kb.isShow && kb.hide && kb.isShow()) kb.hide();
     }
@@ -311,12 +311,12 @@ bool PopupScene::closeAndGo(const std::string& scene, nlohmann::json params, boo
 // Buttons and keys
 
 void PopupScene::onButton(engine::ButtonEvent& e) {
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     classControl::soundTouch();
     if (!keyPress_) hideCursor();
     return;
   }
-  if (e.phase != "ended" || !e.target) return;
+  if (e.phase != engine::TouchPhase::Ended || !e.target) return;
   // A second release must not start a second action.
   e.target->setEnabled(false);
   if (kind_) kind_->action(*this, e.name);
@@ -344,7 +344,7 @@ void PopupScene::placeCursor(bool jump) {
   cursorObject()->setPosition(pt.x, pt.y, jump);
 }
 
-void PopupScene::pressFocused(const std::string& phase) {
+void PopupScene::pressFocused(engine::TouchPhase phase) {
   if (!focused || *focused < 1 || *focused > static_cast<int>(focusList.size())) return;
   auto& item = focusList[static_cast<size_t>(*focused - 1)];
   if (item.button) {
@@ -364,7 +364,7 @@ bool PopupScene::onKey(const engine::Event& e) {
   auto key = focusNav::read(e);
   if (!key) return false;
   const std::string& name = key->name;
-  const std::string phase = key->phase();
+  const engine::TouchPhase phase = key->phase();
   auto self = shared_from_this();  // alive to the end, whatever the key does
   if (kind_ && kind_->key(*this, name, phase)) return false;
   const int n = static_cast<int>(focusList.size());
@@ -388,7 +388,7 @@ bool PopupScene::onKey(const engine::Event& e) {
     placeCursor();
   } else if (name == "select") {
     focusNav::select(key->began, focused.has_value(),
-                     {[this](const std::string& ph) { pressFocused(ph); }, showOnFocus, [showOnFocus] {
+                     {[this](engine::TouchPhase ph) { pressFocused(ph); }, showOnFocus, [showOnFocus] {
                         if (cursorShown()) {
                           hideCursor();
                         } else {

@@ -48,9 +48,9 @@ class PopupKind {
   // The action of a released button; the button is already disabled.
   virtual void action(PopupScene& p, const std::string& button) = 0;
   // A controller key before the shared handling; true when the kind took it.
-  virtual bool key(PopupScene& /*p*/, const std::string& /*name*/, const std::string& /*phase*/) { return false; }
+  virtual bool key(PopupScene& /*p*/, const std::string& /*name*/, engine::TouchPhase /*phase*/) { return false; }
   // A press of a focused item that is not a button (sliders, check boxes, text boxes).
-  virtual void pressItem(PopupScene& /*p*/, int /*position*/, const std::string& /*phase*/) {}
+  virtual void pressItem(PopupScene& /*p*/, int /*position*/, engine::TouchPhase /*phase*/) {}
   // About to exit: detach the kind's own handlers and timers.
   virtual void willHide(PopupScene& /*p*/) {}
   // Extra fields for the dump.
@@ -148,7 +148,7 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
   engine::Point itemPoint(int position) const;
   void setFocused(std::optional<int> position);
   // A press of the item at this position as a key delivers it.
-  void pressFocused(const std::string& phase);
+  void pressFocused(engine::TouchPhase phase);
 
   bool isShown() const { return shown_; }
   bool keysOn() const { return keyListener_ != 0; }

@@ -120,12 +120,12 @@ void EnterNameKind::setControls(PopupScene& p, bool on) {
   if (textbox) textbox->setEnabled(on);
 }
 
-void EnterNameKind::pressItem(PopupScene& p, int position, const std::string& phase) {
+void EnterNameKind::pressItem(PopupScene& p, int position, engine::TouchPhase phase) {
   if (position < 1 || position > static_cast<int>(p.focusList.size())) return;
   if (p.focusList[static_cast<size_t>(position - 1)].name != "textbox" || !textbox) return;
-  if (phase == "began") {
+  if (phase == engine::TouchPhase::Began) {
     if (textbox->isEnabled) textbox->setFocus();  // opens the keyboard
-  } else if (phase == "ended") {
+  } else if (phase == engine::TouchPhase::Ended) {
     hideCursor();
   }
 }

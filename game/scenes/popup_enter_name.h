@@ -24,7 +24,7 @@ class EnterNameKind : public PopupKind {
   PopupSide side() const override { return PopupSide::Left; }
   void build(PopupScene& p) override;
   void action(PopupScene& p, const std::string& button) override;
-  void pressItem(PopupScene& p, int position, const std::string& phase) override;
+  void pressItem(PopupScene& p, int position, engine::TouchPhase phase) override;
   void willHide(PopupScene& p) override;
   nlohmann::json dump(const PopupScene& p) const override;
 

@@ -193,7 +193,7 @@ class OptionKind : public PopupKind {
         auto me = weak.lock();
         auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
         if (!k) return false;
-        if (e.phase == "began") k->chooseLanguage(*me, value);
+        if (e.phase == engine::TouchPhase::Began) k->chooseLanguage(*me, value);
         return true;
       });
     }
@@ -206,9 +206,9 @@ class OptionKind : public PopupKind {
         auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
         if (!k) return false;
         Slider& sl = k->sliders_[i];
-        if (e.phase == "began") rt().input().setFocus(sl.knob, e.id);
+        if (e.phase == engine::TouchPhase::Began) rt().input().setFocus(sl.knob, e.id);
         k->slider(sl, e.phase, e.x, e.xStart);
-        if (e.phase == "ended" || e.phase == "cancelled") rt().input().releaseFocus(e.id);
+        if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) rt().input().releaseFocus(e.id);
         return true;
       });
     }
@@ -243,18 +243,18 @@ class OptionKind : public PopupKind {
     }
   }
 
-  bool key(PopupScene& p, const std::string& name, const std::string& phase) override {
+  bool key(PopupScene& p, const std::string& name, engine::TouchPhase phase) override {
     const int pos = p.focused.value_or(0);
     const bool onKnob = pos >= kMusic && pos <= kSpeed;
     if (name == "left" || name == "right") {
-      if (phase == "began") {
+      if (phase == engine::TouchPhase::Began) {
         if (!onKnob) return false;
         if (!cursorShown()) return true;
         const auto i = static_cast<size_t>(pos - kMusic);
         Slider& s = sliders_[i];
         cursorObject()->removeTimer();
         s.startX = s.knob->x;
-        slider(s, "began", s.knob->x, s.startX);
+        slider(s, engine::TouchPhase::Began, s.knob->x, s.startX);
         const double step = name == "left" ? -1 : 1;
         std::weak_ptr<PopupScene> weak = p.weak_from_this();
         slideChange_.set(rt().timers().performWithDelay(1, [weak, i, step](int) {
@@ -262,7 +262,7 @@ class OptionKind : public PopupKind {
           auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
           if (!k) return;
           Slider& sl = k->sliders_[i];
-          k->slider(sl, "moved", sl.knob->x + step, sl.startX);
+          k->slider(sl, engine::TouchPhase::Moved, sl.knob->x + step, sl.startX);
           auto pt = me->itemPoint(static_cast<int>(i) + kMusic);
           cursorObject()->setPosition(pt.x, pt.y, true);
         }, 0));
@@ -271,14 +271,14 @@ class OptionKind : public PopupKind {
       stopSlideChange();
       if (onKnob) {
         Slider& s = sliders_[static_cast<size_t>(pos - kMusic)];
-        slider(s, "ended", s.knob->x, s.startX);
+        slider(s, engine::TouchPhase::Ended, s.knob->x, s.startX);
         auto pt = p.itemPoint(pos);
         cursorObject()->setPosition(pt.x, pt.y, true);
       }
       return true;
     }
     if (name == "select" && cursorShown() && pos >= kMusic && pos <= kVietnamese) {
-      if (phase == "began" && pos >= kEnglish) {
+      if (phase == engine::TouchPhase::Began && pos >= kEnglish) {
         cursorObject()->effectPress();
         chooseLanguage(p, boxes_[static_cast<size_t>(pos - kEnglish)].value);
       }
@@ -334,14 +334,14 @@ class OptionKind : public PopupKind {
   }
 
   // The knob follows the finger's movement, not its place, and stops at the bar's ends.
-  void slider(Slider& s, const std::string& phase, double x, double xStart) {
-    if (phase == "began") {
+  void slider(Slider& s, engine::TouchPhase phase, double x, double xStart) {
+    if (phase == engine::TouchPhase::Began) {
       s.held = true;
       s.reference = x;
       return;
     }
     if (!s.held) return;
-    if (phase == "moved") {
+    if (phase == engine::TouchPhase::Moved) {
       if (s.name == "speed" && !s.active) return;
       if (x < s.reference) {
         if (x < s.left()) {
@@ -371,7 +371,7 @@ class OptionKind : public PopupKind {
       }
       return;
     }
-    if (phase == "ended" || phase == "cancelled") {
+    if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled) {
       s.held = false;
       saveVolumesNow();
       if (s.name != "speed" || !s.active) return;

@@ -115,7 +115,7 @@ void SetupKeyScene::didShow(const nlohmann::json& params) {
   auto touchPlay = [weak](engine::TouchEvent& e) {
     auto s = weak.lock();
     if (!s) return false;
-    if (e.phase == "ended") s->chooseTouchPlay();
+    if (e.phase == engine::TouchPhase::Ended) s->chooseTouchPlay();
     return true;
   };
   if (!bgTouch_) bgTouch_ = background->addTouchListener(touchPlay);

@@ -9,9 +9,9 @@ namespace game::focusNav {
 std::optional<Key> read(const engine::Event& e, bool controllersOnly) {
   auto record = keyController::eventKey(e);
   if (!record || (controllersOnly && record->isNotController)) return std::nullopt;
-  const std::string phase = e.data.value("phase", "");
-  if (phase != "began" && phase != "ended") return std::nullopt;
-  return Key{record->name, phase == "began", !record->isNotController};
+  const auto phase = keyController::eventPhase(e);
+  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return std::nullopt;
+  return Key{record->name, phase == engine::TouchPhase::Began, !record->isNotController};
 }
 
 std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback,
@@ -25,13 +25,13 @@ void select(bool began, bool hasFocus, const Select& actions) {
   if (began) {
     if (pressable) {
       cursorObject()->effectPress();
-      actions.press("began");
+      actions.press(engine::TouchPhase::Began);
     }
     return;
   }
   if (pressable) {
     hideCursor();
-    actions.press("ended");
+    actions.press(engine::TouchPhase::Ended);
   } else if (actions.unpressed) {
     actions.unpressed();
   } else if (!cursorShown() && actions.bringBack) {
@@ -40,12 +40,12 @@ void select(bool began, bool hasFocus, const Select& actions) {
 }
 
 bool buttonEnded(const engine::ButtonEvent& e, bool fromKey) {
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     classControl::soundTouch();
     if (!fromKey) hideCursor();
     return false;
   }
-  return e.phase == "ended";
+  return e.phase == engine::TouchPhase::Ended;
 }
 
 }  // namespace game::focusNav

@@ -24,7 +24,7 @@ struct Key {
   bool arrow() const { return horizontal() || vertical(); }
   // right and down walk forward through the list, left and up back.
   bool forward() const { return name == "right" || name == "down"; }
-  const char* phase() const { return began ? "began" : "ended"; }
+  engine::TouchPhase phase() const { return began ? engine::TouchPhase::Began : engine::TouchPhase::Ended; }
 };
 
 // The key of a "keyController" event going down or up; none for any other phase, an event
@@ -39,7 +39,7 @@ std::optional<int> step(std::optional<int> focused, int count, bool forward,
 // What SELECT does on a screen.
 struct Select {
   // Presses the focused control with the given phase.
-  std::function<void(const std::string& phase)> press;
+  std::function<void(engine::TouchPhase phase)> press;
   // Shows the hidden cursor on the focus (choosing the default focus first when needed).
   std::function<void()> bringBack;
   // Replaces the release's default when nothing was pressed (the default: bringBack while

@@ -231,7 +231,7 @@ void Joystick::listenTouches(bool on) {
 }
 
 bool Joystick::onOuterTouch(engine::TouchEvent& e) {
-  if (e.phase != "began") return false;
+  if (e.phase != engine::TouchPhase::Began) return false;
   fadeIn();
   auto p = contentToLocal(e.x, e.y);
   joystickTouch->x = p.x;
@@ -248,7 +248,7 @@ bool Joystick::onOuterTouch(engine::TouchEvent& e) {
 
 bool Joystick::onKnobTouch(engine::TouchEvent& e) {
   auto& k = *joystickTouch;
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     // The touch started on the knob itself: the stick jumps under the finger.
     if (auto par = parent().lock()) {
       auto p = par->contentToLocal(e.x, e.y);
@@ -275,13 +275,13 @@ bool Joystick::onKnobTouch(engine::TouchEvent& e) {
     fadeIn();
     k.flag = true;
   }
-  if (e.phase == "moved") {
+  if (e.phase == engine::TouchPhase::Moved) {
     auto f = contentToLocal(e.x, e.y);
     k.x = f.x - k.x0;
     k.y = f.y - k.y0;
     computeFromKnob();
     placeInner();
-  } else if (e.phase == "ended" || e.phase == "cancelled") {
+  } else if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     endTouch(e.id);
   }
   return true;

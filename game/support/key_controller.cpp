@@ -71,6 +71,13 @@ nlohmann::json recordToJson(const KeyRecord& r) {
   return j;
 }
 
+std::optional<engine::TouchPhase> eventPhase(const engine::Event& e) {
+  if (!e.data.is_object()) return std::nullopt;
+  auto it = e.data.find("phase");
+  if (it == e.data.end() || !it->is_string()) return std::nullopt;
+  return engine::touchPhaseFromText(it->get_ref<const std::string&>());
+}
+
 std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member) {
   if (!e.data.is_object()) return std::nullopt;
   auto it = e.data.find(member);
@@ -202,10 +209,10 @@ bool onKey(const engine::KeyEvent& e) {
   State& s = st();
   const std::string& K = e.keyName;
   if (K.empty()) return false;
-  const std::string& P = e.phase;
-  if (P == "down") s.sceneName = currentScene();
+  const engine::KeyPhase P = e.phase;
+  if (P == engine::KeyPhase::Down) s.sceneName = currentScene();
 
-  nlohmann::json ev = {{"keyName", K}, {"status_key", P}};
+  nlohmann::json ev = {{"keyName", K}, {"status_key", engine::toText(P)}};
   bool publish = true;
 
   if (s.isStartSetup) {
@@ -220,7 +227,7 @@ bool onKey(const engine::KeyEvent& e) {
         ev["keyIdentical"] = same->name;
         ev["keyNext"] = recordToJson(pending.front());
       } else {
-        if (P == "up") {
+        if (P == engine::KeyPhase::Up) {
           if (KeyRecord* r = findByName(s.key_setup, pending.front().name)) {
             r->keyCode = e.nativeKeyCode;
             r->keyName = K;
@@ -246,7 +253,7 @@ bool onKey(const engine::KeyEvent& e) {
   }
 
   if (s.isCompleteSetup) {
-    ev["phase"] = P == "down" ? "began" : "ended";
+    ev["phase"] = engine::toText(P == engine::KeyPhase::Down ? engine::TouchPhase::Began : engine::TouchPhase::Ended);
     if (const KeyRecord* r = findByKeyName(s.key_setup, K)) {
       ev["key"] = recordToJson(*r);
     } else {

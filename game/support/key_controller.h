@@ -60,6 +60,9 @@ std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text,
 std::string encodeKeyMap(const std::vector<KeyRecord>& map);
 
 nlohmann::json recordToJson(const KeyRecord& r);
+// The phase of an event going down ("began") or up ("ended"); none for the assignment
+// protocol's "setup" and for an event without one.
+std::optional<engine::TouchPhase> eventPhase(const engine::Event& e);
 // The key record of an event's `key` (or any other member holding a record).
 std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member = "key");
 

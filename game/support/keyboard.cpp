@@ -466,7 +466,7 @@ void Keyboard::startCatching() {
   stage->insert(std::max(0, stage->indexOf(layer.get())), catcher_);
   std::weak_ptr<Keyboard> weak = weak_from_this();
   catcher_->addTouchListener([weak](engine::TouchEvent& e) {
-    if (e.phase == "ended" || e.phase == "cancelled") {
+    if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
       if (auto kb = weak.lock()) kb->hide();
     }
     return true;
@@ -560,7 +560,7 @@ void Keyboard::registerInput(const std::shared_ptr<engine::DisplayObject>& targe
     auto kb = weakKb.lock();
     auto input = weakIn.lock();
     if (!kb || !input) return false;
-    if (e.phase == "ended" && input->isEnabled()) kb->attach(input);
+    if (e.phase == engine::TouchPhase::Ended && input->isEnabled()) kb->attach(input);
     return true;
   });
 }
@@ -664,23 +664,23 @@ void Keyboard::cancelPress(const std::shared_ptr<KeyboardKey>& k) {
 
 bool Keyboard::touchKey(const std::shared_ptr<KeyboardKey>& k, engine::TouchEvent& e, bool synthetic) {
   auto self = shared_from_this();
-  if (e.phase == "began") {
+  if (e.phase == engine::TouchPhase::Began) {
     if (pressed_ && pressed_ != k) cancelPress(pressed_);
     press(k);
     if (!synthetic) rt().input().setFocus(k->area, e.id);
     return true;
   }
   if (pressed_ != k) return true;
-  if (e.phase == "moved") {
+  if (e.phase == engine::TouchPhase::Moved) {
     if (!k->contains(e.x, e.y)) {
       cancelPress(k);
       if (!synthetic) rt().input().releaseFocus(e.id);
     }
     return true;
   }
-  if (e.phase == "ended" || e.phase == "cancelled") {
+  if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) {
     fill(*k->face, baseColour(*k));
-    const bool acts = e.phase == "ended" && k->contains(e.x, e.y);
+    const bool acts = e.phase == engine::TouchPhase::Ended && k->contains(e.x, e.y);
     pressed_.reset();
     if (acts) {
       // Release before acting: the key may rebuild the layout it sits in.
@@ -881,20 +881,20 @@ bool Keyboard::onKeyEvent(const engine::Event& e) {
   }
   auto rec = keyController::eventKey(e);
   if (!rec) return false;
-  const std::string phase = e.data.is_object() ? e.data.value("phase", "") : "";
-  if (phase != "began" && phase != "ended") return false;
+  const auto phase = keyController::eventPhase(e);
+  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return false;
   const std::string& name = rec->name;
   auto self = shared_from_this();
 
   if (name == keyControllerOk) {
-    if (phase == "began") {
+    if (phase == engine::TouchPhase::Began) {
       auto k = highlightedKey();
       if (!k || okHeld_) return false;
       okHeld_ = true;
       okKey_ = k;
       stopArrowRepeat();
       auto c = k->centre();
-      engine::TouchEvent t{.phase = "began", .x = c.x, .y = c.y, .xStart = c.x, .yStart = c.y};
+      engine::TouchEvent t{.phase = engine::TouchPhase::Began, .x = c.x, .y = c.y, .xStart = c.x, .yStart = c.y};
       touchKey(k, t, true);
     } else if (okHeld_) {
       okHeld_ = false;
@@ -902,7 +902,7 @@ bool Keyboard::onKeyEvent(const engine::Event& e) {
       okKey_.reset();
       if (k) {
         auto c = k->centre();
-        engine::TouchEvent t{.phase = "ended", .x = c.x, .y = c.y, .xStart = c.x, .yStart = c.y};
+        engine::TouchEvent t{.phase = engine::TouchPhase::Ended, .x = c.x, .y = c.y, .xStart = c.x, .yStart = c.y};
         touchKey(k, t, true);
       }
       if (auto h = highlightedKey(); h && keyListener_) fill(*h->face, colorHighlight_);
@@ -912,7 +912,7 @@ bool Keyboard::onKeyEvent(const engine::Event& e) {
   if (okHeld_) return false;  // arrows wait until the pressed key is let go
 
   if (name == "left" || name == "right" || name == "up" || name == "down") {
-    if (phase == "began") {
+    if (phase == engine::TouchPhase::Began) {
       moveHighlight(name);
       startArrowRepeat(name);
     } else if (arrowKey_ == name) {
@@ -920,7 +920,7 @@ bool Keyboard::onKeyEvent(const engine::Event& e) {
     }
     return false;
   }
-  if (name == "back" && phase == "began") hide();
+  if (name == "back" && phase == engine::TouchPhase::Began) hide();
   return false;
 }
 

@@ -37,9 +37,9 @@ class AdsTest : public ::testing::Test {
     return net;
   }
   void tap(double x, double y) {
-    rt().input().touch("began", x, y);
+    rt().input().touch(engine::TouchPhase::Began, x, y);
     ticks(1);
-    rt().input().touch("ended", x, y);
+    rt().input().touch(engine::TouchPhase::Ended, x, y);
     ticks(1);
   }
   std::vector<AdEvent> events;
@@ -167,8 +167,8 @@ TEST_F(AdsTest, HouseInterstitialCoversTheCanvasAndClosesByButtonOrKey) {
     if (how == "button") {
       tap(720, 36);
     } else {
-      rt().input().key("down", "back");
-      rt().input().key("up", "back");
+      rt().input().key(engine::KeyPhase::Down, "back");
+      rt().input().key(engine::KeyPhase::Up, "back");
       ticks(1);
     }
     EXPECT_FALSE(onStage("houseAdPanel"));

@@ -15,7 +15,7 @@ class InputTest : public EngineTest {
     auto r = Rect::create(parent, x, y, 100, 100);
     r->name = name;
     r->addTouchListener([this, name, consume](TouchEvent& e) {
-      seen.push_back(name + ":" + e.phase);
+      seen.push_back(name + ":" + engine::toText(e.phase));
       return consume;
     });
     return r;
@@ -29,11 +29,11 @@ TEST_F(InputTest, TopmostFirstAndConsumedStops) {
   box(g, "front", 120, 120, false);  // overlaps, drawn later, does not consume
   bool stageSaw = false;
   rt().input().addStageTouchListener([&](TouchEvent&) { return stageSaw = true; });
-  EXPECT_TRUE(rt().input().touch("began", 110, 110));
+  EXPECT_TRUE(rt().input().touch(engine::TouchPhase::Began, 110, 110));
   EXPECT_EQ(seen, (std::vector<std::string>{"front:began", "back:began"}));
   EXPECT_FALSE(stageSaw);
   seen.clear();
-  EXPECT_TRUE(rt().input().touch("began", 500, 400));  // nothing there: the stage listener
+  EXPECT_TRUE(rt().input().touch(engine::TouchPhase::Began, 500, 400));  // nothing there: the stage listener
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(stageSaw);
 }
@@ -41,7 +41,7 @@ TEST_F(InputTest, TopmostFirstAndConsumedStops) {
 TEST_F(InputTest, ObjectsWithoutListenersDoNotBlock) {
   box(nullptr, "under", 100, 100);
   Rect::create(nullptr, 100, 100, 300, 300);  // covers it, listens to nothing
-  rt().input().touch("began", 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_EQ(seen, (std::vector<std::string>{"under:began"}));
 }
 
@@ -59,7 +59,7 @@ TEST_F(InputTest, VisibilityAlphaAndHitTestable) {
     r->isVisible = c.visible;
     r->alpha = c.alpha;
     r->isHitTestable = c.hitTestable;
-    rt().input().touch("began", 100, 100);
+    rt().input().touch(engine::TouchPhase::Began, 100, 100);
     EXPECT_EQ(!seen.empty(), c.hit) << c.visible << " " << c.alpha << " " << c.hitTestable;
   }
 }
@@ -68,11 +68,11 @@ TEST_F(InputTest, HiddenGroupHidesItsChildren) {
   auto g = Group::create(nullptr);
   box(g, "child", 100, 100);
   g->alpha = 0;
-  rt().input().touch("began", 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_TRUE(seen.empty());
   g->alpha = 1;
   g->isVisible = false;
-  rt().input().touch("began", 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_TRUE(seen.empty());
 }
 
@@ -85,8 +85,8 @@ TEST_F(InputTest, GroupListenerHearsTouchesOnItsChildren) {
     ++groupTouches;
     return true;
   });
-  rt().input().touch("began", 100, 100);
-  rt().input().touch("began", 300, 300);  // outside every child
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 300, 300);  // outside every child
   EXPECT_EQ(groupTouches, 1);
 }
 
@@ -94,15 +94,15 @@ TEST_F(InputTest, RotatedAndScaledObjectsHitByTheirShape) {
   auto r = box(nullptr, "r", 200, 200);
   r->setSize(200, 20);
   r->rotation = 90;  // now 20 wide, 200 tall
-  rt().input().touch("began", 200, 290);
-  rt().input().touch("began", 290, 200);
+  rt().input().touch(engine::TouchPhase::Began, 200, 290);
+  rt().input().touch(engine::TouchPhase::Began, 290, 200);
   EXPECT_EQ(seen, (std::vector<std::string>{"r:began"}));
   seen.clear();
   auto c = Circle::create(nullptr, 500, 300, 50);
   int circle = 0;
   c->addTouchListener([&](TouchEvent&) { return ++circle > 0; });
-  rt().input().touch("began", 540, 340);  // in the box, outside the circle
-  rt().input().touch("began", 530, 330);
+  rt().input().touch(engine::TouchPhase::Began, 540, 340);  // in the box, outside the circle
+  rt().input().touch(engine::TouchPhase::Began, 530, 330);
   EXPECT_EQ(circle, 1);
 }
 
@@ -110,20 +110,20 @@ TEST_F(InputTest, FocusSendsTheRestOfTheTouchToItsObject) {
   auto a = box(nullptr, "a", 100, 100, false);
   auto b = box(nullptr, "b", 400, 100);
   a->addTouchListener([&](TouchEvent& e) {
-    if (e.phase == "began") rt().input().setFocus(a, e.id);
+    if (e.phase == engine::TouchPhase::Began) rt().input().setFocus(a, e.id);
     return true;
   });
-  rt().input().touch("began", 100, 100);
-  rt().input().touch("moved", 400, 100);  // over b, but a has the focus
-  rt().input().touch("ended", 400, 100);
-  rt().input().touch("began", 400, 100);  // focus ended with the touch
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
+  rt().input().touch(engine::TouchPhase::Moved, 400, 100);  // over b, but a has the focus
+  rt().input().touch(engine::TouchPhase::Ended, 400, 100);
+  rt().input().touch(engine::TouchPhase::Began, 400, 100);  // focus ended with the touch
   EXPECT_EQ(seen, (std::vector<std::string>{"a:began", "a:moved", "a:ended", "b:began"}));
   // Focus on a removed object lets go.
   seen.clear();
   rt().input().setFocus(b, 0);
   b->removeSelf();
   b.reset();
-  rt().input().touch("moved", 100, 100);
+  rt().input().touch(engine::TouchPhase::Moved, 100, 100);
   EXPECT_EQ(seen, (std::vector<std::string>{"a:moved"}));
 }
 
@@ -134,12 +134,12 @@ TEST_F(InputTest, TapsAreShortTouches) {
     EXPECT_EQ(t.target, r.get());
     return ++taps > 0;
   });
-  rt().input().touch("began", 100, 100);
-  rt().input().touch("ended", 104, 103);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 104, 103);
   EXPECT_EQ(taps, 1);
-  rt().input().touch("began", 100, 100);
-  rt().input().touch("moved", 130, 100);
-  rt().input().touch("ended", 100, 100);  // came back, but it moved too far: a drag
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
+  rt().input().touch(engine::TouchPhase::Moved, 130, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 100, 100);  // came back, but it moved too far: a drag
   EXPECT_EQ(taps, 1);
 }
 
@@ -150,12 +150,12 @@ TEST_F(InputTest, ModalRootTakesEveryTouch) {
   bool stage = false;
   rt().input().addStageTouchListener([&](TouchEvent&) { return stage = true; });
   rt().input().setModalRoot(overlay);
-  EXPECT_TRUE(rt().input().touch("began", 100, 100));
-  EXPECT_TRUE(rt().input().touch("began", 400, 240));
+  EXPECT_TRUE(rt().input().touch(engine::TouchPhase::Began, 100, 100));
+  EXPECT_TRUE(rt().input().touch(engine::TouchPhase::Began, 400, 240));
   EXPECT_EQ(seen, (std::vector<std::string>{"dialog:began"}));
   EXPECT_FALSE(stage);
   rt().input().setModalRoot(nullptr);
-  rt().input().touch("began", 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_EQ(seen.back(), "beneath:began");
 }
 
@@ -171,7 +171,7 @@ TEST_F(InputTest, RemovingObjectsFromTheirOwnListenerIsSafe) {
     return false;
   });
   under->addTouchListener([&](TouchEvent&) { return ++underCount > 0; });
-  rt().input().touch("began", 100, 100);
+  rt().input().touch(engine::TouchPhase::Began, 100, 100);
   EXPECT_EQ(underCount, 0);  // taken off the screen by the listener above it
   EXPECT_EQ(g->numChildren(), 0);
 }
@@ -179,15 +179,15 @@ TEST_F(InputTest, RemovingObjectsFromTheirOwnListenerIsSafe) {
 TEST_F(InputTest, EveryKeyListenerHearsEveryKey) {
   std::vector<std::string> heard;
   rt().input().addKeyListener([&](const KeyEvent& e) {
-    heard.push_back("hook:" + e.keyName + ":" + e.phase);
+    heard.push_back("hook:" + e.keyName + ":" + engine::toText(e.phase));
     return e.keyName == "back";
   });
   rt().input().addKeyListener([&](const KeyEvent& e) {
     heard.push_back("controller:" + e.keyName);
     return false;
   });
-  EXPECT_TRUE(rt().input().key("down", "back"));
-  EXPECT_FALSE(rt().input().key("up", "left"));
+  EXPECT_TRUE(rt().input().key(engine::KeyPhase::Down, "back"));
+  EXPECT_FALSE(rt().input().key(engine::KeyPhase::Up, "left"));
   EXPECT_EQ(heard, (std::vector<std::string>{"hook:back:down", "controller:back", "hook:left:up", "controller:left"}));
 }
 

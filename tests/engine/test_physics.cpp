@@ -18,7 +18,7 @@ using namespace engine;
 namespace {
 
 struct Seen {
-  std::string phase;
+  ContactPhase phase;
   DisplayObject* other;
   int self, otherElem;
 };
@@ -98,7 +98,7 @@ TEST_F(PhysicsTest, AMovedSensorReportsBothElementsOnBeganAndEnded) {
   a->x = 420;  // game code moves the object; the body follows before the step
   ticks(1);
   ASSERT_EQ(seenA.size(), 1u);
-  EXPECT_EQ(seenA[0].phase, "began");
+  EXPECT_EQ(seenA[0].phase, ContactPhase::Began);
   EXPECT_EQ(seenA[0].other, b.get());
   EXPECT_EQ(seenA[0].self, 2);
   EXPECT_EQ(seenA[0].otherElem, 3);
@@ -114,11 +114,11 @@ TEST_F(PhysicsTest, AMovedSensorReportsBothElementsOnBeganAndEnded) {
   a->x = 100;
   ticks(1);
   ASSERT_EQ(seenA.size(), 2u);
-  EXPECT_EQ(seenA[1].phase, "ended");
+  EXPECT_EQ(seenA[1].phase, ContactPhase::Ended);
   EXPECT_EQ(seenA[1].self, 2);
   EXPECT_EQ(seenA[1].otherElem, 3);
   ASSERT_EQ(seenB.size(), 2u);
-  EXPECT_EQ(seenB[1].phase, "ended");
+  EXPECT_EQ(seenB[1].phase, ContactPhase::Ended);
   EXPECT_EQ(seenB[1].self, 3);
 }
 
@@ -159,7 +159,7 @@ TEST_F(PhysicsTest, ABodyRebuiltInsideAHandlerKeepsReportingCorrectly) {
   listen(prey, seenPrey);
   int turns = 0;
   world_->addCollisionListener(fish, [&](CollisionEvent& e) {
-    if (e.phase == "began" && turns == 0) {
+    if (e.phase == engine::ContactPhase::Began && turns == 0) {
       ++turns;  // a turn: the outline is replaced at once, mirrored
       world_->removeBody(fish);
       world_->addBody(fish, dynamicSensors({sensor(PolygonShape{mirrored(kMouth)}), sensor(PolygonShape{mirrored(kBody)})}));
@@ -169,14 +169,14 @@ TEST_F(PhysicsTest, ABodyRebuiltInsideAHandlerKeepsReportingCorrectly) {
   // The old body's contact ended when it went, the new one began on the next step: never two
   // "began" in a row for the same pair.
   ASSERT_EQ(seenPrey.size(), 3u);
-  EXPECT_EQ(seenPrey[0].phase, "began");
-  EXPECT_EQ(seenPrey[1].phase, "ended");
-  EXPECT_EQ(seenPrey[2].phase, "began");
+  EXPECT_EQ(seenPrey[0].phase, ContactPhase::Began);
+  EXPECT_EQ(seenPrey[1].phase, ContactPhase::Ended);
+  EXPECT_EQ(seenPrey[2].phase, ContactPhase::Began);
   EXPECT_EQ(seenPrey[2].otherElem, 2) << "the body piece of the rebuilt outline";
   fish->x = 600;
   ticks(1);
   ASSERT_EQ(seenPrey.size(), 4u);
-  EXPECT_EQ(seenPrey[3].phase, "ended");
+  EXPECT_EQ(seenPrey[3].phase, ContactPhase::Ended);
 }
 
 TEST_F(PhysicsTest, GravityMovesADynamicCircleByTheExpectedDistance) {
@@ -211,9 +211,9 @@ TEST_F(PhysicsTest, StaticLineSensorsMeetFallingBodies) {
   listen(star, seen);
   ticks(60);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].phase, "began");
+  EXPECT_EQ(seen[0].phase, ContactPhase::Began);
   EXPECT_EQ(seen[0].other, floor.get());
-  EXPECT_EQ(seen[1].phase, "ended");
+  EXPECT_EQ(seen[1].phase, ContactPhase::Ended);
   EXPECT_GT(star->y, 310);
 }
 
@@ -288,7 +288,7 @@ TEST_F(PhysicsTest, RemovedObjectsLoseTheirBodiesAndHearNothingMore) {
   // then not delivered.
   world_->addCollisionListener(hunter, [&](CollisionEvent& e) {
     seenHunter.push_back({e.phase, e.other.get(), e.selfElement, e.otherElement});
-    if (e.phase == "began" && prey->parent().lock()) {
+    if (e.phase == engine::ContactPhase::Began && prey->parent().lock()) {
       prey->removeSelf();
       world_->removeBody(prey);
     }
@@ -304,7 +304,7 @@ TEST_F(PhysicsTest, RemovedObjectsLoseTheirBodiesAndHearNothingMore) {
   ticks(1);
   EXPECT_FALSE(world_->hasBody(bystander.get()));
   bool heardBystanderEnd = false;
-  for (auto& s : seenHunter) heardBystanderEnd |= s.phase == "ended" && s.other == bystander.get();
+  for (auto& s : seenHunter) heardBystanderEnd |= s.phase == engine::ContactPhase::Ended && s.other == bystander.get();
   EXPECT_TRUE(heardBystanderEnd);
 
   auto gone = object(100, 100);
@@ -372,7 +372,7 @@ std::vector<std::string> scriptedRun(bool oneProxy) {
     d.oneProxy = oneProxy;
     world.addBody(o, d);
     world.addCollisionListener(o, [&heard, &tick, name](CollisionEvent& e) {
-      heard.push_back(std::to_string(tick) + " " + e.phase + " " + name + ":" + std::to_string(e.selfElement) + " " +
+      heard.push_back(std::to_string(tick) + " " + (e.phase == ContactPhase::Began ? "began" : "ended") + " " + name + ":" + std::to_string(e.selfElement) + " " +
                       e.other->name + ":" + std::to_string(e.otherElement));
     });
     return o;

@@ -16,7 +16,7 @@ class Probe : public Scene {
     hooks.push_back(n_ + ".create" + (p.contains("k") ? ":" + p["k"].get<std::string>() : ""));
     auto r = Rect::create(view(), 400, 240, 800, 480);
     r->addTouchListener([this](TouchEvent& e) {
-      if (e.phase == "began") hooks.push_back(n_ + ".touch");
+      if (e.phase == engine::TouchPhase::Began) hooks.push_back(n_ + ".touch");
       return true;
     });
   }
@@ -68,7 +68,7 @@ TEST_F(SceneTest, FadeRunsOnTheClockAndBlocksTouches) {
   EXPECT_EQ(hooks, (std::vector<std::string>{"a.willHide", "b.create", "b.willShow"}));
   EXPECT_TRUE(sm().isTransitioning());
   EXPECT_EQ(sm().currentId(), "b");
-  rt().input().touch("began", 400, 240);  // swallowed while the scenes move
+  rt().input().touch(engine::TouchPhase::Began, 400, 240);  // swallowed while the scenes move
   advance(200);
   EXPECT_NEAR(sm().get("a")->view()->alpha, 0, 1e-9);
   EXPECT_EQ(sm().get("b")->view()->alpha, 0);
@@ -79,7 +79,7 @@ TEST_F(SceneTest, FadeRunsOnTheClockAndBlocksTouches) {
   EXPECT_EQ(hooks, (std::vector<std::string>{"a.willHide", "b.create", "b.willShow", "a.didHide", "b.didShow"}));
   EXPECT_EQ(sm().get("b")->view()->alpha, 1);
   EXPECT_FALSE(sm().get("a")->view()->isVisible);
-  rt().input().touch("began", 400, 240);
+  rt().input().touch(engine::TouchPhase::Began, 400, 240);
   EXPECT_EQ(hooks.back(), "b.touch");
 }
 
@@ -145,7 +145,7 @@ TEST_F(SceneTest, OverlayHooksAndModality) {
   EXPECT_EQ(hooks.back(), "pop.didShow");
   // Modal: only the overlay takes touches; here it covers the screen and takes them.
   hooks.clear();
-  rt().input().touch("began", 10, 10);
+  rt().input().touch(engine::TouchPhase::Began, 10, 10);
   EXPECT_EQ(hooks, (std::vector<std::string>{"pop.touch"}));
   hooks.clear();
   EXPECT_TRUE(sm().hideOverlay("slideDown", 300));
@@ -155,7 +155,7 @@ TEST_F(SceneTest, OverlayHooksAndModality) {
   EXPECT_EQ(hooks, (std::vector<std::string>{"pop.willHide", "a.overlayEnded:pop", "pop.didHide", "pop.destroy"}));
   EXPECT_FALSE(sm().isLoaded("pop"));
   hooks.clear();
-  rt().input().touch("began", 10, 10);
+  rt().input().touch(engine::TouchPhase::Began, 10, 10);
   EXPECT_EQ(hooks, (std::vector<std::string>{"a.touch"}));
   EXPECT_FALSE(sm().hideOverlay());
 }
@@ -170,12 +170,12 @@ TEST_F(SceneTest, ModalOverlaySwallowsTouchesOutsideItsObjects) {
   sm().gotoScene("a");
   sm().showOverlay("small", {.isModal = true});
   hooks.clear();
-  EXPECT_TRUE(rt().input().touch("began", 10, 10));
+  EXPECT_TRUE(rt().input().touch(engine::TouchPhase::Began, 10, 10));
   EXPECT_TRUE(hooks.empty());
   sm().hideOverlay();
   sm().showOverlay("small", {.isModal = false});
   hooks.clear();
-  rt().input().touch("began", 10, 10);
+  rt().input().touch(engine::TouchPhase::Began, 10, 10);
   EXPECT_EQ(hooks, (std::vector<std::string>{"a.touch"}));
 }
 
@@ -271,7 +271,7 @@ TEST_F(SceneTest, SceneLeftFromItsOwnHandlerLivesUntilTheTickEnds) {
   sm().gotoScene("a");
   sm().showOverlay("p");
   std::weak_ptr<Scene> weak = sm().overlay();
-  rt().input().touch("began", 400, 240);
+  rt().input().touch(engine::TouchPhase::Began, 400, 240);
   EXPECT_EQ(sm().currentId(), "b");
   ASSERT_FALSE(weak.expired());
   EXPECT_EQ(std::static_pointer_cast<Popup>(weak.lock())->marker, 42);

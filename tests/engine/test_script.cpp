@@ -117,12 +117,12 @@ TEST_F(ScriptRun, WaitsTapsKeysAndExpects) {
   auto r = Rect::create(nullptr, 100, 100, 50, 50);
   std::vector<std::string> touches;
   r->addTouchListener([&](TouchEvent& e) {
-    touches.push_back(e.phase);
+    touches.push_back(toText(e.phase));
     return true;
   });
   std::vector<std::string> keys;
   rt().input().addKeyListener([&](const KeyEvent& e) {
-    keys.push_back(e.keyName + ":" + e.phase + ":" + std::to_string(e.nativeKeyCode));
+    keys.push_back(e.keyName + ":" + engine::toText(e.phase) + ":" + std::to_string(e.nativeKeyCode));
     return false;
   });
   Text::create(nullptr, "Hello", 400, 40, "", 20);

@@ -20,7 +20,7 @@ class WidgetTest : public EngineTest {
     return Button::create(nullptr, {.defaultFile = "images/btn.png",
                                     .overFile = "images/btn_over.png",
                                     .name = "play",
-                                    .onEvent = [this](ButtonEvent& e) { phases.push_back(e.name + ":" + e.phase); },
+                                    .onEvent = [this](ButtonEvent& e) { phases.push_back(e.name + ":" + engine::toText(e.phase)); },
                                     .x = 200,
                                     .y = 100});
   }
@@ -29,18 +29,18 @@ class WidgetTest : public EngineTest {
 
 TEST_F(WidgetTest, ButtonTouchPhasesAndPressedPicture) {
   auto b = button();
-  rt().input().touch("began", 200, 100);
+  rt().input().touch(engine::TouchPhase::Began, 200, 100);
   EXPECT_TRUE(b->isPressed());
-  rt().input().touch("moved", 500, 400);  // dragged off: the button keeps the touch
+  rt().input().touch(engine::TouchPhase::Moved, 500, 400);  // dragged off: the button keeps the touch
   EXPECT_FALSE(b->isPressed());
-  rt().input().touch("moved", 210, 100);
+  rt().input().touch(engine::TouchPhase::Moved, 210, 100);
   EXPECT_TRUE(b->isPressed());
-  rt().input().touch("ended", 210, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 210, 100);
   EXPECT_FALSE(b->isPressed());
   EXPECT_EQ(phases, (std::vector<std::string>{"play:began", "play:moved", "play:moved", "play:ended"}));
   phases.clear();
-  rt().input().touch("began", 200, 100);
-  rt().input().touch("ended", 600, 100);  // let go elsewhere: no press
+  rt().input().touch(engine::TouchPhase::Began, 200, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 600, 100);  // let go elsewhere: no press
   EXPECT_EQ(phases, (std::vector<std::string>{"play:began", "play:cancelled"}));
 }
 
@@ -51,30 +51,30 @@ TEST_F(WidgetTest, DisabledButtonTakesNoPresses) {
   under->toBack();
   under->addTouchListener([&](TouchEvent&) { return behind = true; });
   b->setEnabled(false);
-  rt().input().touch("began", 200, 100);
-  rt().input().touch("ended", 200, 100);
-  b->press("ended");
+  rt().input().touch(engine::TouchPhase::Began, 200, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 200, 100);
+  b->press(TouchPhase::Ended);
   EXPECT_TRUE(phases.empty());
   EXPECT_FALSE(behind);
   b->setEnabled(true);
-  b->press("began");
+  b->press(TouchPhase::Began);
   EXPECT_TRUE(b->isPressed());
-  b->press("ended");
+  b->press(TouchPhase::Ended);
   EXPECT_EQ(phases, (std::vector<std::string>{"play:began", "play:ended"}));
 }
 
 TEST_F(WidgetTest, HandlerMayRemoveItsButton) {
   std::shared_ptr<Button> b;
   b = Button::create(nullptr, {.defaultFile = "images/btn.png", .onEvent = [&](ButtonEvent& e) {
-                                 if (e.phase == "ended") {
+                                 if (e.phase == engine::TouchPhase::Ended) {
                                    b->removeSelf();
                                    b.reset();
                                  }
                                }, .x = 200, .y = 100});
-  rt().input().touch("began", 200, 100);
-  rt().input().touch("ended", 200, 100);
+  rt().input().touch(engine::TouchPhase::Began, 200, 100);
+  rt().input().touch(engine::TouchPhase::Ended, 200, 100);
   EXPECT_EQ(b, nullptr);
-  rt().input().touch("began", 200, 100);  // nothing left there
+  rt().input().touch(engine::TouchPhase::Began, 200, 100);  // nothing left there
 }
 
 TEST_F(WidgetTest, ScrollListRendersRowsAndClampsDrags) {
@@ -87,12 +87,12 @@ TEST_F(WidgetTest, ScrollListRendersRowsAndClampsDrags) {
   for (int i = 0; i < 10; ++i) list->insertRow();
   EXPECT_EQ(rendered.size(), 10u);
   EXPECT_EQ(list->minScrollY(), -300);
-  rt().input().touch("began", 250, 250);
-  rt().input().touch("moved", 250, 150);
+  rt().input().touch(engine::TouchPhase::Began, 250, 250);
+  rt().input().touch(engine::TouchPhase::Moved, 250, 150);
   EXPECT_EQ(list->scrollY(), -100);
-  rt().input().touch("moved", 250, -900);
+  rt().input().touch(engine::TouchPhase::Moved, 250, -900);
   EXPECT_EQ(list->scrollY(), -300);  // clamped at the end
-  rt().input().touch("ended", 250, -900);
+  rt().input().touch(engine::TouchPhase::Ended, 250, -900);
   list->scrollBy(1000);
   EXPECT_EQ(list->scrollY(), 0);  // and at the top
   list->scrollToY(-120, 300);
@@ -103,7 +103,7 @@ TEST_F(WidgetTest, ScrollListRendersRowsAndClampsDrags) {
   // Rows outside the box are clipped: a touch below it misses the list.
   bool stage = false;
   rt().input().addStageTouchListener([&](TouchEvent&) { return stage = true; });
-  rt().input().touch("began", 250, 350);
+  rt().input().touch(engine::TouchPhase::Began, 250, 350);
   EXPECT_TRUE(stage);
   list->deleteAllRows();
   EXPECT_EQ(list->rowCount(), 0);

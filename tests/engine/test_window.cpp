@@ -49,7 +49,7 @@ TEST_F(WindowTest, StretchedCanvasAndMouseTouches) {
   EXPECT_EQ(rt().display().getScale().dxScale, 1);
   std::vector<std::string> got;
   rt().input().addStageTouchListener([&](TouchEvent& e) {
-    got.push_back(e.phase + " " + std::to_string(int(e.x)) + "," + std::to_string(int(e.y)));
+    got.push_back(std::string(engine::toText(e.phase)) + " " + std::to_string(int(e.x)) + "," + std::to_string(int(e.y)));
     return true;
   });
   WindowLoop loop(cfg);
@@ -74,7 +74,7 @@ TEST_F(WindowTest, StretchedCanvasAndMouseTouches) {
 TEST_F(WindowTest, KeysAndFullScreen) {
   std::vector<std::string> keys;
   rt().input().addKeyListener([&](const KeyEvent& e) {
-    keys.push_back(e.keyName + ":" + e.phase + ":" + e.device);
+    keys.push_back(e.keyName + ":" + engine::toText(e.phase) + ":" + e.device);
     return false;
   });
   WindowLoop loop(cfg);
@@ -109,7 +109,7 @@ TEST_F(WindowTest, UnhandledBackEndsTheAppOnlyWhenAsked) {
 TEST_F(WindowTest, GamepadButtonsAndStick) {
   std::vector<std::string> keys;
   rt().input().addKeyListener([&](const KeyEvent& e) {
-    keys.push_back(e.keyName + ":" + e.phase);
+    keys.push_back(e.keyName + ":" + engine::toText(e.phase));
     EXPECT_EQ(e.device, "gamepad");
     return false;
   });

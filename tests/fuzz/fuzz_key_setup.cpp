@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kc::setupKey(buttons);
   FUZZ_CHECK(kc::state().isCompleteSetup == map.has_value());
   // A key press through the map just read.
-  engine::rt().input().key("down", "left", 80);
-  engine::rt().input().key("up", "left", 80);
+  engine::rt().input().key(engine::KeyPhase::Down, "left", 80);
+  engine::rt().input().key(engine::KeyPhase::Up, "left", 80);
   kc::reset();
   return 0;
 }

@@ -412,8 +412,8 @@ TEST_F(AdsMissingTest, TheHouseNetworkShowsABannerAndAnInterstitialThatCanBeClos
   m.showInterstitial([&] { ++closed; });
   rt().tick();
   EXPECT_EQ(engine::ads().dump()["admob"]["showing"], "interstitial");
-  rt().input().key("down", "back");
-  rt().input().key("up", "back");
+  rt().input().key(engine::KeyPhase::Down, "back");
+  rt().input().key(engine::KeyPhase::Up, "back");
   ticks(2);
   EXPECT_TRUE(engine::ads().dump()["admob"]["showing"].is_null());
   EXPECT_EQ(closed, 1);

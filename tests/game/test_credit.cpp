@@ -89,26 +89,26 @@ TEST_F(CreditTest, DraggingMovesTheTextAndDownFromBelowBringsItFromTheTop) {
   auto c = credit();
   wait(1000);
   const double y = c->credits->y;
-  rt().input().touch("began", 400, 300);
+  rt().input().touch(engine::TouchPhase::Began, 400, 300);
   rt().tick();
   EXPECT_FALSE(c->scrolling);
-  rt().input().touch("moved", 400, 250);
+  rt().input().touch(engine::TouchPhase::Moved, 400, 250);
   rt().tick();
   EXPECT_DOUBLE_EQ(c->credits->y, y - 50);
-  rt().input().touch("moved", 400, 270);
+  rt().input().touch(engine::TouchPhase::Moved, 400, 270);
   rt().tick();
   EXPECT_DOUBLE_EQ(c->credits->y, y - 30);
-  rt().input().touch("ended", 400, 270);
+  rt().input().touch(engine::TouchPhase::Ended, 400, 270);
   rt().tick();
   EXPECT_TRUE(c->scrolling);
   // Below the canvas bottom, a drag down jumps to just above the top.
   c->credits->y = game::_H + 20;
-  rt().input().touch("began", 400, 300);
+  rt().input().touch(engine::TouchPhase::Began, 400, 300);
   rt().tick();
-  rt().input().touch("moved", 400, 310);
+  rt().input().touch(engine::TouchPhase::Moved, 400, 310);
   rt().tick();
   EXPECT_DOUBLE_EQ(c->credits->y, -c->contentHeight);
-  rt().input().touch("ended", 400, 310);
+  rt().input().touch(engine::TouchPhase::Ended, 400, 310);
   rt().tick();
 }
 

@@ -58,8 +58,8 @@ class EnterNameTest : public OnlineTest {
   static bool enabled(game::PopupScene& p, const std::string& b) { return p.buttons.at(b)->isEnabled(); }
   static void release(game::PopupScene& p, const std::string& b) {
     auto button = p.buttons.at(b);
-    button->press("began");
-    button->press("ended");
+    button->press(engine::TouchPhase::Began);
+    button->press(engine::TouchPhase::Ended);
   }
   // Types a name and presses OK.
   static void submit(game::PopupScene& p, const std::string& name) {

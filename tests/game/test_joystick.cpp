@@ -112,7 +112,7 @@ TEST_F(JoystickTouch, PlayerParametersGiveThirtyFivePointsOfTravel) {
 
 TEST_F(JoystickTouch, RingTouchDrivesTheKnobAndTheInnerStaysInside) {
   auto j = make();  // centre at (15, 345), travel 36
-  ASSERT_TRUE(in().touch("began", 45, 345));  // on the ring, outside the knob
+  ASSERT_TRUE(in().touch(engine::TouchPhase::Began, 45, 345));  // on the ring, outside the knob
   EXPECT_TRUE(j->joystickTouch->isFocus);
   EXPECT_FALSE(j->joystickTouch->flag);
   EXPECT_NEAR(*j->joyX, 30.0 / 36, 1e-9);
@@ -120,22 +120,22 @@ TEST_F(JoystickTouch, RingTouchDrivesTheKnobAndTheInnerStaysInside) {
   EXPECT_EQ(j->joystickTouch->alpha, 1);
 
   // First move anchors; the knob keeps its place relative to the finger.
-  in().touch("moved", 45, 345);
+  in().touch(engine::TouchPhase::Moved, 45, 345);
   EXPECT_TRUE(j->joystickTouch->flag);
   EXPECT_NEAR(*j->joyX, 30.0 / 36, 1e-9);
-  in().touch("moved", 115, 345);  // 100 right of the centre
+  in().touch(engine::TouchPhase::Moved, 115, 345);  // 100 right of the centre
   EXPECT_EQ(*j->joyX, 1);
   EXPECT_EQ(*j->joyVector, 1);
   EXPECT_EQ(j->joystickInner->x, 36);  // never past the travel circle
   EXPECT_EQ(j->joystickTouch->x, 100);
 
-  in().touch("moved", 15, 345 - 18);  // 18 up
+  in().touch(engine::TouchPhase::Moved, 15, 345 - 18);  // 18 up
   EXPECT_EQ(*j->joyX, 0);
   EXPECT_EQ(*j->joyY, -0.5);
   EXPECT_EQ(*j->joyAngle, 0);
   EXPECT_EQ(j->joystickInner->y, -18);
 
-  in().touch("ended", 15, 327);
+  in().touch(engine::TouchPhase::Ended, 15, 327);
   EXPECT_FALSE(j->joyX);
   EXPECT_FALSE(j->joyVector);
   EXPECT_EQ(j->joystickTouch->x, 0);
@@ -147,13 +147,13 @@ TEST_F(JoystickTouch, RingTouchDrivesTheKnobAndTheInnerStaysInside) {
 
 TEST_F(JoystickTouch, TouchStartingOnTheKnobMovesTheStickUnderTheFinger) {
   auto j = make();
-  ASSERT_TRUE(in().touch("began", 20, 350));  // inside the knob
+  ASSERT_TRUE(in().touch(engine::TouchPhase::Began, 20, 350));  // inside the knob
   EXPECT_EQ(j->x, 20);
   EXPECT_EQ(j->y, 350);
   EXPECT_TRUE(j->joystickTouch->flag);
-  in().touch("moved", 38, 350);
+  in().touch(engine::TouchPhase::Moved, 38, 350);
   EXPECT_EQ(*j->joyX, 0.5);
-  in().touch("cancelled", 38, 350);
+  in().touch(engine::TouchPhase::Cancelled, 38, 350);
   EXPECT_FALSE(j->joyX);
 }
 
@@ -161,10 +161,10 @@ TEST_F(JoystickTouch, GrabbedTouchAnchorsAtItsFirstMove) {
   auto j = make();
   j->grabTouch(400, 200, 3);
   EXPECT_EQ(j->x, 400);
-  in().touch("moved", 410, 205, 3);
+  in().touch(engine::TouchPhase::Moved, 410, 205, 3);
   EXPECT_EQ(*j->joyX, 0);
   EXPECT_EQ(*j->joyY, 0);
-  in().touch("moved", 410 + 36, 205, 3);
+  in().touch(engine::TouchPhase::Moved, 410 + 36, 205, 3);
   EXPECT_EQ(*j->joyX, 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(JoystickTouch, CallbackEveryTickWhileStartedOnceMoreOnStop) {
   auto j = make();
   ticks(2);
   EXPECT_EQ(calls, (std::vector<double>{-99, -99}));
-  in().touch("began", 45, 345);
+  in().touch(engine::TouchPhase::Began, 45, 345);
   ticks(1);
   EXPECT_NEAR(calls.back(), 30.0 / 36, 1e-9);
 
@@ -185,14 +185,14 @@ TEST_F(JoystickTouch, CallbackEveryTickWhileStartedOnceMoreOnStop) {
   EXPECT_EQ(calls.size(), 1u);
   ticks(3);
   EXPECT_EQ(calls.size(), 1u);
-  EXPECT_FALSE(in().touch("began", 45, 345));  // not listening
-  in().touch("ended", 45, 345);
+  EXPECT_FALSE(in().touch(engine::TouchPhase::Began, 45, 345));  // not listening
+  in().touch(engine::TouchPhase::Ended, 45, 345);
 
   j->joystickStart();
   j->joystickStart();  // once only
   ticks(2);
   EXPECT_EQ(calls.size(), 3u);
-  EXPECT_TRUE(in().touch("began", 45, 345));
+  EXPECT_TRUE(in().touch(engine::TouchPhase::Began, 45, 345));
 }
 
 TEST_F(JoystickTouch, FadeBackWaitsOnlyAfterAFullFadeIn) {
@@ -200,21 +200,21 @@ TEST_F(JoystickTouch, FadeBackWaitsOnlyAfterAFullFadeIn) {
   params.joystickFade = true;
   params.joystickFadeDelay = 1000;
   auto j = make();
-  ASSERT_TRUE(in().touch("began", 45, 345));
+  ASSERT_TRUE(in().touch(engine::TouchPhase::Began, 45, 345));
   ticks(12);  // 300 ms fade in
   EXPECT_DOUBLE_EQ(j->alpha, 1);
-  in().touch("ended", 45, 345);
+  in().touch(engine::TouchPhase::Ended, 45, 345);
   ticks(15);  // 500 ms: still waiting
   EXPECT_DOUBLE_EQ(j->alpha, 1);
   ticks(30);
   EXPECT_DOUBLE_EQ(j->alpha, 0);
 
   // A release half way through the fade-in fades back at once.
-  ASSERT_TRUE(in().touch("began", 45, 345));
+  ASSERT_TRUE(in().touch(engine::TouchPhase::Began, 45, 345));
   ticks(4);
   EXPECT_GT(j->alpha, 0);
   EXPECT_LT(j->alpha, 1);
-  in().touch("ended", 45, 345);
+  in().touch(engine::TouchPhase::Ended, 45, 345);
   ticks(2);
   const double a = j->alpha;
   EXPECT_LT(a, 0.5);

@@ -50,20 +50,20 @@ class KeyControllerTest : public ::testing::Test {
   const std::vector<game::KeyRecord>& defaults() { return game::config().key_controller; }
 
   // One raw key event; returns what the controller published for it.
-  std::vector<json> raw(const std::string& phase, const std::string& name, int code = 7) {
+  std::vector<json> raw(engine::KeyPhase phase, const std::string& name, int code = 7) {
     events.clear();
     EXPECT_FALSE(engine::rt().input().key(phase, name, code));  // never handled
     return events;
   }
-  json one(const std::string& phase, const std::string& name, int code = 7) {
+  json one(engine::KeyPhase phase, const std::string& name, int code = 7) {
     auto e = raw(phase, name, code);
-    EXPECT_EQ(e.size(), 1u) << phase << " " << name;
+    EXPECT_EQ(e.size(), 1u) << engine::toText(phase) << " " << name;
     return e.empty() ? json() : e[0];
   }
   // Press and release of a key during assignment: both events.
   std::pair<json, json> press(const std::string& name, int code = 7) {
-    json d = one("down", name, code);
-    json u = one("up", name, code);
+    json d = one(engine::KeyPhase::Down, name, code);
+    json u = one(engine::KeyPhase::Up, name, code);
     return {d, u};
   }
 
@@ -84,7 +84,7 @@ TEST_F(KeyControllerTest, NoFileLeavesTheControllerUnconfigured) {
   // The defaults themselves keep their keys.
   EXPECT_EQ(defaults()[4].keyName, "center");
 
-  json e = one("down", "left");
+  json e = one(engine::KeyPhase::Down, "left");
   EXPECT_EQ(e, (json{{"name", "keyController"}, {"keyName", "left"}, {"status_key", "down"}}));
   EXPECT_FALSE(fs::exists(dir / "key_setup.sys"));
 }
@@ -133,15 +133,15 @@ TEST_F(KeyControllerTest, AStoredMapMakesTheControllerComplete) {
   EXPECT_EQ(kc::state().key_setup[1].name, "right");
   EXPECT_EQ(kc::state().key_setup[1].keyCode, 40);
 
-  json d = one("down", "d", 99);
+  json d = one(engine::KeyPhase::Down, "d", 99);
   EXPECT_EQ(d["phase"], "began");
   EXPECT_EQ(d["key"], (json{{"name", "right"}, {"keyName", "d"}, {"keyCode", 40}}));
   EXPECT_EQ(d["status_key"], "down");
-  json u = one("up", "d", 99);
+  json u = one(engine::KeyPhase::Up, "d", 99);
   EXPECT_EQ(u["phase"], "ended");
 
   // A key outside the map still reaches listeners, marked as such.
-  json o = one("down", "left", 1073741904);
+  json o = one(engine::KeyPhase::Down, "left", 1073741904);
   EXPECT_EQ(o["phase"], "began");
   EXPECT_EQ(o["key"], (json{{"name", "left"}, {"keyName", "left"}, {"keyCode", 1073741904},
                             {"isNotController", true}}));
@@ -209,9 +209,9 @@ TEST_F(KeyControllerTest, FullAssignmentConfirmAndSave) {
   EXPECT_FALSE(kc::getStageSetup());
 
   // Confirming: only the six assigned keys speak.
-  EXPECT_TRUE(raw("down", "z").empty());
-  EXPECT_TRUE(raw("up", "back").empty());
-  json c = one("up", "buttonA");
+  EXPECT_TRUE(raw(engine::KeyPhase::Down, "z").empty());
+  EXPECT_TRUE(raw(engine::KeyPhase::Up, "back").empty());
+  json c = one(engine::KeyPhase::Up, "buttonA");
   EXPECT_EQ(c["phase"], "setup");
   EXPECT_EQ(c["result"], "confirm");
   EXPECT_EQ(c["key"]["name"], "select");
@@ -225,7 +225,7 @@ TEST_F(KeyControllerTest, FullAssignmentConfirmAndSave) {
   ASSERT_EQ(file.size(), 6u);
   EXPECT_EQ(file[5], (json{{"name", "back"}, {"keyName", "buttonB"}, {"keyCode", 106}}));
 
-  json b = one("down", "w");
+  json b = one(engine::KeyPhase::Down, "w");
   EXPECT_EQ(b["phase"], "began");
   EXPECT_EQ(b["key"]["name"], "up");
 
@@ -260,7 +260,7 @@ TEST_F(KeyControllerTest, DefaultsCompleteTheMapWithoutWritingIt) {
   EXPECT_TRUE(kc::getStageSetup());
   EXPECT_EQ(kc::state().key_setup[4].keyName, "center");
   EXPECT_FALSE(fs::exists(dir / "key_setup.sys"));
-  json e = one("down", "center");
+  json e = one(engine::KeyPhase::Down, "center");
   EXPECT_EQ(e["key"]["name"], "select");
   EXPECT_EQ(e["key"].count("keyCode"), 0u);
 }
@@ -268,7 +268,7 @@ TEST_F(KeyControllerTest, DefaultsCompleteTheMapWithoutWritingIt) {
 TEST_F(KeyControllerTest, AReleaseWithoutAPressIsNotPublished) {
   kc::setupKey(defaults());
   kc::setKeyDefault(defaults());
-  EXPECT_TRUE(raw("up", "left").empty());  // pressed before the controller was listening
+  EXPECT_TRUE(raw(engine::KeyPhase::Up, "left").empty());  // pressed before the controller was listening
 }
 
 TEST_F(KeyControllerTest, EmptyMapOperationsDoNothing) {
@@ -292,7 +292,7 @@ TEST_F(KeyControllerTest, AFailedSaveStillCompletesTheMap) {
   kc::saveSetup();
   engine::setLogSink(nullptr);
   EXPECT_TRUE(kc::getStageSetup());
-  EXPECT_EQ(one("down", "c")["key"]["name"], "up");
+  EXPECT_EQ(one(engine::KeyPhase::Down, "c")["key"]["name"], "up");
 }
 
 class KeyControllerScenes : public KeyControllerTest {
@@ -310,22 +310,22 @@ class KeyControllerScenes : public KeyControllerTest {
 TEST_F(KeyControllerScenes, AReleaseAfterTheSceneChangedIsNotPublished) {
   kc::setupKey(defaults());
   kc::setKeyDefault(defaults());
-  EXPECT_EQ(one("down", "left")["phase"], "began");
+  EXPECT_EQ(one(engine::KeyPhase::Down, "left")["phase"], "began");
   engine::rt().scenes().gotoScene("scripts.b");
   engine::rt().tick();
   ASSERT_EQ(engine::rt().scenes().currentId(), "scripts.b");
-  EXPECT_TRUE(raw("up", "left").empty());
-  EXPECT_EQ(one("down", "left")["phase"], "began");
-  EXPECT_EQ(one("up", "left")["phase"], "ended");
+  EXPECT_TRUE(raw(engine::KeyPhase::Up, "left").empty());
+  EXPECT_EQ(one(engine::KeyPhase::Down, "left")["phase"], "began");
+  EXPECT_EQ(one(engine::KeyPhase::Up, "left")["phase"], "ended");
 }
 
 TEST_F(KeyControllerScenes, AnAssignmentIsMadeEvenWhenItsReleaseIsNotPublished) {
   kc::setupKey(defaults());
   kc::startSetup();
-  one("down", "a");
+  one(engine::KeyPhase::Down, "a");
   engine::rt().scenes().gotoScene("scripts.b");
   engine::rt().tick();
-  EXPECT_TRUE(raw("up", "a").empty());
+  EXPECT_TRUE(raw(engine::KeyPhase::Up, "a").empty());
   EXPECT_EQ(kc::state().key_setup[0].keyName, "a");
   EXPECT_EQ(kc::state().array_key->front().name, "right");
 }

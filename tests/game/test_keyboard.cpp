@@ -223,7 +223,7 @@ TEST_F(KeysTest, BackspaceTapRemovesOneAndHoldingRepeats) {
   auto del = keyOf("del");
   auto c = del->centre();
   const double t0 = rt().clock().now();
-  rt().input().touch("began", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Began, c.x, c.y);
   advance(200);
   EXPECT_EQ(utf8::length(kb->getBuffer()), 19u);
   while (utf8::length(kb->getBuffer()) == 19u && rt().clock().now() - t0 < 1000) rt().tick();
@@ -236,7 +236,7 @@ TEST_F(KeysTest, BackspaceTapRemovesOneAndHoldingRepeats) {
   EXPECT_NEAR(static_cast<double>(removed), 1 + std::floor((held - 230) / 70), 1.0);
   // The release after a repeat removes nothing more.
   const auto before = kb->getBuffer();
-  rt().input().touch("ended", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Ended, c.x, c.y);
   advance(300);
   EXPECT_EQ(kb->getBuffer(), before);
 }
@@ -246,24 +246,24 @@ TEST_F(KeysTest, SlidingOffBackspaceStopsAtOnce) {
   open();
   kb->setBuffer("abcdefghij");
   auto c = keyOf("del")->centre();
-  rt().input().touch("began", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Began, c.x, c.y);
   advance(400);
   const auto held = kb->getBuffer();
   EXPECT_LT(held.size(), 10u);
-  rt().input().touch("moved", c.x, c.y - 80);  // up onto the row above
+  rt().input().touch(engine::TouchPhase::Moved, c.x, c.y - 80);  // up onto the row above
   advance(500);
   EXPECT_EQ(kb->getBuffer(), held);
-  rt().input().touch("ended", c.x, c.y - 80);
+  rt().input().touch(engine::TouchPhase::Ended, c.x, c.y - 80);
   advance(100);
   EXPECT_EQ(kb->getBuffer(), held);
   // Sliding off a letter types nothing either.
   auto k = keyOf("z")->centre();
-  rt().input().touch("began", k.x, k.y);
+  rt().input().touch(engine::TouchPhase::Began, k.x, k.y);
   rt().tick();
   EXPECT_TRUE(kb->previewShown());
-  rt().input().touch("moved", k.x + 200, k.y);
+  rt().input().touch(engine::TouchPhase::Moved, k.x + 200, k.y);
   EXPECT_FALSE(kb->previewShown());
-  rt().input().touch("ended", k.x, k.y);  // back over it: the press was cancelled
+  rt().input().touch(engine::TouchPhase::Ended, k.x, k.y);  // back over it: the press was cancelled
   rt().tick();
   EXPECT_EQ(kb->getBuffer(), held);
 }
@@ -277,9 +277,9 @@ TEST_F(KeysTest, BackspaceOnAnEmptyBufferDoesNothing) {
   });
   tapKey("del");
   auto c = keyOf("del")->centre();
-  rt().input().touch("began", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Began, c.x, c.y);
   advance(1000);
-  rt().input().touch("ended", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Ended, c.x, c.y);
   rt().tick();
   EXPECT_EQ(kb->getBuffer(), "");
   EXPECT_EQ(box->getText(), "");
@@ -317,7 +317,7 @@ TEST_F(KeysTest, PreviewStandsOnThePressedKeyInsideTheCanvas) {
   open();
   auto q = keyOf("q");
   auto c = q->centre();
-  rt().input().touch("began", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Began, c.x, c.y);
   rt().tick();
   ASSERT_TRUE(kb->previewShown());
   auto pb = kb->preview()->contentBounds();
@@ -325,15 +325,15 @@ TEST_F(KeysTest, PreviewStandsOnThePressedKeyInsideTheCanvas) {
   EXPECT_NEAR(pb.yMax, kbnd.yMin, 1e-6);   // stands on the key's top edge
   EXPECT_NEAR(pb.xMin, 0, 1e-6);           // moved inward at the left edge
   EXPECT_NEAR(pb.width(), q->w * 1.25, 1e-6);
-  rt().input().touch("ended", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Ended, c.x, c.y);
   rt().tick();
   EXPECT_FALSE(kb->previewShown());
   // Keys with an action or an input of their own show none.
   auto sp = keyOf("space")->centre();
-  rt().input().touch("began", sp.x, sp.y);
+  rt().input().touch(engine::TouchPhase::Began, sp.x, sp.y);
   rt().tick();
   EXPECT_FALSE(kb->previewShown());
-  rt().input().touch("ended", sp.x, sp.y);
+  rt().input().touch(engine::TouchPhase::Ended, sp.x, sp.y);
   rt().tick();
   EXPECT_EQ(kb->getBuffer(), "q ");
 }
@@ -344,10 +344,10 @@ TEST_F(KeysTest, NumberInputGetsTheNumberPadWithoutPreview) {
   EXPECT_EQ(kb->layoutOnScreen(), "number");
   EXPECT_EQ(kb->numRowKey, 4);
   auto k = keyOf("7")->centre();
-  rt().input().touch("began", k.x, k.y);
+  rt().input().touch(engine::TouchPhase::Began, k.x, k.y);
   rt().tick();
   EXPECT_FALSE(kb->previewShown());
-  rt().input().touch("ended", k.x, k.y);
+  rt().input().touch(engine::TouchPhase::Ended, k.x, k.y);
   rt().tick();
   typeKeys({"0", "space", "-", "del"});
   EXPECT_EQ(kb->getBuffer(), "70 ");
@@ -606,9 +606,9 @@ TEST_F(KeysTest, EveryLayoutDrawsAllItsLabels) {
   shoot("symbol1_vi");
   // A key held: its preview above it.
   auto c = keyOf("@")->centre();
-  rt().input().touch("began", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Began, c.x, c.y);
   shoot("symbol1_preview");
-  rt().input().touch("ended", c.x, c.y);
+  rt().input().touch(engine::TouchPhase::Ended, c.x, c.y);
   kb->hide();
   advance(300);
   box.reset();

@@ -72,9 +72,9 @@ class KeysTest : public ::testing::Test {
     while (rt().clock().now() + 1e-6 < target) rt().tick();
   }
   static void tap(double x, double y) {
-    rt().input().touch("began", x, y);
+    rt().input().touch(engine::TouchPhase::Began, x, y);
     rt().tick();
-    rt().input().touch("ended", x, y);
+    rt().input().touch(engine::TouchPhase::Ended, x, y);
     rt().tick();
   }
 

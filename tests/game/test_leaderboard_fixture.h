@@ -90,13 +90,13 @@ class OnlineTest : public ::testing::Test {
   }
   // A finger put down, moved to each point in turn and lifted at the last.
   static void drag(const std::vector<engine::Point>& pts) {
-    rt().input().touch("began", pts.front().x, pts.front().y);
+    rt().input().touch(engine::TouchPhase::Began, pts.front().x, pts.front().y);
     rt().tick();
     for (size_t i = 1; i < pts.size(); ++i) {
-      rt().input().touch("moved", pts[i].x, pts[i].y);
+      rt().input().touch(engine::TouchPhase::Moved, pts[i].x, pts[i].y);
       rt().tick();
     }
-    rt().input().touch("ended", pts.back().x, pts.back().y);
+    rt().input().touch(engine::TouchPhase::Ended, pts.back().x, pts.back().y);
     rt().tick();
   }
 

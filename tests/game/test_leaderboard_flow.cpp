@@ -34,8 +34,8 @@ TEST_F(LeaderboardFlow, FromTheMenuToTheServersListsAndBackWithTheBackKey) {
 
   auto button = menu()->buttons.at(0);
   // The menu keeps them as leaderboard, option, facebook, info.
-  button->press("began");
-  button->press("ended");
+  button->press(engine::TouchPhase::Began);
+  button->press(engine::TouchPhase::Ended);
   ASSERT_TRUE(until(game::kLeaderboardScene));
   auto l = game::currentLeaderboard();
   ASSERT_TRUE(l);

@@ -148,8 +148,8 @@ TEST_F(LoadTest, BackIsLeftToThePlatformWhileLoadingAndAnUnreadableFileIsKept) {
   std::ofstream(docs_ / "data.txt") << "{not json";
   startGame();
   wait(600);
-  EXPECT_FALSE(rt().input().key("down", "back"));  // not shown: the platform decides
-  rt().input().key("up", "back");
+  EXPECT_FALSE(rt().input().key(engine::KeyPhase::Down, "back"));  // not shown: the platform decides
+  rt().input().key(engine::KeyPhase::Up, "back");
   wait(3000);
   EXPECT_FALSE(game::screenFlags().isShowScene);
   // Defaults kept and the file left as it was.

@@ -132,8 +132,8 @@ class GameTest : public ::testing::Test {
   static nlohmann::json dump(const std::string& name) { return rt().dumpProviders().get(name); }
 
   // A raw key held down, then released, as a keyboard gives it.
-  static void keyDown(const std::string& name) { rt().input().key("down", name); }
-  static void keyUp(const std::string& name) { rt().input().key("up", name); }
+  static void keyDown(const std::string& name) { rt().input().key(engine::KeyPhase::Down, name); }
+  static void keyUp(const std::string& name) { rt().input().key(engine::KeyPhase::Up, name); }
   static void press(const std::string& name, double holdMs = 0) {
     keyDown(name);
     rt().tick();
@@ -142,9 +142,9 @@ class GameTest : public ::testing::Test {
     rt().tick();
   }
   static void tap(double x, double y) {
-    rt().input().touch("began", x, y);
+    rt().input().touch(engine::TouchPhase::Began, x, y);
     rt().tick();
-    rt().input().touch("ended", x, y);
+    rt().input().touch(engine::TouchPhase::Ended, x, y);
     rt().tick();
   }
 

@@ -29,13 +29,13 @@ class OptionsTest : public PopupTest {
   static void drag(const std::string& name, const std::vector<double>& xs) {
     auto k = knob(name);
     const double y = k->contentBounds().yMin + 20;
-    rt().input().touch("began", k->contentBounds().xMin + 25, y);
+    rt().input().touch(engine::TouchPhase::Began, k->contentBounds().xMin + 25, y);
     rt().tick();
     for (double x : xs) {
-      rt().input().touch("moved", x, y);
+      rt().input().touch(engine::TouchPhase::Moved, x, y);
       rt().tick();
     }
-    rt().input().touch("ended", xs.empty() ? k->contentBounds().xMin + 25 : xs.back(), y);
+    rt().input().touch(engine::TouchPhase::Ended, xs.empty() ? k->contentBounds().xMin + 25 : xs.back(), y);
     rt().tick();
   }
   // Focus an item through the keys (position from 1).
@@ -64,10 +64,10 @@ TEST_F(OptionsTest, TheMusicKnobStopsAtTheEndAndMovesBackAsSoonAsTheFingerDoes) 
   const double start = knob("music")->x;  // 0.5
   auto k = knob("music");
   const double y = k->contentBounds().yMin + 20;
-  rt().input().touch("began", start, y);
+  rt().input().touch(engine::TouchPhase::Began, start, y);
   rt().tick();
   for (double x : {start + 60, start + 150, start + 300}) {
-    rt().input().touch("moved", x, y);
+    rt().input().touch(engine::TouchPhase::Moved, x, y);
     rt().tick();
   }
   EXPECT_DOUBLE_EQ(k->x, R);
@@ -79,13 +79,13 @@ TEST_F(OptionsTest, TheMusicKnobStopsAtTheEndAndMovesBackAsSoonAsTheFingerDoes) 
   EXPECT_DOUBLE_EQ(dataFile()["volumeMusic"], 1);
   // the finger comes back: the knob stays at the end until the finger moves left of where
   // it last moved the knob, then follows its movement from there
-  rt().input().touch("moved", start + 100, y);
+  rt().input().touch(engine::TouchPhase::Moved, start + 100, y);
   rt().tick();
   EXPECT_DOUBLE_EQ(k->x, R);
-  rt().input().touch("moved", start + 50, y);
+  rt().input().touch(engine::TouchPhase::Moved, start + 50, y);
   rt().tick();
   EXPECT_DOUBLE_EQ(k->x, R - 50);
-  rt().input().touch("ended", start + 50, y);
+  rt().input().touch(engine::TouchPhase::Ended, start + 50, y);
   rt().tick();
   EXPECT_NEAR(dataFile()["volumeMusic"].get<double>(), (R - 50 - L) / W, 1e-9);
 }
@@ -94,13 +94,13 @@ TEST_F(OptionsTest, AKnobGrabbedOffCentreStillStopsAtTheLeftEnd) {
   openOptions();
   auto k = knob("sound");  // at R
   const double y = k->contentBounds().yMin + 20;
-  rt().input().touch("began", R + 20, y);  // the knob's right edge
+  rt().input().touch(engine::TouchPhase::Began, R + 20, y);  // the knob's right edge
   rt().tick();
-  rt().input().touch("moved", L + 5, y);
+  rt().input().touch(engine::TouchPhase::Moved, L + 5, y);
   rt().tick();
   EXPECT_DOUBLE_EQ(k->x, L);
   EXPECT_DOUBLE_EQ(game::options().volumeSound, 0);
-  rt().input().touch("ended", L + 5, y);
+  rt().input().touch(engine::TouchPhase::Ended, L + 5, y);
   rt().tick();
 }
 
@@ -126,13 +126,13 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
     auto knobObj = knob("speed");
     const double y = knobObj->contentBounds().yMin + 20;
     const double x0 = knobObj->x;
-    rt().input().touch("began", x0, y);
+    rt().input().touch(engine::TouchPhase::Began, x0, y);
     rt().tick();
     for (double x : k.path) {
-      rt().input().touch("moved", x, y);
+      rt().input().touch(engine::TouchPhase::Moved, x, y);
       rt().tick();
     }
-    rt().input().touch("ended", k.path.back(), y);
+    rt().input().touch(engine::TouchPhase::Ended, k.path.back(), y);
     rt().tick();
     EXPECT_EQ(game::options().moveSpeed, k.expect);
     EXPECT_EQ(dataFile()["moveSpeed"], k.expect);
@@ -248,7 +248,7 @@ TEST_F(OptionsTest, ChoosingALanguageSavesItAndRebuildsThePanelInPlace) {
   EXPECT_EQ(dataFile()["language"], "en");
   // closing over the menu hands control back
   game::setPause(true);
-  p->buttons.at("closeoption")->press("ended");
+  p->buttons.at("closeoption")->press(engine::TouchPhase::Ended);
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
   EXPECT_FALSE(game::screenFlags().isPause);
@@ -256,14 +256,14 @@ TEST_F(OptionsTest, ChoosingALanguageSavesItAndRebuildsThePanelInPlace) {
 
 TEST_F(OptionsTest, ResetFromTheMenusOptionsAndNoComesBackUnlocked) {
   auto p = openOptions();
-  p->buttons.at("resetdata")->press("ended");
+  p->buttons.at("resetdata")->press(engine::TouchPhase::Ended);
   advance(450);
   auto r = game::currentPopup();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->kind, "resetdata");
   EXPECT_EQ(r->comefrom, "option");
   advance(500);
-  r->buttons.at("noresetdata")->press("ended");
+  r->buttons.at("noresetdata")->press(engine::TouchPhase::Ended);
   advance(450);
   auto o = game::currentPopup();
   ASSERT_TRUE(o);
@@ -281,7 +281,7 @@ TEST_F(OptionsTest, ClosingWhileAKeyIsHeldStopsTheSlider) {
   key("left", "began");
   ticks(3);
   EXPECT_TRUE(detail()["slideChange"].get<bool>());
-  game::currentPopup()->buttons.at("closeoption")->press("ended");
+  game::currentPopup()->buttons.at("closeoption")->press(engine::TouchPhase::Ended);
   ASSERT_TRUE(game::currentPopup());  // still sliding out
   EXPECT_FALSE(detail()["slideChange"].get<bool>());
   const double v = game::options().volumeSound;

@@ -444,12 +444,12 @@ TEST_F(PlayLevel, PauseButtonDoesNothingAfterTheWin) {
   start(1);
   untilPlay();
   game::setWin(true);
-  game::classControl::pauseButton("began");
-  game::classControl::pauseButton("ended");
+  game::classControl::pauseButton(engine::TouchPhase::Began);
+  game::classControl::pauseButton(engine::TouchPhase::Ended);
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "");
   game::setWin(false);
-  game::classControl::pauseButton("ended");
+  game::classControl::pauseButton(engine::TouchPhase::Ended);
   wait(600);
   EXPECT_EQ(rt().scenes().overlayId(), "scripts.popup");
   EXPECT_TRUE(game::screenFlags().isPause);

@@ -97,9 +97,9 @@ TEST_F(PopupTest, ReleasingAButtonTwiceActsOnce) {
   auto p = open("pause");
   ASSERT_TRUE(p);
   auto home = p->buttons.at("home");
-  home->press("began");
-  home->press("ended");
-  home->press("ended");
+  home->press(engine::TouchPhase::Began);
+  home->press(engine::TouchPhase::Ended);
+  home->press(engine::TouchPhase::Ended);
   EXPECT_FALSE(home->isEnabled());
   advance(450);
   // one "exit", built once, from "pause"
@@ -153,7 +153,7 @@ TEST_F(PopupTest, BackPressesCloseOnPauseAndTheLevelResumes) {
 TEST_F(PopupTest, ChainingKeepsTheSceneBeneathPaused) {
   auto p = open("pause");
   EXPECT_TRUE(game::screenFlags().isPause);
-  p->buttons.at("option")->press("ended");
+  p->buttons.at("option")->press(engine::TouchPhase::Ended);
   advance(450);
   auto o = game::currentPopup();
   ASSERT_TRUE(o);
@@ -163,7 +163,7 @@ TEST_F(PopupTest, ChainingKeepsTheSceneBeneathPaused) {
   EXPECT_TRUE(game::screenFlags().isPause);
   EXPECT_EQ(HostScene::resumed, 0);
   advance(500);
-  o->buttons.at("closeoption")->press("ended");
+  o->buttons.at("closeoption")->press(engine::TouchPhase::Ended);
   advance(450);
   auto back = game::currentPopup();
   ASSERT_TRUE(back);
@@ -179,19 +179,19 @@ TEST_F(PopupTest, InterstitialsAreRequestedAtTheEndOfLevelSlidesOnly) {
   EXPECT_EQ(game::interstitialRequests(), before + 1);
   EXPECT_EQ(game::adsManager().interstitialRequests(), managerBefore + 1);
   // home -> exit -> no: "complete" again, and another request once it is in
-  p->buttons.at("home")->press("ended");
+  p->buttons.at("home")->press(engine::TouchPhase::Ended);
   advance(1000);
   ASSERT_EQ(kindOnScreen(), "exit");
   EXPECT_EQ(game::interstitialRequests(), before + 1);
-  game::currentPopup()->buttons.at("noexit")->press("ended");
+  game::currentPopup()->buttons.at("noexit")->press(engine::TouchPhase::Ended);
   advance(1000);
   ASSERT_EQ(kindOnScreen(), "complete");
   EXPECT_EQ(game::currentPopup()->comefrom, "exit");
   EXPECT_EQ(game::interstitialRequests(), before + 2);
   // yes from "complete" asks for none
-  game::currentPopup()->buttons.at("home")->press("ended");
+  game::currentPopup()->buttons.at("home")->press(engine::TouchPhase::Ended);
   advance(1000);
-  game::currentPopup()->buttons.at("yesexit")->press("ended");
+  game::currentPopup()->buttons.at("yesexit")->press(engine::TouchPhase::Ended);
   advance(1500);
   EXPECT_EQ(TargetScene::entered.back().first, "scripts.menu");
   EXPECT_EQ(game::interstitialRequests(), before + 2);
@@ -211,7 +211,7 @@ TEST_F(PopupTest, ResetTakesBackTheLevelsPointsAndLives) {
   game::countLifeLost();
   game::countLifeEaten();
   auto p = open("pause");
-  p->buttons.at("reset")->press("ended");
+  p->buttons.at("reset")->press(engine::TouchPhase::Ended);
   advance(1200);
   EXPECT_EQ(game::progress().totalscore, 380);
   EXPECT_EQ(game::progress().lifeFish, 3);
@@ -222,7 +222,7 @@ TEST_F(PopupTest, ResetTakesBackTheLevelsPointsAndLives) {
 
 TEST_F(PopupTest, NextGoesToTheMapToStartTheNextLevel) {
   auto p = open("complete");
-  p->buttons.at("next")->press("ended");
+  p->buttons.at("next")->press(engine::TouchPhase::Ended);
   // the map is loaded at once, entered after the slide and the fade
   EXPECT_TRUE(rt().scenes().isLoaded("scripts.map"));
   advance(1200);
@@ -234,14 +234,14 @@ TEST_F(PopupTest, NextGoesToTheMapToStartTheNextLevel) {
 
 TEST_F(PopupTest, EndOfGameAnswersGoToTheMenuNamingTheKind) {
   auto p = open("win");
-  p->buttons.at("noupload")->press("ended");
+  p->buttons.at("noupload")->press(engine::TouchPhase::Ended);
   advance(1200);
   ASSERT_EQ(TargetScene::entered.size(), 1u);
   EXPECT_EQ(TargetScene::entered[0].second["popup"], "win");
   // without the name entry, "yes" goes the same way rather than leaving the game stuck
   if (!game::hasPopupKind("entername")) {
     rt().scenes().gotoScene("test.host");
-    open("gameover")->buttons.at("yesupload")->press("ended");
+    open("gameover")->buttons.at("yesupload")->press(engine::TouchPhase::Ended);
     advance(1200);
     ASSERT_EQ(TargetScene::entered.size(), 2u);
     EXPECT_EQ(TargetScene::entered[1].second["popup"], "gameover");
@@ -251,14 +251,14 @@ TEST_F(PopupTest, EndOfGameAnswersGoToTheMenuNamingTheKind) {
 TEST_F(PopupTest, QuitAnsweredNoResumesTheMenuAndYesEndsTheApp) {
   game::setExit(true);
   auto p = open("quit", "menu");
-  p->buttons.at("noexit")->press("ended");
+  p->buttons.at("noexit")->press(engine::TouchPhase::Ended);
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
   EXPECT_FALSE(game::screenFlags().isPause);
   EXPECT_FALSE(game::screenFlags().isExit);
   EXPECT_EQ(HostScene::resumed, 1);
   EXPECT_FALSE(rt().exitRequested());
-  open("quit", "menu")->buttons.at("yesexit")->press("ended");
+  open("quit", "menu")->buttons.at("yesexit")->press(engine::TouchPhase::Ended);
   EXPECT_TRUE(rt().exitRequested());
 }
 

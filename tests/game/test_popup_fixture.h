@@ -120,9 +120,9 @@ class PopupTest : public ::testing::Test {
   }
   // A finger down and up on a point.
   static void tap(double x, double y) {
-    rt().input().touch("began", x, y);
+    rt().input().touch(engine::TouchPhase::Began, x, y);
     rt().tick();
-    rt().input().touch("ended", x, y);
+    rt().input().touch(engine::TouchPhase::Ended, x, y);
     rt().tick();
   }
   static engine::Point buttonCentre(const std::string& name) {

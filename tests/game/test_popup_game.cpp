@@ -20,7 +20,7 @@ TEST_F(PopupTest, ContinueResumesTheSavedGameAfterTheMusicFades) {
   writeData(saved(9, 4, 120, 2));
   game::setPause(true);
   auto p = open("playgame", "menu");
-  p->buttons.at("continue")->press("ended");
+  p->buttons.at("continue")->press(engine::TouchPhase::Ended);
   EXPECT_EQ(game::progress().level, 4);
   EXPECT_EQ(game::progress().totalscore, 120);
   EXPECT_EQ(game::progress().lifeFish, 2);
@@ -50,7 +50,7 @@ TEST_F(PopupTest, NewGameKeepsTheUnlockedLevelsAndDropsTheSavedGame) {
     game::setLives(1);
     TargetScene::entered.clear();
     auto p = open("playgame", "menu");
-    p->buttons.at("newgame")->press("ended");
+    p->buttons.at("newgame")->press(engine::TouchPhase::Ended);
     advance(1200);
     auto file = dataFile();
     EXPECT_EQ(file["levelOpen"], c.levelOpen);
@@ -75,7 +75,7 @@ TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
   std::filesystem::remove(dir_ / "data.txt");
   for (const char* b : {"continue", "newgame"}) {
     SCOPED_TRACE(b);
-    p->buttons.at(b)->press("ended");
+    p->buttons.at(b)->press(engine::TouchPhase::Ended);
     advance(1500);
     EXPECT_EQ(kindOnScreen(), "playgame");
     EXPECT_FALSE(p->buttons.at(b)->isEnabled());
@@ -86,11 +86,11 @@ TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
   // an unreadable file is the same
   std::ofstream(dir_ / "data.txt") << "{ not json";
   auto q = open("playgame", "menu");
-  q->buttons.at("continue")->press("ended");
+  q->buttons.at("continue")->press(engine::TouchPhase::Ended);
   advance(600);
   EXPECT_EQ(kindOnScreen(), "playgame");
   // close still works and hands the menu back
-  q->buttons.at("closeplaygame")->press("ended");
+  q->buttons.at("closeplaygame")->press(engine::TouchPhase::Ended);
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
   EXPECT_FALSE(game::screenFlags().isPause);
@@ -99,7 +99,7 @@ TEST_F(PopupTest, AVanishedDataFileMakesContinueAndNewGameDoNothing) {
 TEST_F(PopupTest, ContinueRefusesAFinishedOrMissingGame) {
   writeData(saved(9, 0, 0, 3));
   auto p = open("playgame", "menu");
-  p->buttons.at("continue")->press("ended");
+  p->buttons.at("continue")->press(engine::TouchPhase::Ended);
   advance(1500);
   EXPECT_EQ(kindOnScreen(), "playgame");
   EXPECT_TRUE(TargetScene::entered.empty());
@@ -112,7 +112,7 @@ TEST_F(PopupTest, ResetDataKeepsTheSettingsAndLocksEveryLevelButTheFirst) {
   game::setLevel(17);
   game::setPause(true);
   auto p = open("resetdata", "option");
-  p->buttons.at("yesresetdata")->press("ended");
+  p->buttons.at("yesresetdata")->press(engine::TouchPhase::Ended);
   advance(450);
   EXPECT_EQ(kindOnScreen(), "");
   auto file = dataFile();
@@ -138,7 +138,7 @@ TEST_F(PopupTest, AResetThatFailsLeavesEverythingAsItWas) {
   game::setUsername("Lan");
   game::setPause(true);
   auto p = open("resetdata", "option");
-  p->buttons.at("yesresetdata")->press("ended");
+  p->buttons.at("yesresetdata")->press(engine::TouchPhase::Ended);
   advance(1000);
   EXPECT_EQ(kindOnScreen(), "resetdata");
   EXPECT_FALSE(p->buttons.at("yesresetdata")->isEnabled());

@@ -82,11 +82,11 @@ class SetupKeyTest : public ::testing::Test {
     while (rt().clock().now() + 1e-6 < target) rt().tick();
   }
   static void down(const std::string& k, int code = 0) {
-    rt().input().key("down", k, code);
+    rt().input().key(engine::KeyPhase::Down, k, code);
     rt().tick();
   }
   static void up(const std::string& k, int code = 0) {
-    rt().input().key("up", k, code);
+    rt().input().key(engine::KeyPhase::Up, k, code);
     rt().tick();
   }
   static void pressKey(const std::string& k, int code = 0) {
@@ -270,9 +270,9 @@ TEST_F(SetupKeyTest, TouchAnywhereChoosesTouchPlay) {
       y = (b.yMin + b.yMax) / 2;
       EXPECT_NEAR(b.xMax, 780, 1.0);  // right-aligned at W - 20
     }
-    rt().input().touch("began", x, y);
+    rt().input().touch(engine::TouchPhase::Began, x, y);
     rt().tick();
-    rt().input().touch("ended", x, y);
+    rt().input().touch(engine::TouchPhase::Ended, x, y);
     advance(600);
     EXPECT_EQ(rt().scenes().currentId(), "scripts.menu");
     EXPECT_FALSE(game::options().isGamepad);
@@ -304,9 +304,9 @@ TEST_F(SetupKeyTest, TouchPlayKeepsAMapConfirmedEarlier) {
       R"({"name":"select","keyName":"j","keyCode":5},{"name":"back","keyName":"k","keyCode":6}])";
   std::ofstream(dir_ / "key_setup.sys") << earlier;
   enter();  // from the menu, as holding a key there does
-  rt().input().touch("began", 300, 400);
+  rt().input().touch(engine::TouchPhase::Began, 300, 400);
   rt().tick();
-  rt().input().touch("ended", 300, 400);
+  rt().input().touch(engine::TouchPhase::Ended, 300, 400);
   advance(600);
   EXPECT_EQ(file("key_setup.sys"), earlier);
   game::keyController::reset();

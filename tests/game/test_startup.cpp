@@ -170,21 +170,21 @@ TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
   scenes.gotoScene("test.handles");
   wait(100);
   game::setShowScene(false);  // still entering
-  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Down, "back"));
   EXPECT_EQ(*presses, 0);
 
   game::setShowScene(true);
-  EXPECT_TRUE(input.key("down", "back"));
+  EXPECT_TRUE(input.key(engine::KeyPhase::Down, "back"));
   EXPECT_EQ(*presses, 1);
-  EXPECT_FALSE(input.key("up", "back"));
-  EXPECT_FALSE(input.key("down", "deleteBack"));
-  EXPECT_FALSE(input.key("down", "center"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Up, "back"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Down, "deleteBack"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Down, "center"));
   EXPECT_EQ(*presses, 1);
 
   // An overlay is not the current scene: the scene beneath answers.
   scenes.showOverlay("test.overlay", {.isModal = true, .effect = "", .time = 0, .params = {}});
   wait(100);
-  EXPECT_TRUE(input.key("down", "back"));
+  EXPECT_TRUE(input.key(engine::KeyPhase::Down, "back"));
   EXPECT_EQ(*presses, 2);
   scenes.hideOverlay();
   wait(100);
@@ -193,12 +193,12 @@ TEST_F(StartupTest, BackGoesToTheCurrentSceneOnlyOnceItIsShown) {
   scenes.gotoScene("test.ignores");
   wait(100);
   game::setShowScene(true);
-  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Down, "back"));
   EXPECT_EQ(*presses, 3);
   EXPECT_FALSE(engine::rt().exitRequested());
 
   su::installBackKeyHook();  // installing again keeps one hook
-  EXPECT_FALSE(input.key("down", "back"));
+  EXPECT_FALSE(input.key(engine::KeyPhase::Down, "back"));
   EXPECT_EQ(*presses, 4);
 }
 

@@ -388,23 +388,23 @@ TEST_F(SteeringComponent, StopSilencesEverything) {
   ticks(10);
   EXPECT_EQ(fish->x, 400);
   EXPECT_EQ(viaScene, polled);
-  EXPECT_FALSE(engine::rt().input().touch("began", 400, 300));
+  EXPECT_FALSE(engine::rt().input().touch(engine::TouchPhase::Began, 400, 300));
 }
 
 TEST_F(SteeringComponent, TouchAreaFloatsTheStickUnderTheFinger) {
   steer->run();
   auto& in = engine::rt().input();
-  EXPECT_TRUE(in.touch("began", 500, 300));
+  EXPECT_TRUE(in.touch(engine::TouchPhase::Began, 500, 300));
   EXPECT_EQ(steer->joystick->x, 500);
   EXPECT_EQ(steer->joystick->y, 300);
-  in.touch("moved", 510, 300);  // the knob anchors here
+  in.touch(engine::TouchPhase::Moved, 510, 300);  // the knob anchors here
   ticks(1);
   EXPECT_EQ(fish->x, 400);      // at the anchor: 0, 0
-  in.touch("moved", 545, 300);  // 35 points right: full input
+  in.touch(engine::TouchPhase::Moved, 545, 300);  // 35 points right: full input
   ticks(1);
   EXPECT_EQ(fish->x, 409);
   EXPECT_FALSE(isLeft);  // it turned to face right
-  in.touch("ended", 545, 300);
+  in.touch(engine::TouchPhase::Ended, 545, 300);
   ticks(1);
   EXPECT_EQ(fish->x, 409);
   EXPECT_FALSE(steer->isJoystick);
@@ -412,9 +412,9 @@ TEST_F(SteeringComponent, TouchAreaFloatsTheStickUnderTheFinger) {
 
 TEST_F(SteeringComponent, TheHudStripTakesNoSteeringTouch) {
   steer->run();
-  EXPECT_FALSE(engine::rt().input().touch("began", 400, 50));
-  engine::rt().input().touch("ended", 400, 50);
-  EXPECT_TRUE(engine::rt().input().touch("began", 400, 80));
+  EXPECT_FALSE(engine::rt().input().touch(engine::TouchPhase::Began, 400, 50));
+  engine::rt().input().touch(engine::TouchPhase::Ended, 400, 50);
+  EXPECT_TRUE(engine::rt().input().touch(engine::TouchPhase::Began, 400, 80));
 }
 
 TEST_F(SteeringComponent, CameraFollowsThroughTheComponent) {
@@ -447,9 +447,9 @@ TEST_F(PointerSteering, TheFishSwimsToThePointerAndStopsThere) {
   ticks(1);
   EXPECT_EQ(fish->x, 409);  // the stick's full deflection: 9 a tick
   EXPECT_FALSE(isLeft);
-  in.touch("began", 480, 240);  // a click is no stick
+  in.touch(engine::TouchPhase::Began, 480, 240);  // a click is no stick
   EXPECT_NE(steer->joystick->x, 480);
-  in.touch("ended", 480, 240);
+  in.touch(engine::TouchPhase::Ended, 480, 240);
   ticks(20);
   EXPECT_NEAR(fish->x, 480, 12);  // stopped inside the dead zone
   const double stopped = fish->x;

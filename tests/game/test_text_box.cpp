@@ -66,12 +66,12 @@ TEST_F(KeysTest, EmptyBoxShowsABlinkingCursorAtTheLeftEdge) {
   EXPECT_NE(states[2], states[3]);
   // Pressed key: steady; released: blinking again.
   auto k = keyOf("a")->centre();
-  rt().input().touch("began", k.x, k.y);
+  rt().input().touch(engine::TouchPhase::Began, k.x, k.y);
   for (int i = 0; i < 20; ++i) {
     rt().tick();
     ASSERT_TRUE(cur->isVisible);
   }
-  rt().input().touch("ended", k.x, k.y);
+  rt().input().touch(engine::TouchPhase::Ended, k.x, k.y);
   std::vector<bool> after;
   for (int i = 0; i < 3; ++i) {
     advance(250);

@@ -87,11 +87,11 @@ class SoakPlayer : public engine::System {
   void afterTick() override {
     const double now = rt().clock().now();
     if (pendingRelease_ && now >= releaseAt_) {
-      rt().input().touch("ended", releaseX_, releaseY_, kTouchId);
+      rt().input().touch(engine::TouchPhase::Ended, releaseX_, releaseY_, kTouchId);
       pendingRelease_ = false;
     }
     if (pendingKeyUp_ && now >= keyUpAt_) {
-      rt().input().key("up", keyName_);
+      rt().input().key(engine::KeyPhase::Up, keyName_);
       pendingKeyUp_ = false;
     }
     const std::string state = describe();
@@ -163,7 +163,7 @@ class SoakPlayer : public engine::System {
   }
 
   void tap(double x, double y, double busyMs = 400) {
-    rt().input().touch("began", x, y, kTouchId);
+    rt().input().touch(engine::TouchPhase::Began, x, y, kTouchId);
     pendingRelease_ = true;
     releaseX_ = x;
     releaseY_ = y;
@@ -172,7 +172,7 @@ class SoakPlayer : public engine::System {
   }
 
   void key(const std::string& name, double busyMs = 300) {
-    rt().input().key("down", name);
+    rt().input().key(engine::KeyPhase::Down, name);
     pendingKeyUp_ = true;
     keyName_ = name;
     keyUpAt_ = rt().clock().now() + 1;
