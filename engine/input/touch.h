@@ -11,8 +11,8 @@ class DisplayObject;
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 enum class KeyPhase { Down, Up };
 
-// The phases as text, where they are written or read: the driver's scripts ("touch began x y",
-// "key down NAME"), the state dump, the browser's page.
+// The phases as text, where text is what is written or read: the driver's scripts
+// ("touch began X Y", "key down NAME") and records the game sends as data.
 inline const char* toText(TouchPhase p) {
   switch (p) {
     case TouchPhase::Began: return "began";
