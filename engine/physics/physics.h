@@ -84,11 +84,16 @@ struct BodyDef {
 // Two bodies start or stop overlapping.
 enum class ContactPhase { Began, Ended };
 
-struct CollisionEvent {
+// What a listener hears of a contact, with the two sides as Side: the world's own listeners
+// get the display objects that carry the bodies; a layer that keeps its own records of
+// bodies over the world reports them the same way, naming its records.
+template <class Side>
+struct CollisionEventOf {
   ContactPhase phase = ContactPhase::Began;
-  std::shared_ptr<DisplayObject> self, other;
+  std::shared_ptr<Side> self, other;
   int selfElement = 0, otherElement = 0;  // 1-based fixture indices
 };
+using CollisionEvent = CollisionEventOf<DisplayObject>;
 
 using CollisionListener = std::function<void(CollisionEvent&)>;
 

@@ -126,7 +126,7 @@ void Angel::listen(bool on) {
     return;
   }
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  body->onCollision = [w](CollisionEvent& e) {
+  body->onCollision = [w](BodyCollision& e) {
     if (auto s = w.lock()) s->onCollision(e);
   };
 }
@@ -204,8 +204,8 @@ void Angel::drop() {
     s->body->tags->name = "star";
     s->body->tags->groupIndex = gi;
     std::weak_ptr<AngelStar> ws = s;
-    s->body->onCollision = [ws](CollisionEvent& e) {
-      if (e.phase != ContactPhase::Began || !e.other || e.other->tags->name != "linebottom") return;
+    s->body->onCollision = [ws](BodyCollision& e) {
+      if (e.phase != engine::ContactPhase::Began || !e.other || e.other->tags->name != "linebottom") return;
       if (auto p = ws.lock()) p->sink();
     };
     s->startFalling();
@@ -231,7 +231,7 @@ void Angel::drop() {
     b->body->tags->name = "bom";
     b->body->tags->groupIndex = gi;
     std::weak_ptr<Bomb> wb = b;
-    b->body->onCollision = [wb](CollisionEvent& e) {
+    b->body->onCollision = [wb](BodyCollision& e) {
       if (auto p = wb.lock()) p->onCollision(e);
     };
     rt().tweens().to(b, {.xScale = 1.0, .yScale = 1.0}, {.time = 100});
@@ -302,8 +302,8 @@ void Angel::pass(double v) {
       }});
 }
 
-void Angel::onCollision(CollisionEvent& e) {
-  if (e.phase != ContactPhase::Began || !body || !e.other || !e.other->alive || isHoly() == true) return;
+void Angel::onCollision(BodyCollision& e) {
+  if (e.phase != engine::ContactPhase::Began || !body || !e.other || !e.other->alive || isHoly() == true) return;
   auto& ot = *e.other->tags;
   if (ot.type != "fish" || ot.groupIndex != tags->groupIndex) return;
   if (body->pieceId(e.selfElement) != "2" || e.other->pieceId(e.otherElement) != "2") return;

@@ -51,7 +51,7 @@ class Angel : public LargeFish {
   void swimOut();
   void pass(double v);
   void drop();
-  void onCollision(CollisionEvent& e);
+  void onCollision(BodyCollision& e);
 
   bool isBonus() const { return bonus_; }
   std::optional<bool> isHoly() const;

@@ -57,8 +57,8 @@ void Bomb::removeBomb() {
   removeSelf();
 }
 
-void Bomb::onCollision(CollisionEvent& e) {
-  if (e.phase != ContactPhase::Began || !e.other || !e.other->alive || !body) return;
+void Bomb::onCollision(BodyCollision& e) {
+  if (e.phase != engine::ContactPhase::Began || !e.other || !e.other->alive || !body) return;
   auto& ot = *e.other->tags;
   if (ot.name == "linebottom") {
     // A bomb that has hit the player explodes where it is, even at the bottom.

@@ -26,7 +26,7 @@ class Bomb : public engine::Group {
 
   void startFalling();
   void stopFalling();
-  void onCollision(CollisionEvent& e);
+  void onCollision(BodyCollision& e);
   void removeBomb();
   ~Bomb() override;
 

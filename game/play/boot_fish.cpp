@@ -87,7 +87,7 @@ void BootFish::listen(bool on) {
     return;
   }
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  body->onCollision = [weak](CollisionEvent& e) {
+  body->onCollision = [weak](BodyCollision& e) {
     if (auto f = weak.lock()) f->onCollision(e);
   };
 }
@@ -257,8 +257,8 @@ void BootFish::step() {
   if (levelRun().isWin) swimOut();
 }
 
-void BootFish::onCollision(CollisionEvent& e) {
-  if (e.phase != ContactPhase::Began || !obj || !e.other || !e.other->alive) return;
+void BootFish::onCollision(BodyCollision& e) {
+  if (e.phase != engine::ContactPhase::Began || !obj || !e.other || !e.other->alive) return;
   auto& ot = *e.other->tags;
   rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
   rules::Contact c{body ? body->pieceId(e.selfElement) : "", e.other->pieceId(e.otherElement), tags->groupIndex,

@@ -49,7 +49,7 @@ class BootFish : public SwimFish {
   void face(std::optional<double> h);
   void moveTo(double tx, double ty, double spd, std::function<void()> then);
   void step();  // the per-tick step
-  void onCollision(CollisionEvent& e);
+  void onCollision(BodyCollision& e);
   bool isStepping() const { return subscribed_; }
   ~BootFish() override;
 

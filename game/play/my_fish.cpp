@@ -200,7 +200,7 @@ void MyFish::listen(bool on) {
     return;
   }
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  body->onCollision = [w](CollisionEvent& e) {
+  body->onCollision = [w](BodyCollision& e) {
     if (auto s = w.lock()) s->onCollision(e);
   };
 }
@@ -315,8 +315,8 @@ void MyFish::showNotice(std::optional<int> levelOpt) {
   if (smallest <= L && smallest != L) showNotice(smallest);
 }
 
-void MyFish::onCollision(CollisionEvent& e) {
-  if (e.phase != ContactPhase::Began || !e.other || !e.other->alive || !body) return;
+void MyFish::onCollision(BodyCollision& e) {
+  if (e.phase != engine::ContactPhase::Began || !e.other || !e.other->alive || !body) return;
   auto& ot = *e.other->tags;
   rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};
   if (c.myGroup != c.otherGroup || c.myFixture != "1") return;

@@ -71,7 +71,7 @@ class MyFish : public SwimFish {
   void insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& g);
   void insertJoystickOnGroup(const std::shared_ptr<engine::Group>& g);
   // Eating: one "began" overlap of the body (public for tests that drive contacts).
-  void onCollision(CollisionEvent& e);
+  void onCollision(BodyCollision& e);
 
   ~MyFish() override;
 

@@ -60,8 +60,8 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   p->body->tags->name = type;
   p->body->tags->groupIndex = p->groupIndex;
   std::weak_ptr<Pickup> weak = p;
-  p->body->onCollision = [weak](CollisionEvent& e) {
-    if (e.phase != ContactPhase::Began || e.other->tags->name != "linetop") return;
+  p->body->onCollision = [weak](BodyCollision& e) {
+    if (e.phase != engine::ContactPhase::Began || e.other->tags->name != "linetop") return;
     if (auto self = weak.lock()) self->removePickup();
   };
   p->play();

@@ -234,7 +234,7 @@ void BodyWorld::hear(const std::shared_ptr<Body>& self, const engine::CollisionE
   if (!other) return;
   // Positive filter groups that match override Box2D's masks; the kinds are checked again.
   if (!piecesMeet(*self, ev.selfElement, *other, ev.otherElement)) return;
-  heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase == engine::ContactPhase::Began});
+  heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase});
 }
 
 void BodyWorld::deliver() {
@@ -252,7 +252,7 @@ void BodyWorld::deliver() {
     if (!h.self->alive || !h.other->alive || h.self->uid != h.selfUid || h.other->uid != h.otherUid) continue;
     auto fn = h.self->onCollision;  // the handler may replace itself
     if (!fn) continue;
-    CollisionEvent e{h.began ? ContactPhase::Began : ContactPhase::Ended, h.self, h.other, h.selfElement, h.otherElement};
+    BodyCollision e{h.phase, h.self, h.other, h.selfElement, h.otherElement};
     fn(e);
   }
 }

@@ -12,15 +12,13 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/group.h"
+#include "engine/physics/physics.h"
 #include "game/support/anim.h"
 #include "game/support/scene_clock.h"
 #include "game/play/fish_table.h"
 #include "game/play/level_data.h"
 #include "engine/display/image.h"
 
-namespace engine {
-struct CollisionEvent;
-}
 
 namespace game {
 
@@ -37,14 +35,8 @@ class BubbleEmitter;
 
 struct Body;
 
-// Two bodies start or stop overlapping.
-enum class ContactPhase { Began, Ended };
-
-struct CollisionEvent {
-  ContactPhase phase = ContactPhase::Began;
-  std::shared_ptr<Body> self, other;
-  int selfElement = 0, otherElement = 0;  // 1-based fixture indices
-};
+// Two bodies start or stop overlapping: the engine's event, naming the game's bodies.
+using BodyCollision = engine::CollisionEventOf<Body>;
 
 struct BodyPiece {
   std::vector<double> shape;     // x, y, ... around the object's position (already scaled)
@@ -75,7 +67,7 @@ struct Body : std::enable_shared_from_this<Body> {
   enum class Touch { None, Player, Killer };
   Touch touch = Touch::None;
   std::vector<BodyPiece> pieces;
-  std::function<void(CollisionEvent&)> onCollision;  // empty: not listening
+  std::function<void(BodyCollision&)> onCollision;  // empty: not listening
   bool alive = true;
   std::uint32_t uid = 0;  // changes when the pieces change
 
@@ -130,7 +122,7 @@ class BodyWorld {
     std::shared_ptr<Body> self, other;
     std::uint32_t selfUid, otherUid;
     int selfElement, otherElement;
-    bool began;
+    engine::ContactPhase phase;
   };
   void hear(const std::shared_ptr<Body>& self, const engine::CollisionEvent& ev);
   void deliver();

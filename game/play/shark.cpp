@@ -111,7 +111,7 @@ void Shark::listen(bool on) {
     return;
   }
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
-  body->onCollision = [w](CollisionEvent& e) {
+  body->onCollision = [w](BodyCollision& e) {
     if (auto s = w.lock()) s->onCollision(e);
   };
 }
@@ -223,8 +223,8 @@ void Shark::cross() {
   });
 }
 
-void Shark::onCollision(CollisionEvent& e) {
-  if (e.phase != ContactPhase::Began || !obj || !body || !e.other || !e.other->alive) return;
+void Shark::onCollision(BodyCollision& e) {
+  if (e.phase != engine::ContactPhase::Began || !obj || !body || !e.other || !e.other->alive) return;
   auto& ot = *e.other->tags;
   rules::Prey prey{ot.type, ot.levelFish, ot.hasEat, ot.isProtected};
   rules::Contact c{body->pieceId(e.selfElement), e.other->pieceId(e.otherElement), tags->groupIndex, ot.groupIndex};

@@ -46,7 +46,7 @@ class Shark : public LargeFish {
   void swimOut();
   // Announces and starts the next crossing (the shark's timer calls it).
   void cross();
-  void onCollision(CollisionEvent& e);
+  void onCollision(BodyCollision& e);
 
   double sharkW() const;
   double sharkH() const;

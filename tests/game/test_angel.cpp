@@ -106,7 +106,7 @@ TEST_F(AngelTest, StarsFallUnderGravityFreezeWithThePhysicsAndGoAtTheBottomLine)
   EXPECT_EQ(s->y, y1);
   game::bodies().start();
   auto bottom = line("linebottom");
-  game::CollisionEvent e{game::ContactPhase::Began, s->body, bottom, 1, 1};
+  game::BodyCollision e{engine::ContactPhase::Began, s->body, bottom, 1, 1};
   s->body->onCollision(e);
   EXPECT_FALSE(s->isFalling());
   wait(300);
@@ -136,7 +136,7 @@ TEST_F(AngelTest, AStarBittenAsItReachesTheBottomStillCountsAndThePlayerEatsOn) 
   me->onCollision(bite);
   // The bottom line meets it during the swallow.
   auto bottom = line("linebottom");
-  game::CollisionEvent e{game::ContactPhase::Began, s1->body, bottom, 1, 1};
+  game::BodyCollision e{engine::ContactPhase::Began, s1->body, bottom, 1, 1};
   s1->body->onCollision(e);
   wait(300);
   EXPECT_TRUE(s1->isRemoved());
@@ -237,7 +237,7 @@ TEST_F(AngelTest, ABombThatHitIsNotLostAtTheBottomLineAndOneThatMissedIs) {
       b->body->onCollision(e);
     }
     auto bottom = line("linebottom");
-    game::CollisionEvent e{game::ContactPhase::Began, b->body, bottom, 1, 1};
+    game::BodyCollision e{engine::ContactPhase::Began, b->body, bottom, 1, 1};
     b->body->onCollision(e);
     EXPECT_EQ(b->isRemoved(), !hit);
     wait(500);

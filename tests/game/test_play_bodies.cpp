@@ -19,7 +19,7 @@
 using engine::rt;
 using game::Body;
 using game::BodyPiece;
-using game::ContactPhase;
+using engine::ContactPhase;
 using game::bodies;
 
 namespace {
@@ -58,7 +58,7 @@ class PlayBodies : public ::testing::Test {
     return b;
   }
   void listen(const std::shared_ptr<Body>& b) {
-    b->onCollision = [this](game::CollisionEvent& e) {
+    b->onCollision = [this](game::BodyCollision& e) {
       seen.push_back({e.phase, e.self.get(), e.other.get(), e.selfElement, e.otherElement});
     };
   }
@@ -111,7 +111,7 @@ TEST_F(PlayBodies, BodiesMeetWhereTheirObjectsShow) {
     listen(a);
     auto b = body(group(0, 0), c.bx, c.by, {circle(8)});
     tick();
-    EXPECT_EQ(count(ContactPhase::Began), c.meet ? 2 : 0);
+    EXPECT_EQ(count(engine::ContactPhase::Began), c.meet ? 2 : 0);
     bodies().clear();
     actorParent->removeSelf();
   }
@@ -123,10 +123,10 @@ TEST_F(PlayBodies, TheObjectsRotationTurnsItsPieces) {
   auto bar = body(root, 0, 0, {BodyPiece{{-60, -4, 60, -4, 60, 4, -60, 4}, std::nullopt, ""}});
   body(root, 0, 50, {circle(5)});
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 0);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 0);
   bar->obj.lock()->rotation = 90;
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
 }
 
 // Which pieces two bodies report: mouth on body both ways with 1-based elements, never two
@@ -175,7 +175,7 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
     tick();
     std::vector<std::pair<int, int>> toA, toB;
     for (auto& s : seen) {
-      EXPECT_EQ(s.phase, ContactPhase::Began);
+      EXPECT_EQ(s.phase, engine::ContactPhase::Began);
       if (s.self == a.get()) toA.push_back({s.selfElement, s.otherElement});
       if (s.self == b.get()) toB.push_back({s.otherElement, s.selfElement});
     }
@@ -212,7 +212,7 @@ TEST_F(PlayBodies, TwoStaticBodiesNeverMeet) {
   EXPECT_TRUE(seen.empty());
   b->isStatic = false;  // a line meets a moving body
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
 }
 
 // Began once when the overlap starts, ended once when it stops, after the tick's moves.
@@ -230,11 +230,11 @@ TEST_F(PlayBodies, BeganAndEndedOnceEach) {
   EXPECT_TRUE(seen.empty());
   tick();  // 15
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
   tick(2);  // 5, -5: still overlapping, nothing new
   EXPECT_EQ(seen.size(), 2u);
   tick(3);  // -15, -25, -35: apart from -25
-  EXPECT_EQ(count(ContactPhase::Ended), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Ended), 2);
   EXPECT_EQ(seen.size(), 4u);
 }
 
@@ -263,7 +263,7 @@ TEST_F(PlayBodies, RemovingInsideAHandlerSendsNothingMore) {
   auto c = body(root, 30, 0, {square(10)});
   std::weak_ptr<Body> wb = b;
   size_t removedAt = 0;
-  a->onCollision = [&, wb](game::CollisionEvent& e) {
+  a->onCollision = [&, wb](game::BodyCollision& e) {
     seen.push_back({e.phase, e.self.get(), e.other.get(), e.selfElement, e.otherElement});
     if (auto bb = wb.lock()) {
       bodies().remove(bb);
@@ -281,8 +281,8 @@ TEST_F(PlayBodies, RemovingInsideAHandlerSendsNothingMore) {
   seen.clear();
   c->obj.lock()->x = 5;  // onto a
   tick(2);
-  EXPECT_EQ(count(ContactPhase::Began), 2);
-  EXPECT_EQ(count(ContactPhase::Ended), 0);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Ended), 0);
   for (auto& s : seen) {
     EXPECT_NE(s.self, b.get());
     EXPECT_NE(s.other, b.get());
@@ -295,7 +295,7 @@ TEST_F(PlayBodies, NewPiecesStartOverlapsAfresh) {
   auto a = body(root, 0, 0, {square(10, "1")});
   auto b = body(root, 5, 0, {square(10, "2")});
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
   seen.clear();
   auto uid = a->uid;
   bodies().setPieces(a, {square(10, "2"), square(10, "1")});
@@ -303,7 +303,7 @@ TEST_F(PlayBodies, NewPiecesStartOverlapsAfresh) {
   tick();
   ASSERT_EQ(seen.size(), 2u);
   for (auto& s : seen) {
-    EXPECT_EQ(s.phase, ContactPhase::Began);
+    EXPECT_EQ(s.phase, engine::ContactPhase::Began);
     EXPECT_EQ(s.self == a.get() ? s.selfElement : s.otherElement, 2);
   }
   seen.clear();
@@ -318,7 +318,7 @@ TEST_F(PlayBodies, PauseFreezesReporting) {
   auto a = body(root, 0, 0, {square(10)});
   auto b = body(root, 5, 0, {square(10)});
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
   bodies().pause();
   EXPECT_FALSE(bodies().isRunning());
   b->obj.lock()->x = 300;
@@ -326,7 +326,7 @@ TEST_F(PlayBodies, PauseFreezesReporting) {
   EXPECT_EQ(seen.size(), 2u);
   bodies().start();
   tick();
-  EXPECT_EQ(count(ContactPhase::Ended), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Ended), 2);
 }
 
 // Off the stage a body takes no part; back on it, it meets afresh.
@@ -342,7 +342,7 @@ TEST_F(PlayBodies, OffStageBodiesSitOut) {
   EXPECT_TRUE(seen.empty());
   root->insert(bo);
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
   EXPECT_EQ(bodies().count(), 2u);
   held_.clear();
   bo.reset();
@@ -369,7 +369,7 @@ TEST_F(PlayBodies, ClearEmptiesEverything) {
   EXPECT_TRUE(seen.empty());  // b is not in it any more
   auto d = body(root, 305, 0, {square(10)});
   tick();
-  EXPECT_EQ(count(ContactPhase::Began), 2);
+  EXPECT_EQ(count(engine::ContactPhase::Began), 2);
 }
 
 }  // namespace
@@ -418,11 +418,11 @@ TEST_F(PlayBodies, OneBoxABodyReportsWhatAProxyAPieceDoes) {
     };
     std::vector<Fish> fish;
     auto hearOn = [&](const std::shared_ptr<Body>& b, int index) {
-      b->onCollision = [&out, &now, &fish, index](game::CollisionEvent& e) {
+      b->onCollision = [&out, &now, &fish, index](game::BodyCollision& e) {
         int other = -1;
         for (std::size_t k = 0; k < fish.size(); ++k)
           if (fish[k].body == e.other) other = static_cast<int>(k);
-        out.push_back({now, index, other, e.selfElement, e.otherElement, e.phase == game::ContactPhase::Began});
+        out.push_back({now, index, other, e.selfElement, e.otherElement, e.phase == engine::ContactPhase::Began});
       };
     };
     for (int i = 0; i < 160; ++i) {

@@ -102,12 +102,12 @@ class PlayLevel : public ::testing::Test {
   }
   // The player's mouth touches the fish's body (or the given pieces), as an overlap would.
   void bite(const std::shared_ptr<game::BootFish>& f, std::string myPiece = "1", std::string itsPiece = "2") {
-    game::CollisionEvent e{game::ContactPhase::Began, me()->body, f->body, piece(*me()->body, myPiece), piece(*f->body, itsPiece)};
+    game::BodyCollision e{engine::ContactPhase::Began, me()->body, f->body, piece(*me()->body, myPiece), piece(*f->body, itsPiece)};
     me()->onCollision(e);
   }
   // The fish's mouth touches the player's body.
   void eatenBy(const std::shared_ptr<game::BootFish>& f) {
-    game::CollisionEvent e{game::ContactPhase::Began, f->body, me()->body, piece(*f->body, "1"), piece(*me()->body, "2")};
+    game::BodyCollision e{engine::ContactPhase::Began, f->body, me()->body, piece(*f->body, "1"), piece(*me()->body, "2")};
     f->onCollision(e);
   }
   // Pictures for people to look at, in the build folder.

@@ -75,9 +75,9 @@ class LargeFishTest : public ::testing::Test {
     return 0;
   }
   // `self`'s piece `mine` starts to overlap `other`'s piece `its`.
-  static game::CollisionEvent contact(const std::shared_ptr<game::Body>& self, const std::string& mine,
+  static game::BodyCollision contact(const std::shared_ptr<game::Body>& self, const std::string& mine,
                                       const std::shared_ptr<game::Body>& other, const std::string& its) {
-    return {game::ContactPhase::Began, self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
+    return {engine::ContactPhase::Began, self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
   }
   int logged(const std::string& line) const {
     int n = 0;
