@@ -191,11 +191,11 @@ void SetupKeyScene::cancelHold() { holdTimer_.cancel(); }
 bool SetupKeyScene::onKey(const engine::Event& e) {
   if (leaving_ || !e.data.is_object()) return false;
   const auto& d = e.data;
-  const std::string status = d.value("status_key", "");
+  const auto status = keyController::eventKeyPhase(e);
   auto self = shared_from_this();
 
   if (!armed) {
-    if (!d.contains("phase") && status == "up") {
+    if (!d.contains("phase") && status == engine::KeyPhase::Up) {
       click();
       auto first = keyController::getKeyFirst();
       askFor(first ? first->name : "left");
@@ -205,7 +205,7 @@ bool SetupKeyScene::onKey(const engine::Event& e) {
     return false;
   }
   if (d.value("phase", "") != "setup") return false;
-  if (status == "down") {
+  if (status == engine::KeyPhase::Down) {
     restartHold();
   } else {
     cancelHold();
@@ -213,7 +213,7 @@ bool SetupKeyScene::onKey(const engine::Event& e) {
   hideCursor();
 
   const std::string result = d.value("result", "");
-  const bool down = status == "down";
+  const bool down = status == engine::KeyPhase::Down;
   auto next = keyController::eventKey(e, "keyNext");
   const std::string nextName = next ? next->name : "";
   if (result == "identical") {

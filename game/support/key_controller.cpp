@@ -78,6 +78,13 @@ std::optional<engine::TouchPhase> eventPhase(const engine::Event& e) {
   return engine::touchPhaseFromText(it->get_ref<const std::string&>());
 }
 
+std::optional<engine::KeyPhase> eventKeyPhase(const engine::Event& e) {
+  if (!e.data.is_object()) return std::nullopt;
+  auto it = e.data.find("status_key");
+  if (it == e.data.end() || !it->is_string()) return std::nullopt;
+  return engine::keyPhaseFromText(it->get_ref<const std::string&>());
+}
+
 std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member) {
   if (!e.data.is_object()) return std::nullopt;
   auto it = e.data.find(member);

@@ -6,7 +6,8 @@
 //
 // Consumers listen with rt().events().add("keyController", ...), act on `phase` "began" and
 // "ended" only, skip events whose key is marked isNotController, and switch on the key's
-// name; eventKey() below reads the key record out of an event.
+// name; eventKey(), eventPhase() and eventKeyPhase() below read the key record and the
+// phases out of an event.
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ nlohmann::json recordToJson(const KeyRecord& r);
 // The phase of an event going down ("began") or up ("ended"); none for the assignment
 // protocol's "setup" and for an event without one.
 std::optional<engine::TouchPhase> eventPhase(const engine::Event& e);
+// The raw key's phase an event carries (`status_key`: "down" or "up").
+std::optional<engine::KeyPhase> eventKeyPhase(const engine::Event& e);
 // The key record of an event's `key` (or any other member holding a record).
 std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member = "key");
 
