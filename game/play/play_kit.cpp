@@ -234,14 +234,15 @@ void BodyWorld::hear(const std::shared_ptr<Body>& self, const engine::CollisionE
   if (!other) return;
   // Positive filter groups that match override Box2D's masks; the kinds are checked again.
   if (!piecesMeet(*self, ev.selfElement, *other, ev.otherElement)) return;
-  heard_.push_back({self, other, self->uid, other->uid, ev.selfElement, ev.otherElement, ev.phase});
+  heard_.push_back({{ev.phase, self, other, ev.selfElement, ev.otherElement}, self->uid, other->uid});
 }
 
 void BodyWorld::deliver() {
   auto key = [](const Heard& h) {
     bool selfFirst = h.selfUid < h.otherUid;
+    const BodyCollision& e = h.event;
     return std::tuple{selfFirst ? h.selfUid : h.otherUid, selfFirst ? h.otherUid : h.selfUid,
-                      selfFirst ? h.selfElement : h.otherElement, selfFirst ? h.otherElement : h.selfElement,
+                      selfFirst ? e.selfElement : e.otherElement, selfFirst ? e.otherElement : e.selfElement,
                       !selfFirst};
   };
   auto heard = std::move(heard_);
@@ -249,10 +250,10 @@ void BodyWorld::deliver() {
   std::sort(heard.begin(), heard.end(), [&](const Heard& x, const Heard& y) { return key(x) < key(y); });
   for (auto& h : heard) {
     // An earlier handler may have removed or rebuilt either body, or stopped listening.
-    if (!h.self->alive || !h.other->alive || h.self->uid != h.selfUid || h.other->uid != h.otherUid) continue;
-    auto fn = h.self->onCollision;  // the handler may replace itself
+    BodyCollision& e = h.event;
+    if (!e.self->alive || !e.other->alive || e.self->uid != h.selfUid || e.other->uid != h.otherUid) continue;
+    auto fn = e.self->onCollision;  // the handler may replace itself
     if (!fn) continue;
-    BodyCollision e{h.phase, h.self, h.other, h.selfElement, h.otherElement};
     fn(e);
   }
 }

@@ -119,10 +119,8 @@ class BodyWorld {
   // follows object addresses, so the reports go out sorted by body ids and pieces to keep a
   // seeded run the same every time.
   struct Heard {
-    std::shared_ptr<Body> self, other;
-    std::uint32_t selfUid, otherUid;
-    int selfElement, otherElement;
-    engine::ContactPhase phase;
+    BodyCollision event;
+    std::uint32_t selfUid, otherUid;  // the bodies' pieces when it was heard (a rebuild changes them)
   };
   void hear(const std::shared_ptr<Body>& self, const engine::CollisionEvent& ev);
   void deliver();
