@@ -19,7 +19,6 @@
 #include "game/play/level_data.h"
 #include "engine/display/image.h"
 
-
 namespace game {
 
 class MyFish;

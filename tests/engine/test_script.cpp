@@ -143,6 +143,31 @@ TEST_F(ScriptRun, WaitsTapsKeysAndExpects) {
   EXPECT_EQ(keys, (std::vector<std::string>{"left:down:7", "left:up:7", "back:down:27", "back:up:27"}));
 }
 
+// Each phase word of a script line reaches the listeners as that phase, and no other.
+TEST_F(ScriptRun, EveryPhaseWordArrivesAsItsPhase) {
+  auto r = Rect::create(nullptr, 100, 100, 50, 50);
+  std::vector<TouchPhase> touches;
+  r->addTouchListener([&](TouchEvent& e) {
+    touches.push_back(e.phase);
+    return true;
+  });
+  std::vector<KeyPhase> keys;
+  rt().input().addKeyListener([&](const KeyEvent& e) {
+    keys.push_back(e.phase);
+    return false;
+  });
+  EXPECT_EQ(play("touch began 100 100\n"
+                 "touch moved 110 100\n"
+                 "touch ended 110 100\n"
+                 "touch began 100 100\n"
+                 "touch cancelled 100 100\n"
+                 "key down left\n"
+                 "key up left\n"),
+            0);
+  EXPECT_EQ(touches, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended,
+                                              TouchPhase::Began, TouchPhase::Cancelled}));
+  EXPECT_EQ(keys, (std::vector<KeyPhase>{KeyPhase::Down, KeyPhase::Up}));
+}
 TEST_F(ScriptRun, FailuresSetTheExitCodeButTheRunGoesOn) {
   int after = 0;
   rt().dumpProviders().add("x", [&] { return nlohmann::json(1); });
