@@ -39,6 +39,8 @@ struct Tune {
 };
 
 const std::map<std::string, Tune>& tunes() {
+  // One tune a row, as written.
+  // clang-format off
   static const std::map<std::string, Tune> t = {
       {"nhacnen1",
        {112,
@@ -125,6 +127,7 @@ const std::map<std::string, Tune>& tunes() {
          "E6/1 C#6/1 A5/1 C#6/1  B5/1 G#5/1 E5/1 G#5/1  F#5/0.5 A5/0.5 B5/0.5 D#6/0.5 F#6/1 A6/1  G#6/3 r/1"},
         "ABA", 9, 12, -1, 33, 10, Bass::Bounce, Comp::Arp, Drums::Pop, 92}},
   };
+  // clang-format on
   return t;
 }
 

@@ -19,6 +19,8 @@ struct Theme {
 };
 
 Theme theme(int n) {
+  // One theme a row.
+  // clang-format off
   switch (n) {
     case 1: return {Feature::Reef, hex(0x55d6f2), hex(0x0a5d9e), hex(0x3f93c2), hex(0x2d6f9a), hex(0xe9d59a), hex(0xa88f5a), 7};
     case 2: return {Feature::Kelp, hex(0x47c2ae), hex(0x0a3a44), hex(0x2f8a80), hex(0x1f5f5a), hex(0xb8b07a), hex(0x6b6a44), 5};
@@ -29,6 +31,7 @@ Theme theme(int n) {
     case 7: return {Feature::Dusk, hex(0x7070dc), hex(0x1a1246), hex(0x5a4aa8), hex(0x3d2f80), hex(0xd8b8c8), hex(0x8a6a8a), 5};
     default: return {Feature::Lagoon, hex(0x62e2ca), hex(0x0e6e7a), hex(0x4cb8b0), hex(0x2f8f8e), hex(0xf0e0b0), hex(0xb09a6a), 6};
   }
+  // clang-format on
 }
 
 // The i-th of n things across a width, each in its own stretch so none bunch up or leave gaps.

@@ -16,6 +16,8 @@ namespace {
 // Sharks are fish type 10; the wait between two passes is timeRandom seconds. An angel of
 // FishLarge is a hazard dropping bombs (isHoly false) or a holy one dropping stars; the
 // "tienca" of Sanvat is the bonus angel that swims in after the win.
+// The level table keeps its rows as written.
+// clang-format off
 std::vector<Level> build() {
   return {
     // Level 1
@@ -1082,6 +1084,7 @@ std::vector<Level> build() {
      }},
   };
 }
+// clang-format on
 
 }  // namespace
 
