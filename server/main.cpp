@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());
       return 1;
     }
-    std::printf("copied %lld scores from %s to %s\n", static_cast<long long>(*copied), redactedLocation(fromPath).c_str(),
-                redactedLocation(toPath).c_str());
+    std::printf("copied %lld scores from %s to %s\n", static_cast<long long>(*copied),
+                redactedLocation(fromPath).c_str(), redactedLocation(toPath).c_str());
     return 0;
   }
 

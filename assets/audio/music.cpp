@@ -30,7 +30,7 @@ struct Section {
 struct Tune {
   double bpm;
   Section a, b;
-  std::string form;  // e.g. "AABA"
+  std::string form;                    // e.g. "AABA"
   int lead, comp, pad, bass, sparkle;  // GM programs; -1 for none
   Bass bassStyle;
   Comp compStyle;
@@ -161,11 +161,16 @@ Chord chordOf(const std::string& s) {
   std::size_t i = 0;
   Chord c{pitchClass(s, i), {0, 4, 7}};
   std::string q = s.substr(i);
-  if (q == "m") c.intervals = {0, 3, 7};
-  else if (q == "7") c.intervals = {0, 4, 7, 10};
-  else if (q == "m7") c.intervals = {0, 3, 7, 10};
-  else if (q == "maj7") c.intervals = {0, 4, 7, 11};
-  else if (q == "dim") c.intervals = {0, 3, 6};
+  if (q == "m")
+    c.intervals = {0, 3, 7};
+  else if (q == "7")
+    c.intervals = {0, 4, 7, 10};
+  else if (q == "m7")
+    c.intervals = {0, 3, 7, 10};
+  else if (q == "maj7")
+    c.intervals = {0, 4, 7, 11};
+  else if (q == "dim")
+    c.intervals = {0, 3, 6};
   return c;
 }
 
@@ -221,10 +226,12 @@ struct Arranger {
         add(start + beats / 2, beats / 2 * 0.95, 3, beats >= 4 ? fifth : root, 84);
         break;
       case Bass::Bounce:
-        for (int i = 0; i < static_cast<int>(beats); ++i) add(start + i, 0.8, 3, i % 2 ? fifth : (i == 2 ? root + 12 : root), i % 2 ? 80 : 92);
+        for (int i = 0; i < static_cast<int>(beats); ++i)
+          add(start + i, 0.8, 3, i % 2 ? fifth : (i == 2 ? root + 12 : root), i % 2 ? 80 : 92);
         break;
       case Bass::Eighths:
-        for (int i = 0; i < static_cast<int>(beats * 2); ++i) add(start + i * 0.5, 0.4, 3, i % 4 == 3 ? root + 12 : root, i % 2 ? 78 : 96);
+        for (int i = 0; i < static_cast<int>(beats * 2); ++i)
+          add(start + i * 0.5, 0.4, 3, i % 4 == 3 ? root + 12 : root, i % 2 ? 78 : 96);
         break;
       case Bass::Walk: {
         int third = root + c.intervals[1];
@@ -264,8 +271,7 @@ struct Arranger {
   void drums(double bar, bool sectionStart, bool sectionEnd) {
     auto hit = [&](double b, int key, int v) { add(bar + b, 0.2, 9, key, v); };
     switch (tune.drums) {
-      case Drums::None:
-        break;
+      case Drums::None: break;
       case Drums::Calypso:
         for (double b : {0.0, 1.5, 2.0}) hit(b, 36, 90);
         for (double b : {1.0, 3.0}) hit(b, 37, 70);
@@ -343,7 +349,8 @@ bool renderTune(const std::string& name, Stereo& out, std::string* error) {
   const double samplesPerBeat = 60.0 / tune.bpm * kRate;
   const std::size_t loopLen = static_cast<std::size_t>(std::llround(loopBeats * samplesPerBeat));
 
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, quietLog, nullptr);
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    fluid_set_log_function(level, quietLog, nullptr);
   fluid_settings_t* settings = new_fluid_settings();
   fluid_settings_setnum(settings, "synth.sample-rate", kRate);
   fluid_settings_setnum(settings, "synth.gain", 0.4);
@@ -397,13 +404,16 @@ bool renderTune(const std::string& name, Stereo& out, std::string* error) {
   while (pos < total) {
     while (e < events.size() && events[e].at <= pos) {
       const Event& ev = events[e++];
-      if (ev.vel > 0) fluid_synth_noteon(synth, ev.ch, ev.key, ev.vel);
-      else fluid_synth_noteoff(synth, ev.ch, ev.key);
+      if (ev.vel > 0)
+        fluid_synth_noteon(synth, ev.ch, ev.key, ev.vel);
+      else
+        fluid_synth_noteoff(synth, ev.ch, ev.key);
     }
     std::size_t next = e < events.size() ? std::min(events[e].at, total) : total;
     std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(next - pos, 512));
     n = std::min(n, total - pos);
-    fluid_synth_write_float(synth, static_cast<int>(n), l.data(), static_cast<int>(pos), 1, r.data(), static_cast<int>(pos), 1);
+    fluid_synth_write_float(synth, static_cast<int>(n), l.data(), static_cast<int>(pos), 1, r.data(),
+                            static_cast<int>(pos), 1);
     pos += n;
   }
   delete_fluid_synth(synth);

@@ -36,7 +36,8 @@ Box inkBox(cairo_surface_t* big, int w, int h) {
       }
   }
   if (x1 < 0) return {0, 0, 1, 1};  // nothing drawn: keep one clear unit
-  return {std::max(0, x0 / 2 - 1), std::max(0, y0 / 2 - 1), std::min(w, (x1 + 2) / 2 + 1), std::min(h, (y1 + 2) / 2 + 1)};
+  return {std::max(0, x0 / 2 - 1), std::max(0, y0 / 2 - 1), std::min(w, (x1 + 2) / 2 + 1),
+          std::min(h, (y1 + 2) / 2 + 1)};
 }
 
 struct Placed {

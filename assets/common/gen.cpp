@@ -321,9 +321,12 @@ int runJob(int argc, char** argv, const Producer& produce, bool twins) {
   std::string job, out, manifest;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i];
-    if (k == "--job") job = argv[i + 1];
-    else if (k == "--out") out = argv[i + 1];
-    else if (k == "--manifest") manifest = argv[i + 1];
+    if (k == "--job")
+      job = argv[i + 1];
+    else if (k == "--out")
+      out = argv[i + 1];
+    else if (k == "--manifest")
+      manifest = argv[i + 1];
   }
   if (job.empty() || out.empty() || manifest.empty()) {
     std::cerr << "usage: " << argv[0] << " --job NAME --out DIR --manifest FILE\n";

@@ -19,7 +19,8 @@ const std::vector<Fixture>& givenOutline(int type) {
       {"2", {{-46, 48}, {-67, 37}, {-84, 21}, {-87, 0}, {-72, -23}}},
   };
   static const std::vector<Fixture> two = {
-      {"1", {{-84, 33.5}, {-107, -5.5}, {-100, -26.5}, {-71, -42.5}, {-36, -29.5}, {-32, -2.5}, {-36, 22.5}, {-46, 38.5}}},
+      {"1",
+       {{-84, 33.5}, {-107, -5.5}, {-100, -26.5}, {-71, -42.5}, {-36, -29.5}, {-32, -2.5}, {-36, 22.5}, {-46, 38.5}}},
       {"1", {{-36, -29.5}, {-71, -42.5}, {-46, -40.5}}},
       {"1", {{-71, -42.5}, {-100, -26.5}, {-88, -38.5}}},
       {"1", {{-84, 33.5}, {-95, 26.5}, {-105, 13.5}, {-107, -5.5}}},
@@ -342,8 +343,10 @@ Profile profile(const Style& s) {
       if (b - t < 2 * minHalf && u > 0.5) t = std::min(t, mid - minHalf), b = std::max(b, mid + minHalf);
     } else {
       double f;
-      if (u < s.um) f = s.blunt + (1 - s.blunt) * std::pow(std::sin(M_PI / 2 * u / s.um), s.e1);
-      else f = s.ped + (1 - s.ped) * std::pow(std::cos(M_PI / 2 * (u - s.um) / (1 - s.um)), s.e2);
+      if (u < s.um)
+        f = s.blunt + (1 - s.blunt) * std::pow(std::sin(M_PI / 2 * u / s.um), s.e1);
+      else
+        f = s.ped + (1 - s.ped) * std::pow(std::cos(M_PI / 2 * (u - s.um) / (1 - s.um)), s.e2);
       double axis = s.yc - s.arch * std::sin(M_PI * u) + s.curl * std::pow(u, 4);
       t = axis - s.hUp * f;
       b = axis + s.hDn * f;
@@ -516,8 +519,7 @@ void drawTail(cairo_t* cr, const Style& s, const Body& b, const Pose& pose) {
       cairo_curve_to(cr, L * 0.62, S * 0.3, L * 0.72, S * 0.6, L * 0.78, S * 0.9);
       cairo_curve_to(cr, L * 0.45, S * 0.6, L * 0.2, bh, -2, bh);
       break;
-    case Tail::Sword:
-      break;
+    case Tail::Sword: break;
   }
   cairo_close_path(cr);
   Style t = s;
@@ -678,8 +680,10 @@ void drawMouth(cairo_t* cr, const Style& s, const Body& b, const Pose& pose) {
     setRgb(cr, darken(s.top, 0.6), 0.9);
     cairo_set_line_width(cr, lw);
     cairo_move_to(cr, nx + 1, my);
-    if (s.hero) cairo_curve_to(cr, nx + len * 0.04, my + len * 0.05, nx + len * 0.09, my + len * 0.04, nx + len * 0.11, my);
-    else cairo_line_to(cr, nx + len * 0.07, my + len * 0.01);
+    if (s.hero)
+      cairo_curve_to(cr, nx + len * 0.04, my + len * 0.05, nx + len * 0.09, my + len * 0.04, nx + len * 0.11, my);
+    else
+      cairo_line_to(cr, nx + len * 0.07, my + len * 0.01);
     cairo_stroke(cr);
     return;
   }
@@ -805,8 +809,10 @@ void drawBody(cairo_t* cr, const Style& s, const Body& b, const Pose& pose) {
     for (int i = 0; i <= 20; ++i) {
       double u = 0.15 + i * 0.04;
       double y = b.top(u) + (b.mid(u) - b.top(u)) * 0.75;
-      if (i == 0) cairo_move_to(cr, b.x(u), y);
-      else cairo_line_to(cr, b.x(u), y);
+      if (i == 0)
+        cairo_move_to(cr, b.x(u), y);
+      else
+        cairo_line_to(cr, b.x(u), y);
     }
     setRgb(cr, s.bandColour, 0.95);
     cairo_set_line_width(cr, (s.hUp + s.hDn) * 0.16);
@@ -890,7 +896,8 @@ void drawFish(cairo_t* cr, const Style& s, const Pose& pose) {
 namespace {
 
 std::vector<Point> hull(std::vector<Point> pts) {
-  std::sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(pts.begin(), pts.end(),
+            [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   auto cross = [](const Point& o, const Point& a, const Point& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   };
@@ -938,11 +945,12 @@ std::vector<Fixture> outline(int type) {
 
 Cycles cycles(int type) {
   static const Cycles table[17] = {
-      {27, 1, 15, 16, 20, 21, 27}, {21, 1, 11, 12, 15, 16, 21}, {24, 1, 15, 16, 19, 20, 24}, {26, 1, 15, 16, 20, 21, 26},
-      {26, 1, 15, 16, 26, 1, 1},   {26, 1, 15, 16, 26, 1, 1},   {24, 1, 14, 15, 19, 20, 24}, {24, 2, 15, 16, 19, 20, 24},
-      {24, 1, 13, 14, 18, 19, 24}, {13, 1, 8, 0, 0, 9, 13},     {16, 1, 16, 0, 0, 0, 0},     {20, 1, 20, 0, 0, 0, 0},
-      {20, 1, 20, 0, 0, 0, 0},     {24, 1, 13, 14, 18, 19, 24}, {22, 1, 14, 15, 18, 19, 22}, {21, 1, 16, 17, 21, 1, 1},
-      {17, 1, 13, 14, 17, 1, 1},
+      {27, 1, 15, 16, 20, 21, 27}, {21, 1, 11, 12, 15, 16, 21}, {24, 1, 15, 16, 19, 20, 24},
+      {26, 1, 15, 16, 20, 21, 26}, {26, 1, 15, 16, 26, 1, 1},   {26, 1, 15, 16, 26, 1, 1},
+      {24, 1, 14, 15, 19, 20, 24}, {24, 2, 15, 16, 19, 20, 24}, {24, 1, 13, 14, 18, 19, 24},
+      {13, 1, 8, 0, 0, 9, 13},     {16, 1, 16, 0, 0, 0, 0},     {20, 1, 20, 0, 0, 0, 0},
+      {20, 1, 20, 0, 0, 0, 0},     {24, 1, 13, 14, 18, 19, 24}, {22, 1, 14, 15, 18, 19, 22},
+      {21, 1, 16, 17, 21, 1, 1},   {17, 1, 13, 14, 17, 1, 1},
   };
   return table[std::clamp(type, 1, 17) - 1];
 }

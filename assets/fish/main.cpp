@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     std::vector<int> n;
     if (e.path == "data/shapes.json") return saveShapes(out);
     if (matchNumbers(e.path, "images/img_fish#_#.png", &n)) return saveFish(n[0], fishart::poseOf(n[0], n[1]), out);
-    if (matchNumbers(e.path, "images/img_fish#.png", &n)) return saveFish(n[0], fishart::Pose{}, out, e.width, e.height);
+    if (matchNumbers(e.path, "images/img_fish#.png", &n))
+      return saveFish(n[0], fishart::Pose{}, out, e.width, e.height);
     return false;
   });
 }

@@ -25,7 +25,7 @@ struct FontSpec {
   std::vector<std::string> faces;  // first existing file is the face; missing glyphs come from the fallback
   int pixelSize;                   // pixels per em at the table's design size 100
   int atlasWidth;
-  bool twice = true;               // also at twice the size (not for a font drawn far below its design size)
+  bool twice = true;  // also at twice the size (not for a font drawn far below its design size)
 };
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -36,15 +36,12 @@ std::vector<FontSpec> specs() {
       {"arial",
        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", kDejaVu},
-       44, 1024},
+       44,
+       1024},
       // Credits lines use this one at size 28, so its pictures are large: a 100 pixel em
       // drawn at 28 stays sharp in any window, and a twice-size picture would be 48 MB.
-      {"uvn_dalat",
-       {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold},
-       100, 2048, false},
-      {"uvn_dalat2",
-       {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold},
-       48, 1024},
+      {"uvn_dalat", {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold}, 100, 2048, false},
+      {"uvn_dalat2", {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", kDejaVuBold}, 48, 1024},
   };
 }
 
@@ -54,7 +51,7 @@ struct Glyph {
   int advance = 0;
   std::vector<unsigned char> alpha;
   int cellW = 0, originX = 0;
-  int x = 0, y = 0;  // place in the picture
+  int x = 0, y = 0;       // place in the picture
   bool fallback = false;  // drawn from the fallback face
 };
 
@@ -80,8 +77,7 @@ bool renderGlyph(FT_Face face, std::uint32_t cp, Glyph& g) {
   g.h = static_cast<int>(bm.rows);
   g.advance = static_cast<int>(std::lround(face->glyph->advance.x / 64.0));
   g.alpha.assign(static_cast<std::size_t>(g.w) * g.h, 0);
-  for (int y = 0; y < g.h; ++y)
-    std::memcpy(&g.alpha[static_cast<std::size_t>(y) * g.w], bm.buffer + y * bm.pitch, g.w);
+  for (int y = 0; y < g.h; ++y) std::memcpy(&g.alpha[static_cast<std::size_t>(y) * g.w], bm.buffer + y * bm.pitch, g.w);
   return true;
 }
 
@@ -148,30 +144,30 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
   if (!savePng(canvas.surface(), dir + "/" + spec.name + ".png")) return false;
 
   if (spec.twice) {
-  // The twice-size picture: every cell at twice its place and size, each glyph rasterised
-  // afresh at twice the size on the same baseline, so the table serves both.
-  FT_Set_Pixel_Sizes(face, 0, spec.pixelSize * 2);
-  FT_Set_Pixel_Sizes(fallback, 0, spec.pixelSize * 2);
-  Canvas big(spec.atlasWidth * 2, atlasH * 2);
-  cairo_surface_flush(big.surface());
-  unsigned char* bd = cairo_image_surface_get_data(big.surface());
-  int bstride = cairo_image_surface_get_stride(big.surface());
-  for (const auto& g : glyphs) {
-    Glyph g2;
-    if (!renderGlyph(g.fallback ? fallback : face, g.cp, g2)) return false;
-    int cx0 = 2 * g.x, cy0 = 2 * g.y, cx1 = cx0 + 2 * g.cellW, cy1 = cy0 + 2 * cellH;
-    for (int gy = 0; gy < g2.h; ++gy)
-      for (int gx = 0; gx < g2.w; ++gx) {
-        unsigned a = g2.alpha[static_cast<std::size_t>(gy) * g2.w + gx];
-        int px = 2 * (g.x + g.originX) + g2.left + gx;
-        int py = 2 * (g.y + baseline) - g2.top + gy;
-        if (a == 0 || px < cx0 || py < cy0 || px >= cx1 || py >= cy1) continue;  // kept inside its cell
-        auto* p = reinterpret_cast<std::uint32_t*>(bd + py * bstride) + px;
-        *p = (a << 24) | (a << 16) | (a << 8) | a;
-      }
-  }
-  cairo_surface_mark_dirty(big.surface());
-  if (!savePng(big.surface(), dir + "/" + spec.name + "@2x.png")) return false;
+    // The twice-size picture: every cell at twice its place and size, each glyph rasterised
+    // afresh at twice the size on the same baseline, so the table serves both.
+    FT_Set_Pixel_Sizes(face, 0, spec.pixelSize * 2);
+    FT_Set_Pixel_Sizes(fallback, 0, spec.pixelSize * 2);
+    Canvas big(spec.atlasWidth * 2, atlasH * 2);
+    cairo_surface_flush(big.surface());
+    unsigned char* bd = cairo_image_surface_get_data(big.surface());
+    int bstride = cairo_image_surface_get_stride(big.surface());
+    for (const auto& g : glyphs) {
+      Glyph g2;
+      if (!renderGlyph(g.fallback ? fallback : face, g.cp, g2)) return false;
+      int cx0 = 2 * g.x, cy0 = 2 * g.y, cx1 = cx0 + 2 * g.cellW, cy1 = cy0 + 2 * cellH;
+      for (int gy = 0; gy < g2.h; ++gy)
+        for (int gx = 0; gx < g2.w; ++gx) {
+          unsigned a = g2.alpha[static_cast<std::size_t>(gy) * g2.w + gx];
+          int px = 2 * (g.x + g.originX) + g2.left + gx;
+          int py = 2 * (g.y + baseline) - g2.top + gy;
+          if (a == 0 || px < cx0 || py < cy0 || px >= cx1 || py >= cy1) continue;  // kept inside its cell
+          auto* p = reinterpret_cast<std::uint32_t*>(bd + py * bstride) + px;
+          *p = (a << 24) | (a << 16) | (a << 8) | a;
+        }
+    }
+    cairo_surface_mark_dirty(big.surface());
+    if (!savePng(big.surface(), dir + "/" + spec.name + "@2x.png")) return false;
   }
 
   nlohmann::ordered_json frames = nlohmann::ordered_json::array();
@@ -202,15 +198,18 @@ bool buildFont(const FontSpec& spec, const std::string& dir) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> done;
-  return runJob(argc, argv, [&](const Entry& e, const std::string& out) {
-    std::string name = stem(e.path);
-    if (std::find(done.begin(), done.end(), name) != done.end()) return true;  // table written with its picture
-    std::string dir = out.substr(0, out.find_last_of('/'));
-    for (const auto& spec : specs())
-      if (spec.name == name) {
-        done.push_back(name);
-        return buildFont(spec, dir);
-      }
-    return false;
-  }, false);
+  return runJob(
+      argc, argv,
+      [&](const Entry& e, const std::string& out) {
+        std::string name = stem(e.path);
+        if (std::find(done.begin(), done.end(), name) != done.end()) return true;  // table written with its picture
+        std::string dir = out.substr(0, out.find_last_of('/'));
+        for (const auto& spec : specs())
+          if (spec.name == name) {
+            done.push_back(name);
+            return buildFont(spec, dir);
+          }
+        return false;
+      },
+      false);
 }

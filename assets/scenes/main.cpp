@@ -178,7 +178,8 @@ void jelly(cairo_t* cr, Rng& rng, double x, double y, double r) {
   for (int i = 0; i < 6; ++i) {
     double tx = x - r * 0.7 + i * r * 0.28;
     cairo_move_to(cr, tx, y + r * 0.2);
-    cairo_curve_to(cr, tx + rng.range(-8, 8), y + r * 1.5, tx + rng.range(-10, 10), y + r * 2.5, tx + rng.range(-6, 6), y + r * 3.4);
+    cairo_curve_to(cr, tx + rng.range(-8, 8), y + r * 1.5, tx + rng.range(-10, 10), y + r * 2.5, tx + rng.range(-6, 6),
+                   y + r * 3.4);
   }
   cairo_set_source_rgba(cr, 0.85, 0.75, 1, 0.35);
   cairo_stroke(cr);
@@ -197,8 +198,10 @@ void sandCaustics(cairo_t* cr, Rng& rng, int w, double top, int h) {
     for (int i = 0; i <= 5; ++i) {
       double a = i * 2 * M_PI / 5 + rng.range(-0.3, 0.3);
       double px = x + std::cos(a) * r, py = y + std::sin(a) * r * 0.45;
-      if (i == 0) cairo_move_to(cr, px, py);
-      else cairo_line_to(cr, px, py);
+      if (i == 0)
+        cairo_move_to(cr, px, py);
+      else
+        cairo_line_to(cr, px, py);
     }
     cairo_stroke(cr);
   }
@@ -214,17 +217,21 @@ void background(cairo_t* cr, int n, int w, int h) {
   // Far layer, softened by the water in front of it.
   ridge(cr, rng, w, h * 0.78, h * 0.3, t.far, 1);
   if (t.feature == Feature::Kelp)
-    for (int i = 0; i < 16; ++i) kelp(cr, rng, spread(rng, i, 16, w), h, rng.range(h * 0.6, h * 0.95), hex(0x2f6a3a), 0.55);
+    for (int i = 0; i < 16; ++i)
+      kelp(cr, rng, spread(rng, i, 16, w), h, rng.range(h * 0.6, h * 0.95), hex(0x2f6a3a), 0.55);
   if (t.feature == Feature::Reef || t.feature == Feature::Dusk || t.feature == Feature::Lagoon)
     for (int i = 0; i < 14; ++i) {
       double x = spread(rng, i, 14, w), y = h * rng.range(0.62, 0.7);
       Rgb c = mix(coralColour(rng, t.feature), t.far, 0.5);
-      if (i % 3 == 0) fanCoral(cr, rng, x, y, rng.range(40, 70), c);
-      else branchCoral(cr, rng, x, y, rng.range(50, 90), c);
+      if (i % 3 == 0)
+        fanCoral(cr, rng, x, y, rng.range(40, 70), c);
+      else
+        branchCoral(cr, rng, x, y, rng.range(50, 90), c);
     }
   if (t.feature == Feature::Wreck) wreck(cr, w * 0.58, h * 0.66, 1.3, mix(t.near, hex(0x3a2a1a), 0.5));
   if (t.feature == Feature::Vents)
-    for (int i = 0; i < 4; ++i) vent(cr, rng, w * (0.12 + 0.26 * i) + rng.range(-40, 40), h * 0.74, rng.range(120, 200), hex(0x2a2228));
+    for (int i = 0; i < 4; ++i)
+      vent(cr, rng, w * (0.12 + 0.26 * i) + rng.range(-40, 40), h * 0.74, rng.range(120, 200), hex(0x2a2228));
   if (t.feature != Feature::Vents)
     for (int i = 0; i < 3; ++i)
       school(cr, rng, spread(rng, i, 3, w), h * rng.range(0.25, 0.5), rng.irange(8, 14), rng.range(5, 8),
@@ -235,11 +242,14 @@ void background(cairo_t* cr, int n, int w, int h) {
   // Near layer.
   ridge(cr, rng, w, h * 0.88, h * 0.2, t.near, 1.4);
   if (t.feature == Feature::Kelp)
-    for (int i = 0; i < 10; ++i) kelp(cr, rng, spread(rng, i, 10, w), h, rng.range(h * 0.5, h * 0.8), hex(0x3f8a3f), 0.85);
+    for (int i = 0; i < 10; ++i)
+      kelp(cr, rng, spread(rng, i, 10, w), h, rng.range(h * 0.5, h * 0.8), hex(0x3f8a3f), 0.85);
   if (t.feature == Feature::Sand || t.feature == Feature::Lagoon)
-    for (int i = 0; i < 26; ++i) seaweed(cr, rng, spread(rng, i, 26, w), h * 0.86, rng.range(40, 110), rng.range(6, 12), hex(0x4f9a4a));
+    for (int i = 0; i < 26; ++i)
+      seaweed(cr, rng, spread(rng, i, 26, w), h * 0.86, rng.range(40, 110), rng.range(6, 12), hex(0x4f9a4a));
   sandFloor(cr, rng, w, h * 0.86, h, t.sand, t.sandShade);
-  if (t.feature == Feature::Sand || t.feature == Feature::Lagoon || t.feature == Feature::Reef) sandCaustics(cr, rng, w, h * 0.87, h);
+  if (t.feature == Feature::Sand || t.feature == Feature::Lagoon || t.feature == Feature::Reef)
+    sandCaustics(cr, rng, w, h * 0.87, h);
   specks(cr, rng, w, h, 160, t.feature == Feature::Deep ? 0.5 : 0.3);
   bubblesSoft(cr, rng, w, static_cast<int>(h * 0.8), 14);
   // Darker at the bottom corners, so the play area reads as deep water.
@@ -258,37 +268,39 @@ void foreground(cairo_t* cr, int n, int w, int h) {
   double floorTop = h * 0.62;
   // Rocks and corals standing on the floor, behind its front edge.
   for (int i = 0; i < 9; ++i)
-    rock(cr, rng, spread(rng, i, 9, w), floorTop + rng.range(10, 30), rng.range(40, 90), rng.range(30, 55), mix(t.near, hex(0x555566), 0.4));
+    rock(cr, rng, spread(rng, i, 9, w), floorTop + rng.range(10, 30), rng.range(40, 90), rng.range(30, 55),
+         mix(t.near, hex(0x555566), 0.4));
   for (int i = 0; i < 16; ++i) {
     double x = spread(rng, i, 16, w), y = floorTop + rng.range(10, 30);
     switch (t.feature) {
-      case Feature::Kelp:
-        seaweed(cr, rng, x, y, rng.range(70, 140), rng.range(10, 16), hex(0x3f7a32));
-        break;
-      case Feature::Vents:
-        rock(cr, rng, x, y, rng.range(20, 40), rng.range(20, 40), hex(0x2a2226));
-        break;
+      case Feature::Kelp: seaweed(cr, rng, x, y, rng.range(70, 140), rng.range(10, 16), hex(0x3f7a32)); break;
+      case Feature::Vents: rock(cr, rng, x, y, rng.range(20, 40), rng.range(20, 40), hex(0x2a2226)); break;
       case Feature::Sand:
-      case Feature::Lagoon:
-        seaweed(cr, rng, x, y, rng.range(50, 110), rng.range(7, 12), hex(0x5aa84a));
-        break;
+      case Feature::Lagoon: seaweed(cr, rng, x, y, rng.range(50, 110), rng.range(7, 12), hex(0x5aa84a)); break;
       default: {
         Rgb c = coralColour(rng, t.feature);
         int k = i % 4;
-        if (k == 0) branchCoral(cr, rng, x, y, rng.range(60, 100), c);
-        else if (k == 1) fanCoral(cr, rng, x, y, rng.range(45, 75), c);
-        else if (k == 2) brainCoral(cr, rng, x, y, rng.range(25, 45), c);
-        else anemone(cr, rng, x, y, rng.range(22, 36), c);
+        if (k == 0)
+          branchCoral(cr, rng, x, y, rng.range(60, 100), c);
+        else if (k == 1)
+          fanCoral(cr, rng, x, y, rng.range(45, 75), c);
+        else if (k == 2)
+          brainCoral(cr, rng, x, y, rng.range(25, 45), c);
+        else
+          anemone(cr, rng, x, y, rng.range(22, 36), c);
       }
     }
   }
   sandFloor(cr, rng, w, floorTop + 40, h, t.sand, t.sandShade);
   for (int i = 0; i < 8; ++i) {
     double x = rng.range(20, w - 20), y = rng.range(floorTop + 70, h - 20);
-    if (i % 2) starfish(cr, x, y, rng.range(10, 16), rng.range(0, 1), hex(i % 4 == 1 ? 0xff7043 : 0xffb74d));
-    else shell(cr, x, y, rng.range(7, 12), hex(0xffe0c0));
+    if (i % 2)
+      starfish(cr, x, y, rng.range(10, 16), rng.range(0, 1), hex(i % 4 == 1 ? 0xff7043 : 0xffb74d));
+    else
+      shell(cr, x, y, rng.range(7, 12), hex(0xffe0c0));
   }
-  for (int i = 0; i < 10; ++i) seaweed(cr, rng, spread(rng, i, 10, w), h + 5, rng.range(40, 90), rng.range(8, 14), hex(0x2f7a3a));
+  for (int i = 0; i < 10; ++i)
+    seaweed(cr, rng, spread(rng, i, 10, w), h + 5, rng.range(40, 90), rng.range(8, 14), hex(0x2f7a3a));
 }
 
 void menuBackground(cairo_t* cr, int w, int h) {
@@ -298,7 +310,8 @@ void menuBackground(cairo_t* cr, int w, int h) {
   lightShafts(cr, rng, w, h, 7, 0.14);
   ridge(cr, rng, w, h * 0.8, h * 0.32, hex(0x4aa0cc), 1);
   for (int i = 0; i < 10; ++i)
-    branchCoral(cr, rng, spread(rng, i, 10, w), h * rng.range(0.64, 0.7), rng.range(40, 70), mix(coralColour(rng, Feature::Reef), hex(0x4aa0cc), 0.55));
+    branchCoral(cr, rng, spread(rng, i, 10, w), h * rng.range(0.64, 0.7), rng.range(40, 70),
+                mix(coralColour(rng, Feature::Reef), hex(0x4aa0cc), 0.55));
   haze(cr, w, h, hex(0x3aa0d0), 0.2);
   specks(cr, rng, w, h, 100, 0.35);
   bubblesSoft(cr, rng, w, h, 12);
@@ -308,24 +321,33 @@ void menuCoral(cairo_t* cr, int w, int h, int layer) {
   Rng rng(400 + layer);
   double base = h;
   if (layer == 2) {
-    for (int i = 0; i < 7; ++i) rock(cr, rng, spread(rng, i, 7, w), base - rng.range(10, 40), rng.range(50, 90), rng.range(40, 70), hex(0x5a7a8a));
+    for (int i = 0; i < 7; ++i)
+      rock(cr, rng, spread(rng, i, 7, w), base - rng.range(10, 40), rng.range(50, 90), rng.range(40, 70),
+           hex(0x5a7a8a));
     for (int i = 0; i < 14; ++i) {
       double x = spread(rng, i, 14, w);
       Rgb c = coralColour(rng, Feature::Reef);
-      if (i % 3 == 0) fanCoral(cr, rng, x, base - rng.range(20, 50), rng.range(50, 80), c);
-      else if (i % 3 == 1) branchCoral(cr, rng, x, base - rng.range(10, 40), rng.range(80, 120), c);
-      else seaweed(cr, rng, x, base, rng.range(90, 170), rng.range(10, 16), hex(0x3f9a4a));
+      if (i % 3 == 0)
+        fanCoral(cr, rng, x, base - rng.range(20, 50), rng.range(50, 80), c);
+      else if (i % 3 == 1)
+        branchCoral(cr, rng, x, base - rng.range(10, 40), rng.range(80, 120), c);
+      else
+        seaweed(cr, rng, x, base, rng.range(90, 170), rng.range(10, 16), hex(0x3f9a4a));
     }
   } else {
     for (int i = 0; i < 12; ++i) {
       double x = i < 6 ? rng.range(0, 220) : rng.range(580, w);
       Rgb c = coralColour(rng, Feature::Reef);
-      if (i % 4 == 0) brainCoral(cr, rng, x, base - 10, rng.range(30, 50), c);
-      else if (i % 4 == 1) anemone(cr, rng, x, base - 20, rng.range(26, 40), c);
-      else seaweed(cr, rng, x, base, rng.range(60, 130), rng.range(10, 16), hex(0x2f8a3a));
+      if (i % 4 == 0)
+        brainCoral(cr, rng, x, base - 10, rng.range(30, 50), c);
+      else if (i % 4 == 1)
+        anemone(cr, rng, x, base - 20, rng.range(26, 40), c);
+      else
+        seaweed(cr, rng, x, base, rng.range(60, 130), rng.range(10, 16), hex(0x2f8a3a));
     }
     sandFloor(cr, rng, w, base - 28, h, hex(0xf0dca0), hex(0xb89a60));
-    for (int i = 0; i < 5; ++i) starfish(cr, rng.range(30, w - 30), base - rng.range(5, 18), rng.range(9, 14), rng.range(0, 1), hex(0xff8a50));
+    for (int i = 0; i < 5; ++i)
+      starfish(cr, rng.range(30, w - 30), base - rng.range(5, 18), rng.range(9, 14), rng.range(0, 1), hex(0xff8a50));
   }
 }
 
@@ -364,7 +386,8 @@ void creditsFrame(cairo_t* cr, int w, int h) {
     double x = i < 3 ? rng.range(10, 110) : rng.range(690, 790);
     branchCoral(cr, rng, x, h, rng.range(70, 120), coralColour(rng, Feature::Reef));
   }
-  for (int i = 0; i < 4; ++i) seaweed(cr, rng, i < 2 ? rng.range(0, 120) : rng.range(680, 800), h, rng.range(120, 200), 14, hex(0x3f9a4a));
+  for (int i = 0; i < 4; ++i)
+    seaweed(cr, rng, i < 2 ? rng.range(0, 120) : rng.range(680, 800), h, rng.range(120, 200), 14, hex(0x3f9a4a));
   bubblesSoft(cr, rng, w, 100, 10);
 }
 
@@ -408,9 +431,12 @@ void levelMap(cairo_t* cr, int w, int h) {
     for (const auto& p : kPlaces) clear = clear && std::hypot(p[0] - x, p[1] - y) > 45;
     if (!clear) continue;
     Rgb c = coralColour(rng, Feature::Reef);
-    if (i % 3 == 0) brainCoral(cr, rng, x, y, rng.range(14, 22), c);
-    else if (i % 3 == 1) branchCoral(cr, rng, x, y, rng.range(26, 40), c);
-    else starfish(cr, x, y, rng.range(8, 12), rng.range(0, 1), hex(0xff8a50));
+    if (i % 3 == 0)
+      brainCoral(cr, rng, x, y, rng.range(14, 22), c);
+    else if (i % 3 == 1)
+      branchCoral(cr, rng, x, y, rng.range(26, 40), c);
+    else
+      starfish(cr, x, y, rng.range(8, 12), rng.range(0, 1), hex(0xff8a50));
   }
   // Compass rose in the lower left corner.
   cairo_save(cr);
@@ -539,20 +565,30 @@ int main(int argc, char** argv) {
     Canvas c(e.width, e.height);
     std::vector<int> n;
     bool jpeg = endsWith(e.path, ".jpg");
-    if (matchNumbers(e.path, "images/bg#.jpg", &n)) background(c.cr(), n[0], e.width, e.height);
-    else if (matchNumbers(e.path, "images/bgbottom#.png", &n)) foreground(c.cr(), n[0], e.width, e.height);
-    else if (e.path == "images/bgmain1.jpg") menuBackground(c.cr(), e.width, e.height);
-    else if (e.path == "images/bgmain2.png") menuCoral(c.cr(), e.width, e.height, 2);
-    else if (e.path == "images/bgmain3.png") menuCoral(c.cr(), e.width, e.height, 3);
-    else if (e.path == "images/bgcredit1.png") creditsBack(c.cr(), e.width, e.height);
-    else if (e.path == "images/bgcredit2.png") creditsFrame(c.cr(), e.width, e.height);
-    else if (e.path == "images/img_map.jpg") levelMap(c.cr(), e.width, e.height);
+    if (matchNumbers(e.path, "images/bg#.jpg", &n))
+      background(c.cr(), n[0], e.width, e.height);
+    else if (matchNumbers(e.path, "images/bgbottom#.png", &n))
+      foreground(c.cr(), n[0], e.width, e.height);
+    else if (e.path == "images/bgmain1.jpg")
+      menuBackground(c.cr(), e.width, e.height);
+    else if (e.path == "images/bgmain2.png")
+      menuCoral(c.cr(), e.width, e.height, 2);
+    else if (e.path == "images/bgmain3.png")
+      menuCoral(c.cr(), e.width, e.height, 3);
+    else if (e.path == "images/bgcredit1.png")
+      creditsBack(c.cr(), e.width, e.height);
+    else if (e.path == "images/bgcredit2.png")
+      creditsFrame(c.cr(), e.width, e.height);
+    else if (e.path == "images/img_map.jpg")
+      levelMap(c.cr(), e.width, e.height);
     else if (matchNumbers(e.path, "images/img_map_fish#.png", &n) && n[0] >= 1 && n[0] <= 6)
       badgeFish(c.cr(), e.width, e.height, kMapFishType[n[0]], false);
     else if (matchNumbers(e.path, "images/img_map_fish#_dis.png", &n) && n[0] >= 1 && n[0] <= 6)
       badgeFish(c.cr(), e.width, e.height, kMapFishType[n[0]], true);
-    else if (matchNumbers(e.path, "images/img_point#.png", &n)) point(c.cr(), e.width, n[0]);
-    else return false;
+    else if (matchNumbers(e.path, "images/img_point#.png", &n))
+      point(c.cr(), e.width, n[0]);
+    else
+      return false;
     return jpeg ? saveJpeg(c.surface(), out) : savePng(c.surface(), out);
   });
 }

@@ -62,8 +62,10 @@ void caustics(cairo_t* cr, Rng& rng, int w, int h, double alpha) {
     cairo_new_path(cr);
     for (int x = 0; x <= w; x += 8) {
       double y = y0 + 6 * wb.at(x);
-      if (x == 0) cairo_move_to(cr, x, y);
-      else cairo_line_to(cr, x, y);
+      if (x == 0)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
     }
     cairo_set_source_rgba(cr, 1, 1, 1, alpha * (1 - row / 10.0));
     cairo_stroke(cr);
@@ -106,8 +108,10 @@ void rock(cairo_t* cr, Rng& rng, double x, double y, double rx, double ry, Rgb c
     double a = M_PI + M_PI * i / n;
     double k = rng.range(0.85, 1.12);
     double px = x + std::cos(a) * rx * k, py = y + std::sin(a) * ry * k;
-    if (i == 0) cairo_move_to(cr, px, y);
-    else cairo_line_to(cr, px, py);
+    if (i == 0)
+      cairo_move_to(cr, px, y);
+    else
+      cairo_line_to(cr, px, py);
   }
   cairo_line_to(cr, x + rx, y + ry * 0.15);
   cairo_line_to(cr, x - rx, y + ry * 0.15);
@@ -148,8 +152,8 @@ void branch(cairo_t* cr, Rng& rng, double x, double y, double angle, double len,
 void branchCoral(cairo_t* cr, Rng& rng, double x, double y, double size, Rgb colour) {
   int stems = rng.irange(2, 4);
   for (int i = 0; i < stems; ++i)
-    branch(cr, rng, x + rng.range(-size * 0.1, size * 0.1), y, -M_PI / 2 + rng.range(-0.5, 0.5), size * 0.4,
-           size * 0.1, 0, colour);
+    branch(cr, rng, x + rng.range(-size * 0.1, size * 0.1), y, -M_PI / 2 + rng.range(-0.5, 0.5), size * 0.4, size * 0.1,
+           0, colour);
 }
 
 void fanCoral(cairo_t* cr, Rng& rng, double x, double y, double size, Rgb colour) {
@@ -293,8 +297,10 @@ void starfish(cairo_t* cr, double x, double y, double r, double angle, Rgb colou
   for (int i = 0; i < 10; ++i) {
     double a = angle + i * M_PI / 5 - M_PI / 2;
     double rr = i % 2 ? r * 0.42 : r;
-    if (i == 0) cairo_move_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr * 0.6);
-    else cairo_line_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr * 0.6);
+    if (i == 0)
+      cairo_move_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr * 0.6);
+    else
+      cairo_line_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr * 0.6);
   }
   cairo_close_path(cr);
   setRgb(cr, colour);

@@ -78,7 +78,8 @@ bool mp3Stats(const std::string& path, double* seconds, double* peak, int* rate)
     pos += n;
     // One call decodes at most one frame: drain what the decoder holds before feeding more.
     while (got >= 0) {
-      for (int i = 0; i < got; ++i) p = std::max({p, std::abs(static_cast<int>(l[i])), std::abs(static_cast<int>(r[i]))});
+      for (int i = 0; i < got; ++i)
+        p = std::max({p, std::abs(static_cast<int>(l[i])), std::abs(static_cast<int>(r[i]))});
       samples += got;
       got = hip_decode1_headers(hip, nullptr, 0, l.data(), r.data(), &info);
       if (got == 0) break;
@@ -97,7 +98,8 @@ bool mp3Stats(const std::string& path, double* seconds, double* peak, int* rate)
 struct Screen {
   std::string res;
   Canvas canvas{800, 480};
-  void put(const std::string& name, double cx, double cy, double scale = 1, double alpha = 1, double w = 0, double h = 0) {
+  void put(const std::string& name, double cx, double cy, double scale = 1, double alpha = 1, double w = 0,
+           double h = 0) {
     cairo_surface_t* img = loadImage(res + "/images/" + name);
     if (!img) return;
     double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
@@ -210,12 +212,18 @@ int main(int argc, char** argv) {
   bool mock = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i];
-    if (k == "--resources") res = argv[i + 1];
-    else if (k == "--manifest") manifestFile = argv[i + 1];
-    else if (k == "--out") out = argv[i + 1];
-    else if (k == "--filter") filter = argv[i + 1];
-    else if (k == "--cell") cell = std::atoi(argv[i + 1]);
-    else if (k == "--mock") mock = std::string(argv[i + 1]) == "1";
+    if (k == "--resources")
+      res = argv[i + 1];
+    else if (k == "--manifest")
+      manifestFile = argv[i + 1];
+    else if (k == "--out")
+      out = argv[i + 1];
+    else if (k == "--filter")
+      filter = argv[i + 1];
+    else if (k == "--cell")
+      cell = std::atoi(argv[i + 1]);
+    else if (k == "--mock")
+      mock = std::string(argv[i + 1]) == "1";
   }
   std::string error;
   auto entries = loadManifest(manifestFile, &error);
@@ -279,8 +287,8 @@ int main(int argc, char** argv) {
       std::cout << e.path << "  unreadable\n";
       continue;
     }
-    std::printf("%-28s %7.2f s  peak %5.1f dBFS  %d Hz\n", e.path.c_str(), sec, peak > 0 ? 20 * std::log10(peak) : -99.0,
-                rate);
+    std::printf("%-28s %7.2f s  peak %5.1f dBFS  %d Hz\n", e.path.c_str(), sec,
+                peak > 0 ? 20 * std::log10(peak) : -99.0, rate);
   }
   return 0;
 }

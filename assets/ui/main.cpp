@@ -11,8 +11,8 @@ using namespace assetgen;
 
 namespace {
 
-const std::string kRounded = findFont({"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
-                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+const std::string kRounded = findFont(
+    {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
 const std::string kSansBold = findFont({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
 
 // ---------------------------------------------------------------- words per language
@@ -182,8 +182,10 @@ void icon(cairo_t* cr, const std::string& name) {
     cairo_rectangle(cr, 12, 8, 24, 24);
     for (int i = 0; i < 10; ++i) {
       double a = -M_PI / 2 + i * M_PI / 5, r = i % 2 ? 7 : 16;
-      if (i == 0) cairo_move_to(cr, r * std::cos(a), -32 + r * std::sin(a));
-      else cairo_line_to(cr, r * std::cos(a), -32 + r * std::sin(a));
+      if (i == 0)
+        cairo_move_to(cr, r * std::cos(a), -32 + r * std::sin(a));
+      else
+        cairo_line_to(cr, r * std::cos(a), -32 + r * std::sin(a));
     }
     cairo_close_path(cr);
   } else if (name == "btncredit") {
@@ -210,7 +212,9 @@ void icon(cairo_t* cr, const std::string& name) {
 
 void iconButton(cairo_t* cr, int size, const std::string& name, bool pressed) {
   double c = size / 2.0, r = size / 2.0 - 3;
-  Rgb base = name == "btnclose" ? hex(0xe5483a) : name == "btnplay" || name == "btnnext" ? hex(0x3fbf3f) : hex(0x1fa2e8);
+  Rgb base = name == "btnclose"                       ? hex(0xe5483a)
+             : name == "btnplay" || name == "btnnext" ? hex(0x3fbf3f)
+                                                      : hex(0x1fa2e8);
   double dy = pressed ? 1.5 : 0;
   if (!pressed) {
     cairo_arc(cr, c, c + 2, r, 0, 2 * M_PI);
@@ -267,8 +271,10 @@ void iconButton(cairo_t* cr, int size, const std::string& name, bool pressed) {
       cairo_line_to(cr, 27, -16);
       cairo_move_to(cr, -27, 16);
       cairo_line_to(cr, 27, 16);
-      if (pass == 0) setRgb(cr, darken(base, 0.6));
-      else cairo_set_source_rgb(cr, 1, 1, 1);
+      if (pass == 0)
+        setRgb(cr, darken(base, 0.6));
+      else
+        cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_set_line_width(cr, pass == 0 ? 13 : 7);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_stroke(cr);
@@ -478,8 +484,10 @@ void starShape(cairo_t* cr, double cx, double cy, double r, double inner) {
   cairo_new_path(cr);
   for (int i = 0; i < 10; ++i) {
     double a = -M_PI / 2 + i * M_PI / 5, rr = i % 2 ? r * inner : r;
-    if (i == 0) cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
-    else cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    if (i == 0)
+      cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    else
+      cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
   }
   cairo_close_path(cr);
 }
@@ -679,8 +687,10 @@ void bomb(cairo_t* cr, int w, int frame) {
   cairo_new_path(cr);
   for (int i = 0; i < 16; ++i) {
     double a = i * M_PI / 8, rr = r * (i % 2 ? 0.7 : 1.0) * rng.range(0.9, 1.05);
-    if (i == 0) cairo_move_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
-    else cairo_line_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
+    if (i == 0)
+      cairo_move_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
+    else
+      cairo_line_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
   }
   cairo_close_path(cr);
   cairo_fill(cr);
@@ -960,15 +970,17 @@ bool produce(const Entry& e, const std::string& out) {
     auto it = words().find(base);
     if (it == words().end()) return false;
     std::string text = lang == "vn" ? it->second.vn : it->second.en;
-    if (base == "titlegame") gameTitle(cr, e.width, e.height, text);
+    if (base == "titlegame")
+      gameTitle(cr, e.width, e.height, text);
     else if (base == "txtmusic" || base == "txtsound" || base == "txtspeed")
       titleText(cr, e.width, e.height, text, {1, 1, 1}, hex(0xd8f2ff), hex(0x0b3a74), Align::Left);
-    else titleText(cr, e.width, e.height, text, hex(0xffffff), hex(0xfff0b0), hex(0x8a3a00), Align::Center);
+    else
+      titleText(cr, e.width, e.height, text, hex(0xffffff), hex(0xfff0b0), hex(0x8a3a00), Align::Center);
   } else if (name == "txttaptostart") {
     titleText(cr, e.width, e.height, "TAP TO START", hex(0xffffff), hex(0xffe27a), hex(0x0b3a74), Align::Center);
   } else if (name == "txten" || name == "txtvi") {
-    titleText(cr, e.width, e.height, name == "txten" ? "English" : "Tiếng Việt", {1, 1, 1}, hex(0xd8f2ff), hex(0x0b3a74),
-              Align::Left);
+    titleText(cr, e.width, e.height, name == "txten" ? "English" : "Tiếng Việt", {1, 1, 1}, hex(0xd8f2ff),
+              hex(0x0b3a74), Align::Left);
   } else if (matchNumbers(name, "char_#", &n)) {
     charImage(cr, e.width, e.height, n[0]);
   } else if (matchNumbers(name, "img_soap#", &n)) {
@@ -977,11 +989,16 @@ bool produce(const Entry& e, const std::string& out) {
     bomb(cr, e.width, n[0]);
   } else if (matchNumbers(name, "icon_#", &n) && n[0] == e.width && e.width == e.height) {
     desktopIcon(cr, e.width);
-  } else if (name == "img_popup") popupPanel(cr, e.width, e.height);
-  else if (name == "img_popuptitle") titlePlate(cr, e.width, e.height);
-  else if (name == "bg_menu") topBar(cr, e.width, e.height);
-  else if (name == "bar_menu") growthBar(cr, e.width, e.height);
-  else if (name == "mask_bar" || name == "mask_bar_option") barMask(cr, e.width, e.height);
+  } else if (name == "img_popup")
+    popupPanel(cr, e.width, e.height);
+  else if (name == "img_popuptitle")
+    titlePlate(cr, e.width, e.height);
+  else if (name == "bg_menu")
+    topBar(cr, e.width, e.height);
+  else if (name == "bar_menu")
+    growthBar(cr, e.width, e.height);
+  else if (name == "mask_bar" || name == "mask_bar_option")
+    barMask(cr, e.width, e.height);
   else if (name == "bar_limit") {
     roundedRect(cr, 0.5, 0.5, e.width - 1, e.height - 1, 2);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -989,21 +1006,36 @@ bool produce(const Entry& e, const std::string& out) {
     cairo_set_source_rgb(cr, 0.7, 0.1, 0.1);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-  } else if (name == "img_star") star(cr, e.width, e.height);
-  else if (name == "img_1up") oneUp(cr, e.width, e.height);
-  else if (name == "img_warning") warningSign(cr, e.width, e.height);
-  else if (name == "notice") noticeBoard(cr, e.width, e.height);
-  else if (name == "img_botnuoc1") bubble(cr, e.width / 2.0, e.height / 2.0, e.width / 2.0 - 1, 1);
-  else if (name == "joystickDial") dial(cr, e.width);
-  else if (name == "joystickInner") knob(cr, e.width);
-  else if (name == "cursor") cursorArrow(cr, e.width, e.height);
-  else if (name == "round") ring(cr, e.width);
-  else if (name == "radio1" || name == "radio2") radio(cr, e.width, name == "radio2");
-  else if (name == "bar_option1" || name == "bar_option2") sliderBar(cr, e.width, e.height, name == "bar_option1");
-  else if (name == "fish_option" || name == "fish_option_dis") fishKnob(cr, e.width, e.height, name == "fish_option_dis");
-  else if (name == "btncheck" || name == "btnuncheck") checkBox(cr, e.width, name == "btncheck");
-  else if (name == "appicon192" || name == "appicon512") appIcon(cr, e.width);
-  else return false;
+  } else if (name == "img_star")
+    star(cr, e.width, e.height);
+  else if (name == "img_1up")
+    oneUp(cr, e.width, e.height);
+  else if (name == "img_warning")
+    warningSign(cr, e.width, e.height);
+  else if (name == "notice")
+    noticeBoard(cr, e.width, e.height);
+  else if (name == "img_botnuoc1")
+    bubble(cr, e.width / 2.0, e.height / 2.0, e.width / 2.0 - 1, 1);
+  else if (name == "joystickDial")
+    dial(cr, e.width);
+  else if (name == "joystickInner")
+    knob(cr, e.width);
+  else if (name == "cursor")
+    cursorArrow(cr, e.width, e.height);
+  else if (name == "round")
+    ring(cr, e.width);
+  else if (name == "radio1" || name == "radio2")
+    radio(cr, e.width, name == "radio2");
+  else if (name == "bar_option1" || name == "bar_option2")
+    sliderBar(cr, e.width, e.height, name == "bar_option1");
+  else if (name == "fish_option" || name == "fish_option_dis")
+    fishKnob(cr, e.width, e.height, name == "fish_option_dis");
+  else if (name == "btncheck" || name == "btnuncheck")
+    checkBox(cr, e.width, name == "btncheck");
+  else if (name == "appicon192" || name == "appicon512")
+    appIcon(cr, e.width);
+  else
+    return false;
   return savePng(c.surface(), out);
 }
 

@@ -7,9 +7,7 @@
 
 namespace engine {
 
-bool isAdKind(const std::string& type) {
-  return type == "banner" || type == "interstitial" || type == "rewardedVideo";
-}
+bool isAdKind(const std::string& type) { return type == "banner" || type == "interstitial" || type == "rewardedVideo"; }
 
 namespace {
 
@@ -62,8 +60,10 @@ std::shared_ptr<AdNetwork> AdNetworks::network(const std::string& name) {
 }
 
 void AdNetworks::setNetwork(const std::string& name, std::shared_ptr<AdNetwork> net) {
-  if (net) nets_[name] = std::move(net);
-  else nets_.erase(name);
+  if (net)
+    nets_[name] = std::move(net);
+  else
+    nets_.erase(name);
 }
 
 void AdNetworks::schedule(double ms, std::function<void()> fn) {

@@ -42,9 +42,9 @@ struct AdShowOptions {
 class AdNetwork {
  public:
   virtual ~AdNetwork() = default;
-  virtual std::string name() const = 0;   // "admob", "chartboost"...
-  virtual std::string kind() const = 0;   // "missing", "house"
-  virtual bool isPresent() const = 0;     // false: absent on this build
+  virtual std::string name() const = 0;  // "admob", "chartboost"...
+  virtual std::string kind() const = 0;  // "missing", "house"
+  virtual bool isPresent() const = 0;    // false: absent on this build
   virtual void init(AdListener listener, const AdInitOptions& options) = 0;
   virtual void load(const std::string& type, const std::string& unitId = "") = 0;
   virtual bool isLoaded(const std::string& type) const = 0;

@@ -74,7 +74,7 @@ class HouseAdNetwork : public AdNetwork, public std::enable_shared_from_this<Hou
       return true;
     }
     if (panel_) return false;  // one full-screen ad at a time
-    loaded_.erase(type);      // a full-screen ad is used up by showing it
+    loaded_.erase(type);       // a full-screen ad is used up by showing it
     showPanel(type);
     return true;
   }
@@ -194,8 +194,8 @@ class HouseAdNetwork : public AdNetwork, public std::enable_shared_from_this<Hou
     keyId_ = rt().input().addKeyListener([weak](const KeyEvent& e) {
       auto self = weak.lock();
       if (!self || !self->panel_) return false;
-      if (e.phase == KeyPhase::Up && (e.keyName == "back" || e.keyName == "center" || e.keyName == "buttonA" ||
-                              e.keyName == "buttonB")) {
+      if (e.phase == KeyPhase::Up &&
+          (e.keyName == "back" || e.keyName == "center" || e.keyName == "buttonA" || e.keyName == "buttonB")) {
         rt().defer([weak] {
           if (auto s = weak.lock()) s->closePanel();
         });

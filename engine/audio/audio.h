@@ -136,7 +136,7 @@ class Audio {
   bool mixerOpen_ = false, sdlAudioInit_ = false, shutDown_ = false;
   double master_ = 1, lastNow_ = 0;
   bool haveNow_ = false;
-  Channel channels_[kChannels + 1];  // index 0 unused
+  Channel channels_[kChannels + 1];                       // index 0 unused
   std::map<std::string, std::shared_ptr<Sound>> sounds_;  // by path
   std::vector<std::pair<std::function<void(const AudioCompletion&)>, AudioCompletion>> pending_;
 };

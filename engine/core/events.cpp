@@ -30,8 +30,7 @@ bool EventBus::dispatch(const Event& ev) {
 }
 
 std::size_t EventBus::listenerCount(const std::string& name) const {
-  return std::count_if(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return !e.dead && e.name == name; });
+  return std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return !e.dead && e.name == name; });
 }
 
 void EventBus::clear() {

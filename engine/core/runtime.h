@@ -87,7 +87,9 @@ class Runtime {
 
   // Requests in flight (HTTP): while any is, the headless clock keeps to real time.
   void ioBegin() { ++io_; }
-  void ioEnd() { if (io_ > 0) --io_; }
+  void ioEnd() {
+    if (io_ > 0) --io_;
+  }
   int ioInFlight() const { return io_; }
 
   bool headless() const { return headless_; }

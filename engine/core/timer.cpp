@@ -19,8 +19,7 @@ void Timer::resume() {
 
 void Timer::cancel() { cancelled_ = true; }
 
-std::shared_ptr<Timer> TimerManager::performWithDelay(double ms, std::function<void(int)> fn,
-                                                      int iterations) {
+std::shared_ptr<Timer> TimerManager::performWithDelay(double ms, std::function<void(int)> fn, int iterations) {
   auto t = std::make_shared<Timer>();
   t->delay_ = std::max(0.0, ms);
   t->iterations_ = iterations <= 0 ? 0 : iterations;

@@ -15,7 +15,7 @@ class Timer {
   void cancel();
   bool isActive() const { return !cancelled_ && !done_; }  // not cancelled, not finished
   bool isPaused() const { return paused_; }
-  int count() const { return count_; }  // times fired so far
+  int count() const { return count_; }            // times fired so far
   int iterations() const { return iterations_; }  // 0: endless
 
  private:
@@ -29,8 +29,7 @@ class Timer {
 class TimerManager {
  public:
   // iterations 0 or -1: endless. The callback gets how many times it has fired (1, 2, ...).
-  std::shared_ptr<Timer> performWithDelay(double ms, std::function<void(int count)> fn,
-                                          int iterations = 1);
+  std::shared_ptr<Timer> performWithDelay(double ms, std::function<void(int count)> fn, int iterations = 1);
   void update(double now);  // called once a tick by the runtime
   void pauseAll();
   void resumeAll();

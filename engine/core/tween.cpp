@@ -42,9 +42,7 @@ void Tween::resume() {
   paused_ = false;
 }
 
-void Tween::cancel() {
-  cancelled_ = true;
-}
+void Tween::cancel() { cancelled_ = true; }
 
 namespace {
 std::optional<double>* propsArray(TweenProps& p, int i) {
@@ -62,8 +60,7 @@ std::optional<double>* propsArray(TweenProps& p, int i) {
 constexpr int kProps = 7;
 }  // namespace
 
-std::shared_ptr<Tween> TweenManager::to(std::shared_ptr<DisplayObject> obj, TweenProps props,
-                                        TweenOptions opts) {
+std::shared_ptr<Tween> TweenManager::to(std::shared_ptr<DisplayObject> obj, TweenProps props, TweenOptions opts) {
   auto t = std::make_shared<Tween>();
   t->target_ = obj;
   t->hasTarget_ = true;
@@ -78,8 +75,7 @@ std::shared_ptr<Tween> TweenManager::to(std::shared_ptr<DisplayObject> obj, Twee
   return t;
 }
 
-std::shared_ptr<Tween> TweenManager::from(std::shared_ptr<DisplayObject> obj, TweenProps props,
-                                          TweenOptions opts) {
+std::shared_ptr<Tween> TweenManager::from(std::shared_ptr<DisplayObject> obj, TweenProps props, TweenOptions opts) {
   if (!obj) return to(obj, props, std::move(opts));
   // Jump to the given values now and tween back to the current ones.
   TweenProps back;
@@ -187,9 +183,15 @@ static void forTag(std::vector<std::shared_ptr<Tween>>& a, std::vector<std::shar
     if (t->tag() == tag) f(*t);
 }
 
-void TweenManager::cancelTag(const std::string& tag) { forTag(tweens_, added_, tag, [](Tween& t) { t.cancel(); }); }
-void TweenManager::pauseTag(const std::string& tag) { forTag(tweens_, added_, tag, [](Tween& t) { t.pause(); }); }
-void TweenManager::resumeTag(const std::string& tag) { forTag(tweens_, added_, tag, [](Tween& t) { t.resume(); }); }
+void TweenManager::cancelTag(const std::string& tag) {
+  forTag(tweens_, added_, tag, [](Tween& t) { t.cancel(); });
+}
+void TweenManager::pauseTag(const std::string& tag) {
+  forTag(tweens_, added_, tag, [](Tween& t) { t.pause(); });
+}
+void TweenManager::resumeTag(const std::string& tag) {
+  forTag(tweens_, added_, tag, [](Tween& t) { t.resume(); });
+}
 
 void TweenManager::cancelFor(const DisplayObject* obj) {
   auto f = [obj](std::vector<std::shared_ptr<Tween>>& v) {

@@ -62,8 +62,7 @@ class TweenManager {
   std::shared_ptr<Tween> to(std::shared_ptr<DisplayObject> obj, TweenProps props, TweenOptions opts);
   // From the current values to the given ones is `to`; `from` goes from the given values to the current.
   std::shared_ptr<Tween> from(std::shared_ptr<DisplayObject> obj, TweenProps props, TweenOptions opts);
-  std::shared_ptr<Tween> value(double from, double to, TweenOptions opts,
-                               std::function<void(double)> onValue);
+  std::shared_ptr<Tween> value(double from, double to, TweenOptions opts, std::function<void(double)> onValue);
   void cancelTag(const std::string& tag);
   void pauseTag(const std::string& tag);
   void resumeTag(const std::string& tag);

@@ -16,9 +16,7 @@ struct Bounds {
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   double width() const { return xMax - xMin; }
   double height() const { return yMax - yMin; }
-  bool contains(double px, double py) const {
-    return px >= xMin && px <= xMax && py >= yMin && py <= yMax;
-  }
+  bool contains(double px, double py) const { return px >= xMin && px <= xMax && py >= yMin && py <= yMax; }
 };
 
 // Colour channels 0..1.

@@ -136,12 +136,12 @@ class MainScene : public Scene {
     auto open = Button::create(v, {.defaultFile = "images/button.png",
                                    .overFile = "images/button_over.png",
                                    .name = "open",
-                                   .onEvent = [](ButtonEvent& e) {
-                                     if (e.phase != TouchPhase::Ended) return;
-                                     rt().scenes().showOverlay("demo.popup", {.isModal = true,
-                                                                              .effect = "slideUp",
-                                                                              .time = 300});
-                                   },
+                                   .onEvent =
+                                       [](ButtonEvent& e) {
+                                         if (e.phase != TouchPhase::Ended) return;
+                                         rt().scenes().showOverlay("demo.popup",
+                                                                   {.isModal = true, .effect = "slideUp", .time = 300});
+                                       },
                                    .label = "Open",
                                    .fontSize = 24,
                                    .x = 600,
@@ -154,9 +154,12 @@ class MainScene : public Scene {
       if (auto r = ring.lock()) r->rotation += 2;
     });
     std::weak_ptr<SheetImage> frames = frames_;
-    frameTimer_ = rt().timers().performWithDelay(200, [frames](int n) {
-      if (auto f = frames.lock()) f->setFrame(n % 4);
-    }, 0);
+    frameTimer_ = rt().timers().performWithDelay(
+        200,
+        [frames](int n) {
+          if (auto f = frames.lock()) f->setFrame(n % 4);
+        },
+        0);
     slide(slider_);
   }
 
@@ -165,9 +168,7 @@ class MainScene : public Scene {
     if (frameTimer_) frameTimer_->cancel();
   }
 
-  void overlayBegan(const std::string&, const nlohmann::json&) override {
-    rt().tweens().pauseTag("pulse");
-  }
+  void overlayBegan(const std::string&, const nlohmann::json&) override { rt().tweens().pauseTag("pulse"); }
   void overlayEnded(const std::string&) override {
     ++gOpened;
     status_->setText("Overlay opened " + std::to_string(gOpened) + (gOpened == 1 ? " time" : " times"));
@@ -188,16 +189,23 @@ class MainScene : public Scene {
   static void pulse(const std::shared_ptr<Image>& b, double delay) {
     std::weak_ptr<Image> weak = b;
     rt().tweens().to(b, {.xScale = 1.3, .yScale = 1.3},
-                     {.time = 600, .delay = delay, .easing = Easing::OutQuad, .onComplete = [weak] {
-                        auto me = weak.lock();
-                        if (!me) return;
-                        rt().tweens().to(me, {.xScale = 1, .yScale = 1},
-                                         {.time = 600, .easing = Easing::OutQuad,
-                                          .onComplete = [weak] {
-                                            if (auto again = weak.lock()) pulse(again, 0);
-                                          },
-                                          .tag = "pulse"});
-                      }, .tag = "pulse"});
+                     {.time = 600,
+                      .delay = delay,
+                      .easing = Easing::OutQuad,
+                      .onComplete =
+                          [weak] {
+                            auto me = weak.lock();
+                            if (!me) return;
+                            rt().tweens().to(me, {.xScale = 1, .yScale = 1},
+                                             {.time = 600,
+                                              .easing = Easing::OutQuad,
+                                              .onComplete =
+                                                  [weak] {
+                                                    if (auto again = weak.lock()) pulse(again, 0);
+                                                  },
+                                              .tag = "pulse"});
+                          },
+                      .tag = "pulse"});
   }
 
   static void slide(const std::shared_ptr<Text>& t) {
@@ -231,9 +239,10 @@ class PopupScene : public Scene {
     Button::create(v, {.defaultFile = "images/button.png",
                        .overFile = "images/button_over.png",
                        .name = "close",
-                       .onEvent = [](ButtonEvent& e) {
-                         if (e.phase == TouchPhase::Ended) rt().scenes().hideOverlay("slideDown", 300);
-                       },
+                       .onEvent =
+                           [](ButtonEvent& e) {
+                             if (e.phase == TouchPhase::Ended) rt().scenes().hideOverlay("slideDown", 300);
+                           },
                        .label = "Close",
                        .fontSize = 24,
                        .x = 400,

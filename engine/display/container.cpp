@@ -19,9 +19,7 @@ Bounds Container::localBox() const {
   return {x0, y0, x0 + w_, y0 + h_};
 }
 
-bool Container::hitLocal(double lx, double ly) const {
-  return localBox().contains(lx, ly) && Group::hitLocal(lx, ly);
-}
+bool Container::hitLocal(double lx, double ly) const { return localBox().contains(lx, ly) && Group::hitLocal(lx, ly); }
 
 void Container::draw(Renderer& r, const Transform& world, const Color& tint, double alpha) {
   Bounds b = localBox();

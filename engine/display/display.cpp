@@ -249,8 +249,7 @@ bool Display::screenshot(const std::string& path) {
     SDL_GetRendererOutputSize(r, &ow, &oh);
     SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
-    if (full && canvas &&
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, full->pixels, full->pitch) == 0 &&
+    if (full && canvas && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, full->pixels, full->pitch) == 0 &&
         SDL_BlitScaled(full, nullptr, canvas, nullptr) == 0) {
       ok = IMG_SavePNG(canvas, path.c_str()) == 0;
     }

@@ -87,9 +87,9 @@ class Display {
   // The frame counter: frames a second and the mean draw time, measured over each second
   // of window drawing. Shown in the top left corner, logged once a second, or both.
   struct FrameStats {
-    double fps = 0, drawMs = 0;  // the last full second
-    int frames = 0;              // frames drawn so far in this second
-    double sumMs = 0, since = 0; // draw time so far, and when the second began (ms)
+    double fps = 0, drawMs = 0;   // the last full second
+    int frames = 0;               // frames drawn so far in this second
+    double sumMs = 0, since = 0;  // draw time so far, and when the second began (ms)
   };
   void setFrameCounter(bool show, bool logEachSecond);
   const FrameStats& frameStats() const { return stats_; }

@@ -46,9 +46,7 @@ Transform DisplayObject::worldTransform() const {
 
 Point DisplayObject::localToContent(double lx, double ly) const { return worldTransform().apply(lx, ly); }
 
-Point DisplayObject::contentToLocal(double cx, double cy) const {
-  return worldTransform().inverse().apply(cx, cy);
-}
+Point DisplayObject::contentToLocal(double cx, double cy) const { return worldTransform().inverse().apply(cx, cy); }
 
 Bounds DisplayObject::localBox() const {
   double w = width(), h = height();

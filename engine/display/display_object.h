@@ -26,12 +26,12 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   DisplayObject& operator=(const DisplayObject&) = delete;
 
   double x = 0, y = 0;
-  double xScale = 1, yScale = 1;  // negative mirrors
-  double rotation = 0;            // degrees, clockwise
-  double alpha = 1;               // 0..1, multiplies down the tree
+  double xScale = 1, yScale = 1;        // negative mirrors
+  double rotation = 0;                  // degrees, clockwise
+  double alpha = 1;                     // 0..1, multiplies down the tree
   double anchorX = 0.5, anchorY = 0.5;  // groups ignore anchors: their origin is (0, 0)
   bool isVisible = true;
-  bool isHitTestable = false;  // take touches even when invisible or at alpha 0
+  bool isHitTestable = false;   // take touches even when invisible or at alpha 0
   double maskX = 0, maskY = 0;  // offset of the mask from the object's centre
   std::string name;             // free use by the game, shows in dumps
 
@@ -41,7 +41,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   std::weak_ptr<Group> parent() const { return parent_; }
   Group* parentGroup() const { return parent_.lock().get(); }
-  void removeSelf();  // from its parent; safe inside callbacks
+  void removeSelf();                           // from its parent; safe inside callbacks
   bool isRemoved() const { return removed_; }  // removeSelf called and not inserted since
   bool isOnStage() const;                      // attached, through its parents, to the stage
   void toFront();

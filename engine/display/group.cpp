@@ -13,9 +13,7 @@ Group::~Group() {
   for (auto& c : children_) c->parent_.reset();
 }
 
-std::shared_ptr<Group> parentOrStage(const std::shared_ptr<Group>& parent) {
-  return parent ? parent : rt().stage();
-}
+std::shared_ptr<Group> parentOrStage(const std::shared_ptr<Group>& parent) { return parent ? parent : rt().stage(); }
 
 std::shared_ptr<Group> Group::create(const std::shared_ptr<Group>& parent) {
   auto g = std::make_shared<Group>();
@@ -109,8 +107,7 @@ Bounds Group::localBox() const {
     Transform t = c->localTransform();
     Bounds b = c->localBox();
     if (c->isGroup() && static_cast<const Group&>(*c).children_.empty()) continue;
-    Point p[4] = {t.apply(b.xMin, b.yMin), t.apply(b.xMax, b.yMin), t.apply(b.xMax, b.yMax),
-                  t.apply(b.xMin, b.yMax)};
+    Point p[4] = {t.apply(b.xMin, b.yMin), t.apply(b.xMax, b.yMin), t.apply(b.xMax, b.yMax), t.apply(b.xMin, b.yMax)};
     for (auto& q : p) {
       if (!any) {
         r = {q.x, q.y, q.x, q.y};
@@ -150,8 +147,7 @@ static Bounds maskClip(const DisplayObject& o, const Transform& world) {
   return world.applyBox({cx + o.maskX + s.xMin, cy + o.maskY + s.yMin, cx + o.maskX + s.xMax, cy + o.maskY + s.yMax});
 }
 
-void drawChild(Renderer& r, DisplayObject& c, const Transform& parentWorld, const Color& tint,
-               double alpha) {
+void drawChild(Renderer& r, DisplayObject& c, const Transform& parentWorld, const Color& tint, double alpha) {
   if (!c.isVisible) return;
   Pose p = c.drawnPose(r.stamp(), r.fraction());
   double a = alpha * p.alpha;

@@ -8,7 +8,10 @@ namespace engine {
 
 class Group : public DisplayObject {
  public:
-  Group() { anchorX = 0; anchorY = 0; }
+  Group() {
+    anchorX = 0;
+    anchorY = 0;
+  }
   ~Group() override;
   // A null parent puts the new object on the stage (as every factory does).
   static std::shared_ptr<Group> create(const std::shared_ptr<Group>& parent = nullptr);

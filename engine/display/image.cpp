@@ -14,8 +14,8 @@ std::shared_ptr<Image> Image::create(const std::shared_ptr<Group>& parent, const
   return img;
 }
 
-std::shared_ptr<Image> Image::create(const std::shared_ptr<Group>& parent, const std::string& path,
-                                     double w, double h) {
+std::shared_ptr<Image> Image::create(const std::shared_ptr<Group>& parent, const std::string& path, double w,
+                                     double h) {
   auto img = std::make_shared<Image>();
   img->load(path);
   img->setSize(w, h);
@@ -57,8 +57,8 @@ void Image::draw(Renderer& r, const Transform& world, const Color& tint, double 
   double kx = (b.xMax - b.xMin) / pic_.fullW, ky = (b.yMax - b.yMin) / pic_.fullH;
   double x0 = b.xMin + pic_.ox * kx, y0 = b.yMin + pic_.oy * ky;
   auto& t = *pic_.tex;
-  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, x0, y0, x0 + pic_.w * kx, y0 + pic_.h * ky, pic_.sx, pic_.sy,
-         pic_.sw, pic_.sh, Renderer::color(tint, alpha));
+  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, x0, y0, x0 + pic_.w * kx, y0 + pic_.h * ky, pic_.sx,
+         pic_.sy, pic_.sw, pic_.sh, Renderer::color(tint, alpha));
 }
 
 std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& path, std::vector<FrameRect> frames) {
@@ -104,8 +104,8 @@ const FrameRect* ImageSheet::frame(int i) const {
   return &frames_[i];
 }
 
-std::shared_ptr<SheetImage> SheetImage::create(const std::shared_ptr<Group>& parent,
-                                               std::shared_ptr<ImageSheet> sheet, int frameIndex) {
+std::shared_ptr<SheetImage> SheetImage::create(const std::shared_ptr<Group>& parent, std::shared_ptr<ImageSheet> sheet,
+                                               int frameIndex) {
   auto img = std::make_shared<SheetImage>();
   img->sheet_ = std::move(sheet);
   img->setFrame(frameIndex);
@@ -134,8 +134,8 @@ void SheetImage::draw(Renderer& r, const Transform& world, const Color& tint, do
   auto& t = *sheet_->texture();
   int k = sheet_->density();
   Bounds b = localBox();
-  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x * k, f->y * k, f->w * k,
-         f->h * k, Renderer::color(tint, alpha));
+  r.quad(t.sdl(), t.opaque(), t.width(), t.height(), world, b.xMin, b.yMin, b.xMax, b.yMax, f->x * k, f->y * k,
+         f->w * k, f->h * k, Renderer::color(tint, alpha));
 }
 
 }  // namespace engine

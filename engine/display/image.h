@@ -13,8 +13,8 @@ namespace engine {
 class Image : public DisplayObject {
  public:
   static std::shared_ptr<Image> create(const std::shared_ptr<Group>& parent, const std::string& path);
-  static std::shared_ptr<Image> create(const std::shared_ptr<Group>& parent, const std::string& path,
-                                       double w, double h);
+  static std::shared_ptr<Image> create(const std::shared_ptr<Group>& parent, const std::string& path, double w,
+                                       double h);
   bool load(const std::string& path);  // false (and logged once) when it cannot be read
   bool isLoaded() const { return pic_.tex != nullptr; }
   const std::string& path() const { return path_; }
@@ -23,7 +23,11 @@ class Image : public DisplayObject {
 
   double width() const override { return w_; }
   double height() const override { return h_; }
-  void setSize(double w, double h) override { w_ = w; h_ = h; sized_ = true; }
+  void setSize(double w, double h) override {
+    w_ = w;
+    h_ = h;
+    sized_ = true;
+  }
   void draw(Renderer& r, const Transform& world, const Color& tint, double alpha) override;
   // The texture and part of it on show (an atlas page's frame, or the file of its own).
   const Picture& picture() const { return pic_; }
@@ -47,9 +51,9 @@ class ImageSheet {
   // Equal frames in rows, left to right then top to bottom.
   static std::shared_ptr<ImageSheet> grid(const std::string& path, int frameW, int frameH, int count);
   int frameCount() const { return static_cast<int>(frames_.size()); }
-  const FrameRect* frame(int i) const;  // 0-based; null out of range
+  const FrameRect* frame(int i) const;        // 0-based; null out of range
   const std::shared_ptr<Texture>& texture();  // loaded again when the density changed
-  int density() const { return density_; }     // texture pixels to a frame unit
+  int density() const { return density_; }    // texture pixels to a frame unit
   const std::string& path() const { return path_; }
 
  private:
@@ -62,14 +66,18 @@ class ImageSheet {
 
 class SheetImage : public DisplayObject {
  public:
-  static std::shared_ptr<SheetImage> create(const std::shared_ptr<Group>& parent,
-                                            std::shared_ptr<ImageSheet> sheet, int frameIndex = 0);
+  static std::shared_ptr<SheetImage> create(const std::shared_ptr<Group>& parent, std::shared_ptr<ImageSheet> sheet,
+                                            int frameIndex = 0);
   void setFrame(int i);  // 0-based; out of range is logged and ignored
   int frame() const { return frame_; }
   const std::shared_ptr<ImageSheet>& sheet() const { return sheet_; }
   double width() const override { return w_; }
   double height() const override { return h_; }
-  void setSize(double w, double h) override { w_ = w; h_ = h; sized_ = true; }
+  void setSize(double w, double h) override {
+    w_ = w;
+    h_ = h;
+    sized_ = true;
+  }
   void draw(Renderer& r, const Transform& world, const Color& tint, double alpha) override;
 
  protected:

@@ -12,7 +12,7 @@ namespace engine {
 
 class Mask {
  public:
-  static std::shared_ptr<Mask> load(const std::string& path);  // null when unreadable (logged)
+  static std::shared_ptr<Mask> load(const std::string& path);              // null when unreadable (logged)
   static std::shared_ptr<Mask> fromBox(double w, double h, Bounds shown);  // for code and tests
   double width() const { return w_; }
   double height() const { return h_; }

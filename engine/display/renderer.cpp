@@ -53,8 +53,8 @@ void Renderer::flush() {
   idx_.clear();
 }
 
-void Renderer::quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0,
-                    double y0, double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c) {
+void Renderer::quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0, double y0,
+                    double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c) {
   if (!tex || texW <= 0 || texH <= 0 || c.a == 0) return;
   if (tex != batchTex_) {
     flush();
@@ -64,8 +64,7 @@ void Renderer::quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Tra
   batchOpaque_ = batchOpaque_ && opaque && c.a == 255;
   float u0 = float(sx) / texW, v0 = float(sy) / texH;
   float u1 = float(sx + sw) / texW, v1 = float(sy + sh) / texH;
-  Point p0 = world.apply(x0, y0), p1 = world.apply(x1, y0), p2 = world.apply(x1, y1),
-        p3 = world.apply(x0, y1);
+  Point p0 = world.apply(x0, y0), p1 = world.apply(x1, y0), p2 = world.apply(x1, y1), p3 = world.apply(x0, y1);
   int base = static_cast<int>(verts_.size());
   verts_.push_back({{float(p0.x), float(p0.y)}, c, {u0, v0}});
   verts_.push_back({{float(p1.x), float(p1.y)}, c, {u1, v0}});

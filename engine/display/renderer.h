@@ -26,14 +26,17 @@ class Renderer {
   const Transform& root() const { return root_; }
   // Between-ticks drawing: objects whose pose was taken at stamp are drawn that fraction of
   // the way from it to their pose now. Stamp 0 draws every object as it is.
-  void setBlend(std::uint64_t stamp, double fraction) { stamp_ = stamp; fraction_ = fraction; }
+  void setBlend(std::uint64_t stamp, double fraction) {
+    stamp_ = stamp;
+    fraction_ = fraction;
+  }
   std::uint64_t stamp() const { return stamp_; }
   double fraction() const { return fraction_; }
 
   // A textured quad: the local box (x0,y0)-(x1,y1) mapped by world, texture rect in pixels.
   // opaque: the texture has no transparent pixel (it may then be drawn without blending).
-  void quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0, double y0,
-            double x1, double y1, int sx, int sy, int sw, int sh, SDL_Color c);
+  void quad(SDL_Texture* tex, bool opaque, int texW, int texH, const Transform& world, double x0, double y0, double x1,
+            double y1, int sx, int sy, int sw, int sh, SDL_Color c);
   // Untextured triangles (already in pixel coordinates).
   void triangles(const SDL_Vertex* v, int nv, const int* idx, int ni);
   // Filled convex polygon given in local coordinates (triangle fan).
@@ -65,8 +68,7 @@ class Renderer {
 };
 
 // Draws one child of a group: visibility, alpha, tint, transform and mask composed.
-void drawChild(Renderer& r, DisplayObject& child, const Transform& parentWorld, const Color& tint,
-               double alpha);
+void drawChild(Renderer& r, DisplayObject& child, const Transform& parentWorld, const Color& tint, double alpha);
 
 // Bumps each time the SDL renderer is replaced: textures of an older one are already gone.
 int rendererGeneration();

@@ -19,9 +19,12 @@ void roundRect(std::vector<Point>& out, const Bounds& b, double radius) {
     return;
   }
   const int seg = 6;
-  struct C { double cx, cy, a0; } corners[4] = {
-      {b.xMax - r, b.yMin + r, -90}, {b.xMax - r, b.yMax - r, 0}, {b.xMin + r, b.yMax - r, 90},
-      {b.xMin + r, b.yMin + r, 180}};
+  struct C {
+    double cx, cy, a0;
+  } corners[4] = {{b.xMax - r, b.yMin + r, -90},
+                  {b.xMax - r, b.yMax - r, 0},
+                  {b.xMin + r, b.yMax - r, 90},
+                  {b.xMin + r, b.yMin + r, 180}};
   for (auto& c : corners) {
     for (int i = 0; i <= seg; ++i) {
       double a = (c.a0 + 90.0 * i / seg) * kPi / 180;
@@ -30,8 +33,7 @@ void roundRect(std::vector<Point>& out, const Bounds& b, double radius) {
   }
 }
 
-void outline(Renderer& r, const Transform& world, const std::vector<Point>& pts, double w, SDL_Color c,
-             bool closed) {
+void outline(Renderer& r, const Transform& world, const std::vector<Point>& pts, double w, SDL_Color c, bool closed) {
   if (w <= 0 || c.a == 0 || pts.size() < 2) return;
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) r.segment(world, pts[i], pts[i + 1], w, c);
   if (closed) r.segment(world, pts.back(), pts.front(), w, c);
@@ -40,8 +42,8 @@ void outline(Renderer& r, const Transform& world, const std::vector<Point>& pts,
 thread_local std::vector<Point> gScratch;
 }  // namespace
 
-std::shared_ptr<Rect> Rect::create(const std::shared_ptr<Group>& parent, double x, double y, double w,
-                                   double h, double cornerRadius) {
+std::shared_ptr<Rect> Rect::create(const std::shared_ptr<Group>& parent, double x, double y, double w, double h,
+                                   double cornerRadius) {
   auto o = std::make_shared<Rect>();
   o->x = x;
   o->y = y;

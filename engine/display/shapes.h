@@ -21,12 +21,15 @@ class Shape : public DisplayObject {
 // Centred on (x, y) with the default anchors.
 class Rect : public Shape {
  public:
-  static std::shared_ptr<Rect> create(const std::shared_ptr<Group>& parent, double x, double y,
-                                      double w, double h, double cornerRadius = 0);
+  static std::shared_ptr<Rect> create(const std::shared_ptr<Group>& parent, double x, double y, double w, double h,
+                                      double cornerRadius = 0);
   double cornerRadius = 0;
   double width() const override { return w_; }
   double height() const override { return h_; }
-  void setSize(double w, double h) override { w_ = w; h_ = h; }
+  void setSize(double w, double h) override {
+    w_ = w;
+    h_ = h;
+  }
   void draw(Renderer& r, const Transform& world, const Color& tint, double alpha) override;
 
  protected:
@@ -35,8 +38,7 @@ class Rect : public Shape {
 
 class Circle : public Shape {
  public:
-  static std::shared_ptr<Circle> create(const std::shared_ptr<Group>& parent, double x, double y,
-                                        double radius);
+  static std::shared_ptr<Circle> create(const std::shared_ptr<Group>& parent, double x, double y, double radius);
   double radius = 0;
   double width() const override { return radius * 2; }
   double height() const override { return radius * 2; }
@@ -50,7 +52,7 @@ class Line : public Shape {
  public:
   static std::shared_ptr<Line> create(const std::shared_ptr<Group>& parent,
                                       const std::vector<double>& points);  // x1, y1, x2, y2, ...
-  void append(double px, double py);  // in the parent's coordinates, like create
+  void append(double px, double py);                                       // in the parent's coordinates, like create
   const std::vector<Point>& points() const { return pts_; }
   Bounds localBox() const override;
   double width() const override { return localBox().width(); }

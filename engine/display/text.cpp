@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 bool fileExists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -74,8 +74,8 @@ std::string Text::defaultFontPath() {
   return candidates[0];
 }
 
-std::shared_ptr<Text> Text::create(const std::shared_ptr<Group>& parent, const std::string& text, double x,
-                                   double y, const std::string& fontPath, double size) {
+std::shared_ptr<Text> Text::create(const std::shared_ptr<Group>& parent, const std::string& text, double x, double y,
+                                   const std::string& fontPath, double size) {
   auto t = std::make_shared<Text>();
   t->text_ = text;
   t->font_ = fontPath;
@@ -121,7 +121,7 @@ void Text::measure() const {
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* s = nullptr;
   if (wrap_ > 0) {
-    TTF_SetFontWrappedAlign(f, align_ == "center" ? TTF_WRAPPED_ALIGN_CENTER
+    TTF_SetFontWrappedAlign(f, align_ == "center"  ? TTF_WRAPPED_ALIGN_CENTER
                                : align_ == "right" ? TTF_WRAPPED_ALIGN_RIGHT
                                                    : TTF_WRAPPED_ALIGN_LEFT);
     s = TTF_RenderUTF8_Blended_Wrapped(f, text_.c_str(), white, static_cast<Uint32>(wrap_ * k));
@@ -155,8 +155,10 @@ void Text::draw(Renderer& r, const Transform& world, const Color& tint, double a
   double tw = tex_->width() / scale_, th = tex_->height() / scale_;
   double x0 = b.xMin;
   if (wrap_ > 0 && tw < w_) {  // a wrapped box wider than its text: place the text in it
-    if (align_ == "center") x0 += (w_ - tw) / 2;
-    else if (align_ == "right") x0 += w_ - tw;
+    if (align_ == "center")
+      x0 += (w_ - tw) / 2;
+    else if (align_ == "right")
+      x0 += w_ - tw;
   }
   r.quad(tex_->sdl(), false, tex_->width(), tex_->height(), world, x0, b.yMin, x0 + tw, b.yMin + th, 0, 0,
          tex_->width(), tex_->height(), Renderer::color(tint, alpha));

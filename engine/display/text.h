@@ -13,9 +13,8 @@ class Text : public DisplayObject {
  public:
   // fontPath: a .ttf relative to the resource folder, absolute, or "" for the default sans.
   // Centred on (x, y) with the default anchors.
-  static std::shared_ptr<Text> create(const std::shared_ptr<Group>& parent, const std::string& text,
-                                      double x, double y, const std::string& fontPath = "",
-                                      double size = 20);
+  static std::shared_ptr<Text> create(const std::shared_ptr<Group>& parent, const std::string& text, double x, double y,
+                                      const std::string& fontPath = "", double size = 20);
   void setText(const std::string& s);
   const std::string& text() const { return text_; }
   void setFont(const std::string& fontPath, double size);

@@ -187,8 +187,10 @@ void TextureCache::loadAtlases() {
     std::vector<std::string> pages;
     bool ok = true;
     for (auto& p : j["pages"]) {
-      if (!p.is_object() || !p["file"].is_string()) ok = false;
-      else pages.push_back(p["file"].get<std::string>());
+      if (!p.is_object() || !p["file"].is_string())
+        ok = false;
+      else
+        pages.push_back(p["file"].get<std::string>());
     }
     std::vector<std::pair<std::string, AtlasFrame>> frames;
     for (auto& item : j["frames"].items()) {
@@ -202,7 +204,8 @@ void TextureCache::loadAtlases() {
         return n < 0 || n > 16384 ? -1 : static_cast<int>(n);
       };
       const std::string name = item.key();
-      AtlasFrame a{num("page"), num("x"), num("y"), num("w"), num("h"), num("ox"), num("oy"), num("width"), num("height")};
+      AtlasFrame a{num("page"), num("x"),  num("y"),     num("w"),     num("h"),
+                   num("ox"),   num("oy"), num("width"), num("height")};
       if (a.page < 0 || a.page >= static_cast<int>(pages.size()) || a.x < 0 || a.y < 0 || a.w <= 0 || a.h <= 0 ||
           a.ox < 0 || a.oy < 0 || a.width <= 0 || a.height <= 0 || a.ox + a.w > a.width || a.oy + a.h > a.height) {
         ok = false;

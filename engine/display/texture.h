@@ -44,7 +44,7 @@ class Texture {
 struct Picture {
   std::shared_ptr<Texture> tex;
   int density = 1;
-  int sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle, texture pixels
+  int sx = 0, sy = 0, sw = 0, sh = 0;   // source rectangle, texture pixels
   double ox = 0, oy = 0, w = 0, h = 0;  // the source's box inside the picture
   double fullW = 0, fullH = 0;          // the picture's whole size
 };
@@ -70,8 +70,8 @@ class TextureCache {
   // Live file textures of one density, by path, sorted.
   std::vector<std::string> liveFiles(int density) const;
   static std::string twinPath(const std::string& path);  // "a/b.png" -> "a/b@2x.png"
-  std::size_t liveCount() const;  // textures still in use
-  void clear();                   // forget everything (renderer going away)
+  std::size_t liveCount() const;                         // textures still in use
+  void clear();                                          // forget everything (renderer going away)
   bool wasMissing(const std::string& path) const { return missing_.count(path) != 0; }
 
  private:

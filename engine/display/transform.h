@@ -12,8 +12,8 @@ struct Transform {
 
   Point apply(double x, double y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
   Transform operator*(const Transform& o) const {  // this after o
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   // The upright box around a box after this transform.
   Bounds applyBox(const Bounds& box) const {

@@ -40,7 +40,8 @@ std::vector<AppFlag> engineFlags() {
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
       {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
-      {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art", true, "N",
+      {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art",
+       true, "N",
        [](const std::string& v) { return v == "1" || v == "2" ? std::string() : "needs 1 or 2, not \"" + v + "\""; }},
       {"show-fps", "show frames a second and the draw time in a corner", "show-fps", false, ""},
       {"log-fps", "log frames a second and the draw time once a second", "log-fps", false, ""},
@@ -118,7 +119,8 @@ void WindowLoop::releasePad(int who) {
     for (const Holder& h : holders)
       if (h.first == who) ups.emplace_back(name, h.second);
   for (auto& [name, code] : ups) key(KeyPhase::Up, name, code, "gamepad", {who, code});
-  for (auto it = axisDir_.begin(); it != axisDir_.end();) it = it->first.first == who ? axisDir_.erase(it) : std::next(it);
+  for (auto it = axisDir_.begin(); it != axisDir_.end();)
+    it = it->first.first == who ? axisDir_.erase(it) : std::next(it);
 }
 
 void WindowLoop::handle(const SDL_Event& ev) {
@@ -164,8 +166,10 @@ void WindowLoop::handle(const SDL_Event& ev) {
       if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
       {
         Point p = disp.windowToCanvas(ev.motion.x, ev.motion.y);
-        if (mouseDown_) in.touch(TouchPhase::Moved, p.x, p.y, 0);
-        else in.setPointer(p);
+        if (mouseDown_)
+          in.touch(TouchPhase::Moved, p.x, p.y, 0);
+        else
+          in.setPointer(p);
       }
       break;
     case SDL_MOUSEBUTTONUP:
@@ -179,7 +183,9 @@ void WindowLoop::handle(const SDL_Event& ev) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+      TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                         : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                   : TouchPhase::Moved;
       int id = 1 + static_cast<int>(static_cast<unsigned long long>(ev.tfinger.fingerId) % 100000);
       in.touch(phase, ev.tfinger.x * Display::kCanvasW, ev.tfinger.y * Display::kCanvasH, id);
       break;
@@ -208,8 +214,9 @@ void WindowLoop::handle(const SDL_Event& ev) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      key(ev.type == SDL_CONTROLLERBUTTONDOWN ? KeyPhase::Down : KeyPhase::Up, keyNameForGamepadButton(ev.cbutton.button),
-          kGamepadCodeBase + ev.cbutton.button, "gamepad", {ev.cbutton.which, kGamepadCodeBase + ev.cbutton.button});
+      key(ev.type == SDL_CONTROLLERBUTTONDOWN ? KeyPhase::Down : KeyPhase::Up,
+          keyNameForGamepadButton(ev.cbutton.button), kGamepadCodeBase + ev.cbutton.button, "gamepad",
+          {ev.cbutton.which, kGamepadCodeBase + ev.cbutton.button});
       break;
     case SDL_CONTROLLERAXISMOTION: axis(ev.caxis.which, ev.caxis.axis, ev.caxis.value); break;
     default: break;
@@ -230,14 +237,17 @@ void WindowLoop::start() {
   if (cap != "auto") {
     char* end = nullptr;
     double v = std::strtod(cap.c_str(), &end);
-    if (cap.empty() || *end != '\0' || !(v >= 0) || v > 1000) log("frame-cap " + cap + " is not a number of frames a second, using 60");
-    else fps = v;
+    if (cap.empty() || *end != '\0' || !(v >= 0) || v > 1000)
+      log("frame-cap " + cap + " is not a number of frames a second, using 60");
+    else
+      fps = v;
   } else if (vsync) {
     // Vsync paces; the cap, a little above the screen's rate, only holds back a driver that
     // says it waits for the refresh but does not.
     SDL_DisplayMode mode{};
     int hz = disp.window() && SDL_GetWindowDisplayMode(disp.window(), &mode) == 0 && mode.refresh_rate > 0
-                 ? mode.refresh_rate : 60;
+                 ? mode.refresh_rate
+                 : 60;
     fps = hz * 1.05;
   }
   frameMs_ = fps > 0 ? 1000.0 / fps : 0;
@@ -392,9 +402,8 @@ std::string helpText(const AppConfig& cfg) {
     for (std::size_t n = left.size(); n < 28; ++n) o << ' ';
     o << ' ' << f.help << "\n";
   }
-  o << "\nSettings come from compiled-in defaults, then settings.json in "
-    << Files::defaultConfigDir(cfg.name) << ", then " << upper(cfg.name)
-    << "_<KEY> environment variables, then these flags.\n";
+  o << "\nSettings come from compiled-in defaults, then settings.json in " << Files::defaultConfigDir(cfg.name)
+    << ", then " << upper(cfg.name) << "_<KEY> environment variables, then these flags.\n";
   return o.str();
 }
 
@@ -472,9 +481,9 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   if (auto missing = Files::missingFiles(resources, cfg.requiredResources); !missing.empty()) {
     std::string more = missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)" : "";
     std::fprintf(stderr, "%s: %s is missing from the resource folder %s%s%s\n", cfg.name.c_str(),
-                 missing.front().c_str(), resources.c_str(), assets.empty() ? "" : " (set by --assets or the assets setting)", more.c_str());
-    std::fprintf(stderr, "%s: reinstall the game, or point --assets at a complete resource folder\n",
-                 cfg.name.c_str());
+                 missing.front().c_str(), resources.c_str(),
+                 assets.empty() ? "" : " (set by --assets or the assets setting)", more.c_str());
+    std::fprintf(stderr, "%s: reinstall the game, or point --assets at a complete resource folder\n", cfg.name.c_str());
     return kExitMissingResources;
   }
   files.setResourceDir(resources);
@@ -500,8 +509,7 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   bool sized = false;
   if (auto win = s.get("window")) sized = parseSize(*win, w, h);
   bool ok = headless ? r.display().openHeadless(sized ? w : Display::kCanvasW, sized ? h : Display::kCanvasH)
-                     : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h,
-                                              s.getBool("fullscreen"));
+                     : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h, s.getBool("fullscreen"));
   if (!ok) {
     std::fprintf(stderr, "%s: cannot open the display: %s\n", cfg.name.c_str(), SDL_GetError());
     shutdown();

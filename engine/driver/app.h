@@ -13,10 +13,10 @@ union SDL_Event;
 namespace engine {
 
 struct AppFlag {
-  std::string name;         // without dashes: "level" for --level
-  std::string help;         // one line for --help
-  std::string settingsKey;  // where the value lands in rt().settings(); empty: same as name
-  bool takesValue = false;  // --level N; false: a switch, stored as "true"
+  std::string name;                 // without dashes: "level" for --level
+  std::string help;                 // one line for --help
+  std::string settingsKey;          // where the value lands in rt().settings(); empty: same as name
+  bool takesValue = false;          // --level N; false: a switch, stored as "true"
   std::string valueName = "VALUE";  // shown in --help
   // Says what is wrong with a value ("" when it can be used); a flag with a bad value stops
   // the start with that message and exit code 2.
@@ -24,16 +24,16 @@ struct AppFlag {
 };
 
 struct AppConfig {
-  std::string name = "app";   // folders ($XDG_DATA_HOME/<name>), env prefix (<NAME>_KEY)
-  std::string title;          // window title; empty: name
+  std::string name = "app";  // folders ($XDG_DATA_HOME/<name>), env prefix (<NAME>_KEY)
+  std::string title;         // window title; empty: name
   std::string version = "0.0.0";
   std::vector<AppFlag> flags;                   // the game's own flags
-  std::map<std::string, std::string> defaults;   // compiled-in settings
-  std::string resourceDir;   // compiled-in resource folder, tried after the ones beside the binary
+  std::map<std::string, std::string> defaults;  // compiled-in settings
+  std::string resourceDir;                      // compiled-in resource folder, tried after the ones beside the binary
   // Files the resource folder must hold (relative paths). When one is missing the app says
   // which and where it looked, and ends with kExitMissingResources before opening anything.
   std::vector<std::string> requiredResources;
-  std::string windowIcon;    // resource image shown as the window's icon; empty: none
+  std::string windowIcon;               // resource image shown as the window's icon; empty: none
   bool backExitsWhenUnhandled = false;  // an unhandled "back" key ends the app
   std::function<void()> onStart;        // runs once everything is up, before the first tick
 };
@@ -83,10 +83,10 @@ class WindowLoop {
   const AppConfig& cfg_;
   bool started_ = false, hidden_ = false;
   unsigned long long freq_ = 1, last_ = 0;
-  double acc_ = 0;            // ms of the clock not yet ticked
-  double frameMs_ = 0;        // the frame cap's period; 0: none
+  double acc_ = 0;      // ms of the clock not yet ticked
+  double frameMs_ = 0;  // the frame cap's period; 0: none
   double nextFrame_ = 0;
-  std::map<int, void*> pads_;                  // SDL_GameController by joystick instance
+  std::map<int, void*> pads_;                   // SDL_GameController by joystick instance
   std::map<std::pair<int, int>, int> axisDir_;  // stick position as a d-pad: -1, 0, 1
   // Several holders can hold one key name at once (the d-pad and the stick, two pads, an
   // arrow key and the d-pad): the game hears one key, down when the first takes it and up

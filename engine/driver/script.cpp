@@ -319,8 +319,8 @@ bool ScriptRunner::resume(const std::vector<ScriptCommand>& cmds, double budgetM
         auto v = field(c.field);
         if (valueMatches(v, c.value)) break;
         if (now + 1e-6 >= target_) {
-          log("script line " + std::to_string(c.line) + ": until " + c.field + " timed out: it is " +
-              compactValue(v) + ", expected " + c.value);
+          log("script line " + std::to_string(c.line) + ": until " + c.field + " timed out: it is " + compactValue(v) +
+              ", expected " + c.value);
           failed_ = true;
           break;
         }
@@ -379,18 +379,18 @@ void registerEngineDumpProviders() {
   d.add("display", [] {
     auto& disp = rt().display();
     auto s = disp.getScale();
-    return nlohmann::json{{"width", disp.pixelWidth()},
-                          {"height", disp.pixelHeight()},
-                          {"dxScale", s.dxScale},
-                          {"dyScale", s.dyScale},
-                          {"fullscreen", disp.isFullscreen()},
-                          // Art chosen for the size (1 or 2), and the picture files in use at each.
-                          {"art", disp.textures().density()},
-                          {"files1x", disp.textures().liveByDensity().first},
-                          {"files2x", disp.textures().liveByDensity().second},
-                          // With twice-size art, the pictures in use that have no such form.
-                          {"fallbacks", disp.textures().density() == 2 ? disp.textures().liveFiles(1)
-                                                                       : std::vector<std::string>{}}};
+    return nlohmann::json{
+        {"width", disp.pixelWidth()},
+        {"height", disp.pixelHeight()},
+        {"dxScale", s.dxScale},
+        {"dyScale", s.dyScale},
+        {"fullscreen", disp.isFullscreen()},
+        // Art chosen for the size (1 or 2), and the picture files in use at each.
+        {"art", disp.textures().density()},
+        {"files1x", disp.textures().liveByDensity().first},
+        {"files2x", disp.textures().liveByDensity().second},
+        // With twice-size art, the pictures in use that have no such form.
+        {"fallbacks", disp.textures().density() == 2 ? disp.textures().liveFiles(1) : std::vector<std::string>{}}};
   });
   d.add("files", [] {
     return nlohmann::json{{"resources", rt().files().resourceDir()}, {"documents", rt().files().documentsDir()}};

@@ -15,14 +15,14 @@ struct ScriptCommand {
   enum class Kind { Wait, Until, Key, Back, Touch, Tap, Screenshot, Dump, Expect, Quit };
   Kind kind = Kind::Quit;
   int line = 0;
-  double ms = 0;            // wait, until's limit
-  std::optional<KeyPhase> keyPhase;  // key: down or up; none for press (down, a tick, up)
+  double ms = 0;                              // wait, until's limit
+  std::optional<KeyPhase> keyPhase;           // key: down or up; none for press (down, a tick, up)
   TouchPhase touchPhase = TouchPhase::Began;  // touch
-  std::string name;         // key name
-  int code = 0;             // key native code
-  double x = 0, y = 0;      // touch, tap
-  std::string path;         // screenshot, dump
-  std::string field, value; // until, expect
+  std::string name;                           // key name
+  int code = 0;                               // key native code
+  double x = 0, y = 0;                        // touch, tap
+  std::string path;                           // screenshot, dump
+  std::string field, value;                   // until, expect
 };
 
 struct ScriptError {
@@ -65,9 +65,9 @@ class ScriptRunner {
   void waitMs(double ms);
   bool failed_ = false;
   double realAnchor_ = -1;
-  std::size_t pc_ = 0;        // resume(): the next command
-  bool pending_ = false;      // resume(): a wait or until is under way
-  double target_ = 0;         // its end on the virtual clock
+  std::size_t pc_ = 0;    // resume(): the next command
+  bool pending_ = false;  // resume(): a wait or until is under way
+  double target_ = 0;     // its end on the virtual clock
 };
 
 // The engine's own dump fields: scene, overlay, texts, time, display, alert, url, lastKey.

@@ -95,13 +95,16 @@ std::shared_ptr<DisplayObject> Input::focus(int touchId) const {
 bool Input::touch(TouchPhase phase, double x, double y, int id) {
   bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
   // The mouse (touch 0) stays where it is after a click; a lifted finger points nowhere.
-  if (id == 0 || !ending) pointer_ = Point{x, y};
-  else pointer_.reset();
+  if (id == 0 || !ending)
+    pointer_ = Point{x, y};
+  else
+    pointer_.reset();
   if (phase == TouchPhase::Began) {
     active_[id] = {x, y, false};
   }
   Active& a = active_[id];
-  if (phase != TouchPhase::Began && (std::fabs(x - a.xStart) > kTapSlop || std::fabs(y - a.yStart) > kTapSlop)) a.moved = true;
+  if (phase != TouchPhase::Began && (std::fabs(x - a.xStart) > kTapSlop || std::fabs(y - a.yStart) > kTapSlop))
+    a.moved = true;
 
   TouchEvent e;
   e.phase = phase;

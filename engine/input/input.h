@@ -37,15 +37,18 @@ class Input {
   void removeStageTouchListener(ListenerId id) { stage_.remove(id); }
 
   // Only this subtree takes touches; all others are swallowed (modal overlays). Null: none.
-  void setModalRoot(const std::shared_ptr<DisplayObject>& root) { modal_ = root; hasModal_ = root != nullptr; }
+  void setModalRoot(const std::shared_ptr<DisplayObject>& root) {
+    modal_ = root;
+    hasModal_ = root != nullptr;
+  }
   bool hasModalRoot() const { return hasModal_ && !modal_.expired(); }
   // While blocked (scene transitions) touches are swallowed.
   void setBlocked(bool b) { blocked_ = b; }
   bool blocked() const { return blocked_; }
 
   // Objects under (x, y) that have touch (or tap) listeners, front to back.
-  std::vector<std::shared_ptr<DisplayObject>> hitTest(const std::shared_ptr<DisplayObject>& root,
-                                                      double x, double y, bool taps = false) const;
+  std::vector<std::shared_ptr<DisplayObject>> hitTest(const std::shared_ptr<DisplayObject>& root, double x, double y,
+                                                      bool taps = false) const;
   // Where the mouse pointer is, in canvas coordinates, button held or not (a finger counts
   // while it is down); none before it moved or once it left the window.
   void setPointer(std::optional<Point> p) { pointer_ = p; }

@@ -38,10 +38,10 @@ inline std::optional<KeyPhase> keyPhaseFromText(std::string_view s) {
 
 struct TouchEvent {
   TouchPhase phase = TouchPhase::Began;
-  double x = 0, y = 0;            // canvas coordinates
-  double xStart = 0, yStart = 0;  // where this touch began
-  int id = 0;                     // 0 for the mouse
-  double time = 0;                // virtual ms
+  double x = 0, y = 0;              // canvas coordinates
+  double xStart = 0, yStart = 0;    // where this touch began
+  int id = 0;                       // 0 for the mouse
+  double time = 0;                  // virtual ms
   DisplayObject* target = nullptr;  // the object whose listener is running (null: stage)
 };
 
@@ -52,10 +52,10 @@ struct TapEvent {
 };
 
 struct KeyEvent {
-  std::string keyName;     // DESIGN names: "left" "center" "back" "a" "buttonA" ...
-  int nativeKeyCode = 0;   // SDL keycode, or kGamepadCodeBase + button for gamepads
+  std::string keyName;    // DESIGN names: "left" "center" "back" "a" "buttonA" ...
+  int nativeKeyCode = 0;  // SDL keycode, or kGamepadCodeBase + button for gamepads
   KeyPhase phase = KeyPhase::Down;
-  std::string device;      // "keyboard", "gamepad" or "script"
+  std::string device;  // "keyboard", "gamepad" or "script"
 };
 
 inline constexpr int kGamepadCodeBase = 0x4000'0000 + 0x1000;

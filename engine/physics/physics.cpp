@@ -66,8 +66,10 @@ struct Physics::BoxPairs {
     std::vector<std::uint8_t> more;
     bool touching(std::size_t k) const { return k < 64 ? (bits >> k) & 1 : more[k - 64] != 0; }
     void set(std::size_t k, bool on) {
-      if (k < 64) bits = on ? bits | (std::uint64_t{1} << k) : bits & ~(std::uint64_t{1} << k);
-      else more[k - 64] = on;
+      if (k < 64)
+        bits = on ? bits | (std::uint64_t{1} << k) : bits & ~(std::uint64_t{1} << k);
+      else
+        more[k - 64] = on;
     }
   };
   b2DynamicTree tree;
@@ -100,8 +102,7 @@ class Physics::ContactRelay : public b2ContactListener {
     auto* ra = reinterpret_cast<Record*>(fa->GetBody()->GetUserData().pointer);
     auto* rb = reinterpret_cast<Record*>(fb->GetBody()->GetUserData().pointer);
     if (!ra || !rb) return;
-    p_.queue(began, ra, static_cast<int>(fa->GetUserData().pointer), rb,
-             static_cast<int>(fb->GetUserData().pointer));
+    p_.queue(began, ra, static_cast<int>(fa->GetUserData().pointer), rb, static_cast<int>(fb->GetUserData().pointer));
   }
   Physics& p_;
 };
@@ -235,7 +236,7 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
   rec->wasOnStage = obj->isOnStage();
 
   b2BodyDef bd;
-  bd.type = def.type == BodyType::Static ? b2_staticBody
+  bd.type = def.type == BodyType::Static      ? b2_staticBody
             : def.type == BodyType::Kinematic ? b2_kinematicBody
                                               : b2_dynamicBody;
   bd.position.Set(toM(obj->x), toM(obj->y));
@@ -300,7 +301,8 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
   }
 
   rec->body = world_->CreateBody(&bd);
-  bool oneProxy = def.oneProxy && std::all_of(built.begin(), built.end(), [](const Built& b) { return b.def->isSensor; });
+  bool oneProxy =
+      def.oneProxy && std::all_of(built.begin(), built.end(), [](const Built& b) { return b.def->isSensor; });
   if (oneProxy) {
     for (auto& b : built) {
       b2Filter filter;
@@ -445,8 +447,10 @@ void Physics::sweep() {
     if (obj && !gone) {
       bool on = obj->isOnStage();
       // An object built off stage keeps its body until it has been on stage and left it.
-      if (on) r.wasOnStage = true;
-      else if (r.wasOnStage) gone = true;
+      if (on)
+        r.wasOnStage = true;
+      else if (r.wasOnStage)
+        gone = true;
     }
     auto next = std::next(it);
     if (gone) destroy(it);
@@ -501,7 +505,8 @@ void Physics::endPairsOf(Record& r) {
     auto& pair = bp.pairs[i];
     std::size_t nb = pair.b->pieces.size(), n = pair.a->pieces.size() * nb;
     for (std::size_t k = 0; k < n; ++k)
-      if (pair.touching(k)) queue(false, pair.a, pair.a->pieces[k / nb].element, pair.b, pair.b->pieces[k % nb].element);
+      if (pair.touching(k))
+        queue(false, pair.a, pair.a->pieces[k / nb].element, pair.b, pair.b->pieces[k % nb].element);
     Record* other = pair.a == &r ? pair.b : pair.a;
     std::erase(other->pairKeys, key);
     bp.drop(i);
@@ -517,7 +522,7 @@ void Physics::boxesMeet() {
   auto& bp = *boxPairs_;
   ++bp.step;
   constexpr float kMargin = 0.1f;  // metres (3 points), on top of the tree's own 0.1
-  constexpr float kApart = 1e-3f;   // metres: far above what the overlap test can get wrong
+  constexpr float kApart = 1e-3f;  // metres: far above what the overlap test can get wrong
   auto grown = [](b2AABB box, float by) {
     box.lowerBound -= b2Vec2(by, by);
     box.upperBound += b2Vec2(by, by);

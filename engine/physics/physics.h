@@ -164,8 +164,8 @@ class Physics {
   void boxesMeet();
   void endPairsOf(Record& r);
   void queue(bool began, Record* a, int elemA, Record* b, int elemB);
-  void dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::shared_ptr<DisplayObject>& other,
-                  bool began, int selfElem, int otherElem);
+  void dispatchTo(const std::shared_ptr<DisplayObject>& self, const std::shared_ptr<DisplayObject>& other, bool began,
+                  int selfElem, int otherElem);
 
   std::unique_ptr<b2World> world_;
   std::unique_ptr<ContactRelay> relay_;

@@ -26,15 +26,32 @@ void restore(Group& v) {
 bool slideOffsets(const std::string& e, double& inX, double& inY, double& outX, double& outY, bool& moveOld) {
   inX = inY = outX = outY = 0;
   moveOld = true;
-  if (e == "slideLeft") { inX = W; outX = -W; }
-  else if (e == "slideRight") { inX = -W; outX = W; }
-  else if (e == "slideUp") { inY = H; outY = -H; }
-  else if (e == "slideDown") { inY = -H; outY = H; }
-  else if (e == "fromRight") { inX = W; moveOld = false; }
-  else if (e == "fromLeft") { inX = -W; moveOld = false; }
-  else if (e == "fromBottom") { inY = H; moveOld = false; }
-  else if (e == "fromTop") { inY = -H; moveOld = false; }
-  else return false;
+  if (e == "slideLeft") {
+    inX = W;
+    outX = -W;
+  } else if (e == "slideRight") {
+    inX = -W;
+    outX = W;
+  } else if (e == "slideUp") {
+    inY = H;
+    outY = -H;
+  } else if (e == "slideDown") {
+    inY = -H;
+    outY = H;
+  } else if (e == "fromRight") {
+    inX = W;
+    moveOld = false;
+  } else if (e == "fromLeft") {
+    inX = -W;
+    moveOld = false;
+  } else if (e == "fromBottom") {
+    inY = H;
+    moveOld = false;
+  } else if (e == "fromTop") {
+    inY = -H;
+    moveOld = false;
+  } else
+    return false;
   return true;
 }
 }  // namespace
@@ -101,7 +118,7 @@ void SceneManager::destroyScene(const std::shared_ptr<Scene>& s) {
   if (!s) return;
   auto it = scenes_.find(s->id_);
   if (it == scenes_.end() || it->second != s) return;  // already gone
-  scenes_.erase(it);  // first, so a hook that asks for the id again gets a fresh scene
+  scenes_.erase(it);                                   // first, so a hook that asks for the id again gets a fresh scene
   s->destroy();
   if (s->view_) s->view_->removeSelf();
   // Often this runs inside one of the scene's own handlers (a popup's button going to the
@@ -214,15 +231,27 @@ bool SceneManager::gotoScene(const std::string& id, GotoOptions opts) {
     finish();
   } else if (e == "fade") {
     view->alpha = 0;
-    run(t / 2, [oldView](double k) { if (oldView) oldView->alpha = 1 - k; },
-        [this, view, t, finish] { run(t / 2, [view](double k) { view->alpha = k; }, finish); });
+    run(
+        t / 2,
+        [oldView](double k) {
+          if (oldView) oldView->alpha = 1 - k;
+        },
+        [this, view, t, finish] {
+          run(
+              t / 2, [view](double k) { view->alpha = k; }, finish);
+        });
   } else if (e == "crossFade") {
-    run(t, [oldView, view](double k) {
+    run(
+        t,
+        [oldView, view](double k) {
           if (oldView) oldView->alpha = 1 - k;
           view->alpha = k;
-        }, finish);
+        },
+        finish);
   } else if (slideOffsets(e, inX, inY, outX, outY, moveOld)) {
-    run(t, [=](double k) {
+    run(
+        t,
+        [=](double k) {
           double q = ease(Easing::OutQuad, k);
           view->x = inX * (1 - q);
           view->y = inY * (1 - q);
@@ -230,7 +259,8 @@ bool SceneManager::gotoScene(const std::string& id, GotoOptions opts) {
             oldView->x = outX * q;
             oldView->y = outY * q;
           }
-        }, finish);
+        },
+        finish);
   } else {
     log("scene: unknown effect " + e + ", changing at once");
     finish();
@@ -295,20 +325,28 @@ bool SceneManager::showOverlay(const std::string& id, OverlayOptions opts) {
   const std::string& e = opts.effect;
   double t = opts.time;
   double sx = 0, sy = 0;
-  if (e == "slideUp" || e == "fromBottom") sy = H;
-  else if (e == "slideDown" || e == "fromTop") sy = -H;
-  else if (e == "slideLeft" || e == "fromRight") sx = W;
-  else if (e == "slideRight" || e == "fromLeft") sx = -W;
+  if (e == "slideUp" || e == "fromBottom")
+    sy = H;
+  else if (e == "slideDown" || e == "fromTop")
+    sy = -H;
+  else if (e == "slideLeft" || e == "fromRight")
+    sx = W;
+  else if (e == "slideRight" || e == "fromLeft")
+    sx = -W;
   if (e.empty() || t <= 0) {
     finish();
   } else if (e == "fade" || e == "crossFade") {
-    run(t, [view](double k) { view->alpha = k; }, finish);
+    run(
+        t, [view](double k) { view->alpha = k; }, finish);
   } else if (sx != 0 || sy != 0) {
-    run(t, [view, sx, sy](double k) {
+    run(
+        t,
+        [view, sx, sy](double k) {
           double q = ease(Easing::OutQuad, k);
           view->x = sx * (1 - q);
           view->y = sy * (1 - q);
-        }, finish);
+        },
+        finish);
   } else {
     log("scene: unknown effect " + e + ", showing at once");
     finish();
@@ -345,20 +383,28 @@ void SceneManager::hideOverlayNow(const std::string& e, double t) {
     }
   };
   double ex = 0, ey = 0;
-  if (e == "slideDown") ey = H;
-  else if (e == "slideUp") ey = -H;
-  else if (e == "slideLeft") ex = -W;
-  else if (e == "slideRight") ex = W;
+  if (e == "slideDown")
+    ey = H;
+  else if (e == "slideUp")
+    ey = -H;
+  else if (e == "slideLeft")
+    ex = -W;
+  else if (e == "slideRight")
+    ex = W;
   if (e.empty() || t <= 0 || !view) {
     finish();
   } else if (e == "fade" || e == "crossFade") {
-    run(t, [view](double k) { view->alpha = 1 - k; }, finish);
+    run(
+        t, [view](double k) { view->alpha = 1 - k; }, finish);
   } else if (ex != 0 || ey != 0) {
-    run(t, [view, ex, ey](double k) {
+    run(
+        t,
+        [view, ex, ey](double k) {
           double q = ease(Easing::OutQuad, k);
           view->x = ex * q;
           view->y = ey * q;
-        }, finish);
+        },
+        finish);
   } else {
     log("scene: unknown effect " + e + ", hiding at once");
     finish();

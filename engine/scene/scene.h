@@ -64,8 +64,8 @@ class SceneManager {
   bool loadScene(const std::string& id, const nlohmann::json& params = {});
   // Destroys a scene that is not current (destroy hook, view removed).
   bool removeScene(const std::string& id);
-  std::string currentId() const;          // "" before the first scene
-  std::shared_ptr<Scene> current() const;  // the scene beneath any overlay
+  std::string currentId() const;                            // "" before the first scene
+  std::shared_ptr<Scene> current() const;                   // the scene beneath any overlay
   std::shared_ptr<Scene> get(const std::string& id) const;  // loaded scene or null
   bool isLoaded(const std::string& id) const { return scenes_.count(id) != 0; }
 

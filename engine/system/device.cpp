@@ -35,7 +35,7 @@ std::string Device::deviceId() {
 }
 
 std::string Device::model() const {
-  struct utsname u{};
+  struct utsname u {};
   if (::uname(&u) == 0) return std::string(u.sysname) + " " + u.machine;
   return "desktop";
 }
@@ -51,8 +51,8 @@ void Device::setKeepScreenAwake(bool on) {
     SDL_EnableScreenSaver();
 }
 
-void Device::showAlert(const std::string& title, const std::string& message,
-                       const std::vector<std::string>& buttons, std::function<void(int)> onButton) {
+void Device::showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                       std::function<void(int)> onButton) {
   lastAlert_ = title + ": " + message;
   log("alert: " + lastAlert_);
   auto& d = rt().display();
@@ -61,11 +61,10 @@ void Device::showAlert(const std::string& title, const std::string& message,
     return;
   }
   std::vector<SDL_MessageBoxButtonData> bs;
-  for (std::size_t i = 0; i < buttons.size(); ++i)
-    bs.push_back({0, static_cast<int>(i) + 1, buttons[i].c_str()});
+  for (std::size_t i = 0; i < buttons.size(); ++i) bs.push_back({0, static_cast<int>(i) + 1, buttons[i].c_str()});
   if (bs.empty()) bs.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"});
-  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, d.window(), title.c_str(), message.c_str(),
-                          static_cast<int>(bs.size()), bs.data(), nullptr};
+  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION,  d.window(), title.c_str(), message.c_str(),
+                          static_cast<int>(bs.size()), bs.data(),  nullptr};
   int chosen = 1;
   if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 1) chosen = 1;
   // Answer on the next tick, as a native dialog would, outside the caller's stack.

@@ -20,15 +20,18 @@ class Device {
 
   // A message box. onButton gets the 1-based index of the chosen button; headless it is
   // logged and answered with 1 on the next tick.
-  void showAlert(const std::string& title, const std::string& message,
-                 const std::vector<std::string>& buttons = {"OK"},
+  void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons = {"OK"},
                  std::function<void(int)> onButton = {});
   bool openURL(const std::string& url);
   void requestExit();
 
   const std::string& lastAlert() const { return lastAlert_; }
   const std::string& lastURL() const { return lastURL_; }
-  void clear() { lastAlert_.clear(); lastURL_.clear(); id_.clear(); }
+  void clear() {
+    lastAlert_.clear();
+    lastURL_.clear();
+    id_.clear();
+  }
 
  private:
   std::string id_, lastAlert_, lastURL_;

@@ -18,7 +18,10 @@
 #include <emscripten.h>
 // In the browser the documents folder lives in memory over the page's IndexedDB: every
 // finished save or removal asks the page to copy it out (the page coalesces the requests).
-#define REEFBITE_PERSIST() EM_ASM({ if (Module.reefbitePersist) Module.reefbitePersist(); })
+#define REEFBITE_PERSIST()                                \
+  EM_ASM({                                                \
+    if (Module.reefbitePersist) Module.reefbitePersist(); \
+  })
 #else
 #define REEFBITE_PERSIST() ((void)0)
 #endif
@@ -156,7 +159,7 @@ bool Files::remove(const std::string& name) {
 
 bool Files::exists(const std::string& name) const {
   if (!isSafeName(name) || docs_.empty()) return false;
-  struct stat st{};
+  struct stat st {};
   return ::stat(join(docs_, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -189,7 +192,7 @@ std::string Files::defaultConfigDir(const std::string& app) {
 }
 
 std::vector<std::string> Files::resourceDirCandidates(const std::string& app, const std::string& argv0,
-                                                     const std::string& compiledIn) {
+                                                      const std::string& compiledIn) {
   std::error_code ec;
   std::vector<std::string> tries;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);

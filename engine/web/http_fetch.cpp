@@ -73,10 +73,10 @@ void onProgress(emscripten_fetch_t* f) {
 // connection and be answered for nothing. Its handlers are detached first, then it is
 // aborted. Both forms of emscripten's table of requests are looked in.
 EM_JS(void, abortBrowserRequest, (unsigned id), {
-  if (typeof Fetch === 'undefined' || !Fetch.xhrs) return;
-  var xhr = typeof Fetch.xhrs.get === 'function' ? (Fetch.xhrs.has(id) ? Fetch.xhrs.get(id) : null)
-                                                  : Fetch.xhrs[id - 1];
-  if (!xhr || xhr.readyState === 0 || xhr.readyState === 4) return;
+  if (typeof Fetch == = 'undefined' || !Fetch.xhrs) return;
+  var xhr =
+      typeof Fetch.xhrs.get == = 'function' ? (Fetch.xhrs.has(id) ? Fetch.xhrs.get(id) : null) : Fetch.xhrs[id - 1];
+  if (!xhr || xhr.readyState == = 0 || xhr.readyState == = 4) return;
   xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
   xhr.abort();
 });

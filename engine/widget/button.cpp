@@ -90,8 +90,10 @@ bool Button::onTouch(TouchEvent& e) {
 
 void Button::press(TouchPhase phase) {
   if (!enabled_) return;
-  if (phase == TouchPhase::Began) showPressed(true);
-  else if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) showPressed(false);
+  if (phase == TouchPhase::Began)
+    showPressed(true);
+  else if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+    showPressed(false);
   ButtonEvent be;
   be.phase = phase;
   be.target = this;

@@ -74,13 +74,12 @@ void ScrollList::scrollToY(double y, double time) {
     return;
   }
   std::weak_ptr<ScrollList> weak = std::static_pointer_cast<ScrollList>(shared_from_this());
-  scrollTween_ = rt().tweens().value(scrollY_, target, {.time = time, .easing = Easing::OutQuad},
-                                     [weak](double v) {
-                                       if (auto me = weak.lock()) {
-                                         me->scrollY_ = v;
-                                         me->apply();
-                                       }
-                                     });
+  scrollTween_ = rt().tweens().value(scrollY_, target, {.time = time, .easing = Easing::OutQuad}, [weak](double v) {
+    if (auto me = weak.lock()) {
+      me->scrollY_ = v;
+      me->apply();
+    }
+  });
 }
 
 void ScrollList::scrollBy(double dy) { scrollToY(scrollY_ + dy); }

@@ -16,7 +16,7 @@ constexpr double kTargetSafety = 40;  // beyond a threat's range: a target there
 constexpr int kGiveUpTicks = 150;     // chasing one target this long: try another
 constexpr int kNoProgress = 40;       // or this long without coming nearer
 constexpr int kBanTicks = 90;
-constexpr double kKeep = 1.6;         // the current target's bonus, against dithering
+constexpr double kKeep = 1.6;  // the current target's bonus, against dithering
 
 double len(double x, double y) { return std::sqrt(x * x + y * y); }
 

@@ -24,17 +24,17 @@ struct Thing {
   enum class Kind { Prey, Pickup, Threat };
   Kind kind = Kind::Prey;
   double x = 0, y = 0, w = 0, h = 0;
-  double value = 1;            // how much it is worth going for (growth percent)
-  double danger = 150;         // a threat: how near it may come before it hunts
-  const void* key = nullptr;   // identity across ticks
+  double value = 1;           // how much it is worth going for (growth percent)
+  double danger = 150;        // a threat: how near it may come before it hunts
+  const void* key = nullptr;  // identity across ticks
 };
 
 struct World {
-  bool steerable = false;  // the player's fish takes steering now
+  bool steerable = false;             // the player's fish takes steering now
   double x = 0, y = 0, w = 0, h = 0;  // the player's fish
   int levelFish = 1;
-  bool isLeft = true;  // faces left: its mouth is on its left
-  bool isProtected = false;  // nothing can eat the fish now (entering, blinking, won)
+  bool isLeft = true;                        // faces left: its mouth is on its left
+  bool isProtected = false;                  // nothing can eat the fish now (entering, blinking, won)
   engine::Bounds screen{0, 0, 800, 480};     // what the camera shows
   std::optional<engine::Bounds> background;  // the level's background
   std::vector<Thing> things;
@@ -44,9 +44,9 @@ struct World {
 struct Memory {
   const void* target = nullptr;
   int targetTicks = 0;
-  double closest = 0;    // nearest the fish has come to the target
-  int sinceCloser = 0;   // decisions since it last came nearer
-  std::map<const void*, int> banned;  // targets given up on: ticks left
+  double closest = 0;                         // nearest the fish has come to the target
+  int sinceCloser = 0;                        // decisions since it last came nearer
+  std::map<const void*, int> banned;          // targets given up on: ticks left
   std::map<const void*, engine::Point> last;  // positions last tick, for speeds
   std::map<const void*, engine::Point> speed;
   // The last decision's parts, for traces.

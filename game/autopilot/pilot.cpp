@@ -45,9 +45,7 @@ struct Collector {
   const engine::DisplayObject& area;
   engine::Point local(const engine::Point& canvas) const { return area.contentToLocal(canvas.x, canvas.y); }
   engine::Point centre(const engine::DisplayObject& o) const { return local(o.localToContent(0, 0)); }
-  engine::Point centre(const engine::Bounds& b) const {
-    return local({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
-  }
+  engine::Point centre(const engine::Bounds& b) const { return local({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2}); }
   void visit(const std::shared_ptr<engine::DisplayObject>& o) {
     if (!o || !shown(*o)) return;
     if (auto b = std::dynamic_pointer_cast<BootFish>(o)) {
@@ -131,9 +129,7 @@ std::shared_ptr<PlayArea> currentArea() {
   return a;
 }
 
-std::shared_ptr<MyFish> player(const std::shared_ptr<PlayArea>& area) {
-  return area ? area->myFish : nullptr;
-}
+std::shared_ptr<MyFish> player(const std::shared_ptr<PlayArea>& area) { return area ? area->myFish : nullptr; }
 
 // ----- the finger --------------------------------------------------------------------------
 
@@ -181,7 +177,9 @@ struct Pilot {
             ty = t.y;
           }
         char buf[500];
-        std::snprintf(buf, sizeof buf, "autopilot: me %.0f,%.0f %gx%g prey %d thr %d pk %d inbg %d bg %.0f,%.0f,%.0f,%.0f dir %s %.2f,%.2f tgt %p at %.0f,%.0f aim %.0f,%.0f flee %.2f,%.2f bar %.1f",
+        std::snprintf(buf, sizeof buf,
+                      "autopilot: me %.0f,%.0f %gx%g prey %d thr %d pk %d inbg %d bg %.0f,%.0f,%.0f,%.0f dir %s "
+                      "%.2f,%.2f tgt %p at %.0f,%.0f aim %.0f,%.0f flee %.2f,%.2f bar %.1f",
                       w.x, w.y, w.w, w.h, prey, thr, pk, reach, w.background ? w.background->xMin : 0,
                       w.background ? w.background->yMin : 0, w.background ? w.background->xMax : 0,
                       w.background ? w.background->yMax : 0, dir ? "y" : "n", dir ? dir->x : 0, dir ? dir->y : 0,

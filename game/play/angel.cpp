@@ -95,9 +95,7 @@ double Angel::rightBound() const {
   return _W + (bw - _W + angelW()) / 2 + config().khoangtrongX;
 }
 
-int Angel::recordLoop() const {
-  return entry.loop.value_or(0);
-}
+int Angel::recordLoop() const { return entry.loop.value_or(0); }
 
 int Angel::liveBombs() const {
   int n = 0;
@@ -274,32 +272,32 @@ void Angel::pass(double v) {
   if (tween) tween->cancel();
   double length = rightBound() - leftBound();
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tween = rt().tweens().to(
-      obj, {.x = target}, {.time = v > 0 ? length * 100 / v : 0, .onComplete = [w, v] {
-        auto s = w.lock();
-        if (!s || !s->obj) return;
-        s->tween.reset();
-        s->obj->alpha = 0;
-        s->obj->stop();
-        int want = s->recordLoop();
-        if (want != 0 && s->loop >= want) {
-          s->stopDropping();
-          s->state = State::Finished;
-          // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
-          // during play must not cut a later bonus phase short.
-          auto area = s->area_.lock();
-          if (s->bonus_ && area && !area->upReward) setViaScene(true);
-          return;
-        }
-        s->state = State::Waiting;
-        if (s->tmr) s->tmr->cancel();
-        s->tmr = rt().timers().performWithDelay(waitMs(s->entry), [w, v](int) {
-          auto f = w.lock();
-          if (!f) return;
-          f->stopDropping();
-          f->pass(v);
-        });
-      }});
+  tween = rt().tweens().to(obj, {.x = target}, {.time = v > 0 ? length * 100 / v : 0, .onComplete = [w, v] {
+                                                  auto s = w.lock();
+                                                  if (!s || !s->obj) return;
+                                                  s->tween.reset();
+                                                  s->obj->alpha = 0;
+                                                  s->obj->stop();
+                                                  int want = s->recordLoop();
+                                                  if (want != 0 && s->loop >= want) {
+                                                    s->stopDropping();
+                                                    s->state = State::Finished;
+                                                    // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
+                                                    // during play must not cut a later bonus phase short.
+                                                    auto area = s->area_.lock();
+                                                    if (s->bonus_ && area && !area->upReward) setViaScene(true);
+                                                    return;
+                                                  }
+                                                  s->state = State::Waiting;
+                                                  if (s->tmr) s->tmr->cancel();
+                                                  s->tmr =
+                                                      rt().timers().performWithDelay(waitMs(s->entry), [w, v](int) {
+                                                        auto f = w.lock();
+                                                        if (!f) return;
+                                                        f->stopDropping();
+                                                        f->pass(v);
+                                                      });
+                                                }});
 }
 
 void Angel::onCollision(BodyCollision& e) {
@@ -323,14 +321,14 @@ void Angel::swimOut() {
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
   tween = rt().tweens().to(obj, {.x = target}, {.time = passVelocity() * 100, .onComplete = [w] {
-                             auto s = w.lock();
-                             if (!s || !s->obj) return;
-                             if (s->tmr) s->tmr->cancel();
-                             s->tmr.reset();
-                             s->tween.reset();
-                             s->obj->stop();
-                             s->obj->alpha = 0;
-                           }});
+                                                  auto s = w.lock();
+                                                  if (!s || !s->obj) return;
+                                                  if (s->tmr) s->tmr->cancel();
+                                                  s->tmr.reset();
+                                                  s->tween.reset();
+                                                  s->obj->stop();
+                                                  s->obj->alpha = 0;
+                                                }});
 }
 
 void Angel::stop() {
@@ -438,11 +436,15 @@ nlohmann::json angelJson(const Angel& a) {
   nlohmann::json drops = nlohmann::json::array();
   for (auto& w : a.stars)
     if (auto s = w.lock(); s && !s->isRemoved())
-      drops.push_back({{"food", "star"}, {"x", s->x}, {"y", s->y}, {"falling", s->isFalling()},
+      drops.push_back({{"food", "star"},
+                       {"x", s->x},
+                       {"y", s->y},
+                       {"falling", s->isFalling()},
                        {"body", s->body && s->body->alive}});
   for (auto& w : a.bombs)
     if (auto b = w.lock(); b && !b->isRemoved())
-      drops.push_back({{"food", "bom"}, {"x", b->x}, {"y", b->y}, {"hasHit", b->hasHit}, {"isConllision", b->isConllision}});
+      drops.push_back(
+          {{"food", "bom"}, {"x", b->x}, {"y", b->y}, {"hasHit", b->hasHit}, {"isConllision", b->isConllision}});
   j["drops"] = drops;
   return j;
 }
@@ -466,9 +468,10 @@ nlohmann::json dumpLarge(const std::shared_ptr<PlayArea>& area) {
                       {"y", s->obj ? s->obj->y : 0},
                       {"alpha", s->obj ? s->obj->alpha : 0},
                       {"targetX", s->targetX},
-                      {"warning", {{"x", s->warning ? s->warning->x : 0},
-                                   {"y", s->warning ? s->warning->y : 0},
-                                   {"alpha", s->warning ? s->warning->alpha : 0}}}});
+                      {"warning",
+                       {{"x", s->warning ? s->warning->x : 0},
+                        {"y", s->warning ? s->warning->y : 0},
+                        {"alpha", s->warning ? s->warning->alpha : 0}}}});
     } else if (auto a = std::dynamic_pointer_cast<Angel>(lf)) {
       ++angels;
       bombs += a->liveBombs();

@@ -34,7 +34,7 @@ class Angel : public LargeFish {
 
   // The group stays at the play area's origin; the body and the drops move in its units.
   // isLeft: resting at the left bound, or heading left during a pass.
-  int loop = 0;        // passes so far
+  int loop = 0;  // passes so far
   std::shared_ptr<engine::Timer> tmr;
   std::shared_ptr<engine::Tween> tween;
   State state = State::Built;
@@ -56,9 +56,9 @@ class Angel : public LargeFish {
   bool isBonus() const { return bonus_; }
   std::optional<bool> isHoly() const;
   bool isHazard() const { return isHoly() != true; }
-  double passY() const;          // on the screen
-  double distanceDrop() const;   // 160 when the record has none
-  double passVelocity() const;   // the record's, else the catalogue's
+  double passY() const;         // on the screen
+  double distanceDrop() const;  // 160 when the record has none
+  double passVelocity() const;  // the record's, else the catalogue's
   double angelW() const;
   double angelH() const;
   double leftBound() const;  // screen units

@@ -15,18 +15,18 @@ using engine::rt;
 void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms) {
   if (!me || !me->obj) return;
   std::weak_ptr<MyFish> wm = me;
-  me->tweenEat = rt().tweens().to(me->obj, {.xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
-                                  {.time = ms, .onComplete = [wm] {
-                                     auto m = wm.lock();
-                                     if (!m) return;
-                                     m->tweenEat.reset();
-                                     m->removeFish();
-                                     if (progress().lifeFish > 0) {
-                                       m->die();
-                                     } else {
-                                       m->gameOver();
-                                     }
-                                   }});
+  me->tweenEat =
+      rt().tweens().to(me->obj, {.xScale = 0.01, .yScale = 0.01, .alpha = 0.0}, {.time = ms, .onComplete = [wm] {
+                                                                                   auto m = wm.lock();
+                                                                                   if (!m) return;
+                                                                                   m->tweenEat.reset();
+                                                                                   m->removeFish();
+                                                                                   if (progress().lifeFish > 0) {
+                                                                                     m->die();
+                                                                                   } else {
+                                                                                     m->gameOver();
+                                                                                   }
+                                                                                 }});
 }
 
 void Bomb::startFalling() {

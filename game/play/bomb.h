@@ -18,9 +18,9 @@ class Bomb : public engine::Group {
   std::shared_ptr<libMovie::Anim> obj;
   std::shared_ptr<Body> body;
   int groupIndex = 1;
-  double floorY = 1e9;  // below this it is gone, even where no bottom line reaches
-  bool isConllision = false;  // exploded
-  bool hasHit = false;        // touched the player: it explodes whatever happens next
+  double floorY = 1e9;           // below this it is gone, even where no bottom line reaches
+  bool isConllision = false;     // exploded
+  bool hasHit = false;           // touched the player: it explodes whatever happens next
   std::weak_ptr<PlayArea> area;  // the level it falls in: its waits are the level's
   Faller fall;
 

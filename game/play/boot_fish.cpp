@@ -13,8 +13,9 @@ namespace game {
 
 using engine::rt;
 
-std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area,
-                                           bool enterFromOutside, bool startProtected, bool canEat) {
+std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& record,
+                                           const std::shared_ptr<PlayArea>& area, bool enterFromOutside,
+                                           bool startProtected, bool canEat) {
   if (!record.complete()) {
     logIncomplete();
     return nullptr;
@@ -286,8 +287,8 @@ void BootFish::onCollision(BodyCollision& e) {
   double mx = isLeft ? x - fishW() / 2 + 10 : x + fishW() / 2 - 10;
   double my = y + 10;
   listen(false);
-  std::shared_ptr<engine::Group> preyGroup = preyBoot ? std::static_pointer_cast<engine::Group>(preyBoot)
-                                                      : std::static_pointer_cast<engine::Group>(preyMe);
+  std::shared_ptr<engine::Group> preyGroup =
+      preyBoot ? std::static_pointer_cast<engine::Group>(preyBoot) : std::static_pointer_cast<engine::Group>(preyMe);
   std::shared_ptr<libMovie::Anim> preyObj = preyBoot ? preyBoot->obj : preyMe->obj;
   if (preyBoot) preyBoot->stop();
   if (preyMe) preyMe->stop();

@@ -16,15 +16,14 @@ std::shared_ptr<engine::Image> newBotnuoc(const std::shared_ptr<engine::Group>& 
   img->alpha = p.alphaObj;
   img->xScale = img->yScale = p.scale;
   std::weak_ptr<engine::Image> weak = img;
-  rt().tweens().to(img, {.y = p.y - p.kc, .alpha = p.hide ? 0.0 : 1.0},
-                   {.time = p.time, .onComplete = [weak] {
-                      if (auto i = weak.lock()) i->removeSelf();
-                    }});
+  rt().tweens().to(img, {.y = p.y - p.kc, .alpha = p.hide ? 0.0 : 1.0}, {.time = p.time, .onComplete = [weak] {
+                                                                           if (auto i = weak.lock()) i->removeSelf();
+                                                                         }});
   return img;
 }
 
-std::shared_ptr<BubbleEmitter> createBotnuoc(std::pair<int, int> pace, std::pair<int, int> time,
-                                             std::pair<int, int> xr, std::pair<int, int> yr, double riseMax) {
+std::shared_ptr<BubbleEmitter> createBotnuoc(std::pair<int, int> pace, std::pair<int, int> time, std::pair<int, int> xr,
+                                             std::pair<int, int> yr, double riseMax) {
   auto e = std::make_shared<BubbleEmitter>();
   e->pace = rules::bubblePace(pace.first, pace.second);
   e->t1 = time.first;

@@ -44,9 +44,8 @@ namespace classSanvat {
 std::shared_ptr<engine::Image> newBotnuoc(const std::shared_ptr<engine::Group>& parent, const BotnuocParams& p);
 // A bubble emitter; ranges are {a, b} pairs; riseMax is the area's background height (150
 // when it has none).
-std::shared_ptr<BubbleEmitter> createBotnuoc(std::pair<int, int> pace, std::pair<int, int> time,
-                                             std::pair<int, int> xr, std::pair<int, int> yr,
-                                             double riseMax);
+std::shared_ptr<BubbleEmitter> createBotnuoc(std::pair<int, int> pace, std::pair<int, int> time, std::pair<int, int> xr,
+                                             std::pair<int, int> yr, double riseMax);
 
 }  // namespace classSanvat
 }  // namespace game

@@ -49,23 +49,35 @@ std::vector<Row> build() {
   const auto none = std::nullopt;
   std::vector<Row> v;
   // type, numImg, levelFish, swim, slew, eat, speedFrameSwim, velocity, speedRun, sizeBoot, sizePlayer
-  v.push_back(makeRow({1, 27, 2, range(1, 15), range(16, 20), range(21, 27), 0.8, 5, 10, scales({0.22, 0.42, 0.7}), none}));
-  v.push_back(makeRow({2, 21, 3, range(1, 11), range(12, 15), range(16, 21), 0.2, 5, 10, scales({0.25, 0.46, 0.72}), none}));
-  v.push_back(makeRow({3, 24, 3, range(1, 15), range(16, 19), range(20, 24), 0.8, 5, 10, scales({0.17, 0.31, 0.52}), none}));
-  v.push_back(makeRow({4, 26, 2, range(1, 15), range(16, 20), range(21, 26), 0.8, 5, 10, scales({0.25, 0.44, 0.75}), scales({0.35, 0.62, 0.9})}));
+  v.push_back(
+      makeRow({1, 27, 2, range(1, 15), range(16, 20), range(21, 27), 0.8, 5, 10, scales({0.22, 0.42, 0.7}), none}));
+  v.push_back(
+      makeRow({2, 21, 3, range(1, 11), range(12, 15), range(16, 21), 0.2, 5, 10, scales({0.25, 0.46, 0.72}), none}));
+  v.push_back(
+      makeRow({3, 24, 3, range(1, 15), range(16, 19), range(20, 24), 0.8, 5, 10, scales({0.17, 0.31, 0.52}), none}));
+  v.push_back(makeRow({4, 26, 2, range(1, 15), range(16, 20), range(21, 26), 0.8, 5, 10, scales({0.25, 0.44, 0.75}),
+                       scales({0.35, 0.62, 0.9})}));
   v.push_back(makeRow({5, 26, 1, range(1, 15), range(16, 26), range(1, 1), 0.8, 5, 10, scales({0.55, 1, 2}), none}));
-  v.push_back(makeRow({6, 26, 1, range(1, 15), range(16, 26), range(1, 1), 0.8, 5, 10, scales({0.74, 1.4, 2.6}), none}));
-  v.push_back(makeRow({7, 24, 2, range(1, 14), range(15, 19), range(20, 24), 0.8, 5, 10, scales({0.34, 0.62, 1.03}), none}));
-  v.push_back(makeRow({8, 24, 2, range(2, 15), range(16, 19), range(20, 24), 0.8, 5, 10, scales({0.19, 0.37, 0.61}), scales({0.28, 0.48, 0.75})}));
-  v.push_back(makeRow({9, 24, 2, range(1, 13), range(14, 18), range(19, 24), 0.8, 5, 10, scales({0.28, 0.53, 0.87}), scales({0.4, 0.7, 1.1})}));
+  v.push_back(
+      makeRow({6, 26, 1, range(1, 15), range(16, 26), range(1, 1), 0.8, 5, 10, scales({0.74, 1.4, 2.6}), none}));
+  v.push_back(
+      makeRow({7, 24, 2, range(1, 14), range(15, 19), range(20, 24), 0.8, 5, 10, scales({0.34, 0.62, 1.03}), none}));
+  v.push_back(makeRow({8, 24, 2, range(2, 15), range(16, 19), range(20, 24), 0.8, 5, 10, scales({0.19, 0.37, 0.61}),
+                       scales({0.28, 0.48, 0.75})}));
+  v.push_back(makeRow({9, 24, 2, range(1, 13), range(14, 18), range(19, 24), 0.8, 5, 10, scales({0.28, 0.53, 0.87}),
+                       scales({0.4, 0.7, 1.1})}));
   v.push_back(makeRow({10, 13, 4, range(1, 8), none, range(9, 13), 0.8, 28, none, scales({1.2}), none}));
   v.push_back(makeRow({11, 16, 4, range(1, 16), none, none, 0.5, 25, none, scales({0.6}), none}));
   v.push_back(makeRow({12, 20, 4, range(1, 20), none, none, 0.5, 25, none, scales({1}), none}));
   v.push_back(makeRow({13, 20, 4, range(1, 20), none, none, 0.5, 25, none, scales({1}), none}));
-  v.push_back(makeRow({14, 24, 2, range(1, 13), range(14, 18), range(19, 24), 0.8, 5, 10, scales({0.21, 0.38, 0.64}), scales({0.3, 0.5, 0.8})}));
-  v.push_back(makeRow({15, 22, 2, range(1, 14), range(15, 18), range(19, 22), 0.8, 5, 10, scales({0.18, 0.34, 0.57}), scales({0.24, 0.45, 0.73})}));
-  v.push_back(makeRow({16, 21, 1, range(1, 16), range(17, 21), range(1, 1), 0.8, 5, 10, scales({0.4, 0.8, 1.2}), none}));
-  v.push_back(makeRow({17, 17, 1, range(1, 13), range(14, 17), range(1, 1), 0.8, 5, 10, scales({0.4, 0.8, 1.2}), none}));
+  v.push_back(makeRow({14, 24, 2, range(1, 13), range(14, 18), range(19, 24), 0.8, 5, 10, scales({0.21, 0.38, 0.64}),
+                       scales({0.3, 0.5, 0.8})}));
+  v.push_back(makeRow({15, 22, 2, range(1, 14), range(15, 18), range(19, 22), 0.8, 5, 10, scales({0.18, 0.34, 0.57}),
+                       scales({0.24, 0.45, 0.73})}));
+  v.push_back(
+      makeRow({16, 21, 1, range(1, 16), range(17, 21), range(1, 1), 0.8, 5, 10, scales({0.4, 0.8, 1.2}), none}));
+  v.push_back(
+      makeRow({17, 17, 1, range(1, 13), range(14, 17), range(1, 1), 0.8, 5, 10, scales({0.4, 0.8, 1.2}), none}));
   return v;
 }
 

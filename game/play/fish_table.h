@@ -17,12 +17,12 @@ struct Row {
   std::string pathImg;  // "img_fish<type>_.png": the frame number goes before ".png"
   int levelFish = 0;    // natural size: 1..3 small, 4 large
   std::vector<int> frameSwim;
-  std::optional<std::vector<int>> frameSlew;  // absent for 10..13
-  std::optional<std::vector<int>> frameEat;   // absent for 11..13
-  double speedFrameSwim = 0;                  // frames advanced per tick
-  double velocity = 0;                        // default swimming speed
-  std::optional<double> speedRun;             // absent for 10..13
-  std::vector<Scale> sizeBoot;                // per size level (one entry for large fish)
+  std::optional<std::vector<int>> frameSlew;     // absent for 10..13
+  std::optional<std::vector<int>> frameEat;      // absent for 11..13
+  double speedFrameSwim = 0;                     // frames advanced per tick
+  double velocity = 0;                           // default swimming speed
+  std::optional<double> speedRun;                // absent for 10..13
+  std::vector<Scale> sizeBoot;                   // per size level (one entry for large fish)
   std::optional<std::vector<Scale>> sizePlayer;  // sizes 1..3; only types 4, 8, 9, 14, 15
 
   // "img_fish<type>": the outline name in the shape table.

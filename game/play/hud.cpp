@@ -34,13 +34,14 @@ void startWobble(const std::shared_ptr<Title>& t, size_t i) {
   auto& L = t->letters[i];
   static const double scales[] = {0.96, 0.97, 0.98, 0.99, 1};
   std::weak_ptr<Title> wt = t;
-  L.wobble = rt().tweens().to(L.g, {.x = L.homeX + rnd(-1, 1), .y = L.homeY + rnd(-4, 4),
-                                    .xScale = scales[rnd(0, 4)], .yScale = scales[rnd(0, 4)]},
-                              {.time = 800, .onComplete = [wt, i] {
-                                 auto t2 = wt.lock();
-                                 if (!t2 || !t2->isShow) return;
-                                 startWobble(t2, i);
-                               }});
+  L.wobble = rt().tweens().to(
+      L.g,
+      {.x = L.homeX + rnd(-1, 1), .y = L.homeY + rnd(-4, 4), .xScale = scales[rnd(0, 4)], .yScale = scales[rnd(0, 4)]},
+      {.time = 800, .onComplete = [wt, i] {
+         auto t2 = wt.lock();
+         if (!t2 || !t2->isShow) return;
+         startWobble(t2, i);
+       }});
 }
 
 void revealLetter(const std::shared_ptr<Title>& t, size_t i, std::function<void()> done) {
@@ -188,9 +189,9 @@ void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
   }
   std::weak_ptr<Title> wt = t;
   t->hide = rt().tweens().to(t->group, {.alpha = 0.0}, {.time = 400, .onComplete = [wt, done] {
-                                                         if (auto t2 = wt.lock()) t2->group->alpha = 0;
-                                                         if (done) done();
-                                                       }});
+                                                          if (auto t2 = wt.lock()) t2->group->alpha = 0;
+                                                          if (done) done();
+                                                        }});
 }
 
 void loadTitle() {
@@ -286,11 +287,14 @@ bool newMenu(const std::vector<double>& m) {
   if (m[1] > 0 && m[1] < 100) menu.limit2 = mark(m[0] + m[1]);
 
   std::string prefix = config().path.image + "char_";
-  menu.lifeFish = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().lifeFish), prefix, 0, 697, 14, 0.7, 0.7, "center");
+  menu.lifeFish = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().lifeFish), prefix, 0, 697, 14, 0.7,
+                                             0.7, "center");
   menu.lifeFish->alpha = 0.8;
-  menu.TotalScore = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().totalscore), prefix, 0, 70, 32, 0.7, 0.7, "center");
+  menu.TotalScore = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().totalscore), prefix, 0, 70, 32,
+                                               0.7, 0.7, "center");
   menu.TotalScore->alpha = 0.8;
-  menu.Level = libTextImage::newTextImage(menu.gMenu, std::to_string(progress().level), prefix, 0, 178, 13, 0.8, 0.8, "left");
+  menu.Level =
+      libTextImage::newTextImage(menu.gMenu, std::to_string(progress().level), prefix, 0, 178, 13, 0.8, 0.8, "left");
   menu.Level->alpha = 0.8;
   menu.Level->xScale = menu.Level->yScale = 0.9;
 
@@ -300,8 +304,10 @@ bool newMenu(const std::vector<double>& m) {
                                                    .height = 55,
                                                    .name = "btnPause",
                                                    .onEvent = [](engine::ButtonEvent& e) {
-                                                     if (e.phase == engine::TouchPhase::Began) pauseButton(engine::TouchPhase::Began);
-                                                     if (e.phase == engine::TouchPhase::Ended && e.isInside) pauseButton(engine::TouchPhase::Ended);
+                                                     if (e.phase == engine::TouchPhase::Began)
+                                                       pauseButton(engine::TouchPhase::Began);
+                                                     if (e.phase == engine::TouchPhase::Ended && e.isInside)
+                                                       pauseButton(engine::TouchPhase::Ended);
                                                    }});
   s.btnPause->x = 770;
   s.btnPause->y = 30;
@@ -357,27 +363,27 @@ void flyTo(const std::string& prefixSign, int value, double sx, double sy,
   for (char c : std::to_string(value)) add(charPath(static_cast<unsigned char>(c)), 1);
   std::weak_ptr<engine::Group> wg = grp;
   std::weak_ptr<libTextImage::TextImage> wt = target;
-  auto up = rt().tweens().to(grp, {.y = sy - 50}, {.time = 400, .onComplete = [wg, wt, finalValue, sx, sy] {
-                                                     auto g2 = wg.lock();
-                                                     if (!g2) return;
-                                                     auto t = wt.lock();
-                                                     double tx = sx, ty = sy - 50;
-                                                     if (t) {
-                                                       auto p = t->parent().lock();
-                                                       auto c = p ? p->localToContent(t->x, t->y) : engine::Point{t->x, t->y};
-                                                       auto r = g2->parent().lock();
-                                                       auto l = r ? r->contentToLocal(c.x, c.y) : c;
-                                                       tx = l.x;
-                                                       ty = l.y;
-                                                     }
-                                                     double time = std::max(std::fabs(tx - g2->x), std::fabs(ty - g2->y)) / 0.6;
-                                                     keepInHud(rt().tweens().to(
-                                                         g2, {.x = tx, .y = ty, .xScale = 0.7, .yScale = 0.7},
-                                                         {.time = time, .onComplete = [wg, wt, finalValue] {
-                                                            if (auto g3 = wg.lock()) g3->removeSelf();
-                                                            if (auto t2 = wt.lock()) t2->setTextImage(finalValue);
-                                                          }}));
-                                                   }});
+  auto up = rt().tweens().to(grp, {.y = sy - 50},
+                             {.time = 400, .onComplete = [wg, wt, finalValue, sx, sy] {
+                                auto g2 = wg.lock();
+                                if (!g2) return;
+                                auto t = wt.lock();
+                                double tx = sx, ty = sy - 50;
+                                if (t) {
+                                  auto p = t->parent().lock();
+                                  auto c = p ? p->localToContent(t->x, t->y) : engine::Point{t->x, t->y};
+                                  auto r = g2->parent().lock();
+                                  auto l = r ? r->contentToLocal(c.x, c.y) : c;
+                                  tx = l.x;
+                                  ty = l.y;
+                                }
+                                double time = std::max(std::fabs(tx - g2->x), std::fabs(ty - g2->y)) / 0.6;
+                                keepInHud(rt().tweens().to(g2, {.x = tx, .y = ty, .xScale = 0.7, .yScale = 0.7},
+                                                           {.time = time, .onComplete = [wg, wt, finalValue] {
+                                                              if (auto g3 = wg.lock()) g3->removeSelf();
+                                                              if (auto t2 = wt.lock()) t2->setTextImage(finalValue);
+                                                            }}));
+                              }});
   keepInHud(up);
 }
 }  // namespace
@@ -409,9 +415,9 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
   auto& scenes = rt().scenes();
   if (scenes.isRegistered(kPopupScene)) {
     scenes.showOverlay(kPopupScene, {.isModal = true,
-                                         .effect = kind == "pause" ? "" : "slideDown",
-                                         .time = 400,
-                                         .params = {{"popup", kind}, {"comefrom", comefrom}}});
+                                     .effect = kind == "pause" ? "" : "slideDown",
+                                     .time = 400,
+                                     .params = {{"popup", kind}, {"comefrom", comefrom}}});
     return;
   }
   // Until the popup screens are in: log the request and go on the simplest way.
@@ -481,9 +487,8 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   s.backPressedInPlay = false;
   s.popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
-  s.frameListener = rt().addEnterFrame([] {
-    state().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
-  });
+  s.frameListener =
+      rt().addEnterFrame([] { state().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
   s.keyListener = rt().events().add("keyController", [](const engine::Event& e) {
     const auto& d = e.data;
     if (!d.contains("key") || !d["key"].is_object()) return false;

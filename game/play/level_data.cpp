@@ -1099,8 +1099,7 @@ std::optional<int> requestedLevel() {
   auto n = engine::rt().settings().getInt(settings::kLevel);
   if (!n) return std::nullopt;
   if (*n < 1 || *n > count()) {
-    engine::log("--level " + std::to_string(*n) + " is not a level of the game (1 to " +
-                std::to_string(count()) + ")");
+    engine::log("--level " + std::to_string(*n) + " is not a level of the game (1 to " + std::to_string(count()) + ")");
     return std::nullopt;
   }
   return static_cast<int>(*n);

@@ -44,26 +44,24 @@ struct LevelBootFish {
   std::optional<double> distanceChase;
   std::optional<Range> velocity;  // cruising speeds; absent: the catalogue's
 
-  bool complete() const {
-    return typeFish && levelFish && score && percent && distanceRun && distanceChase;
-  }
+  bool complete() const { return typeFish && levelFish && score && percent && distanceRun && distanceChase; }
 };
 
 // An entry of `FishLarge` ("shark", "tienca") or of `Sanvat` ("star", "1up", "tienca").
 // Which keys matter depends on `type`; each actor checks its own.
 struct LevelActor {
   std::string type;
-  std::optional<int> typeFish;       // shark, angel
+  std::optional<int> typeFish;  // shark, angel
   int groupIndex = 1;
-  std::optional<Range> timeRandom;   // pickups: release pace; shark, angel: seconds between passes
-  std::optional<double> velocity;    // pickups: rising speed; shark, angel: pass speed
-  std::optional<int> loop;           // 0: no limit
-  std::optional<int> score;          // star, and the stars an angel drops
+  std::optional<Range> timeRandom;  // pickups: release pace; shark, angel: seconds between passes
+  std::optional<double> velocity;   // pickups: rising speed; shark, angel: pass speed
+  std::optional<int> loop;          // 0: no limit
+  std::optional<int> score;         // star, and the stars an angel drops
   std::optional<double> percent;
-  std::optional<std::string> food;   // angel: "star" or "bom"
-  std::optional<double> y;           // angel path height (140 when absent)
+  std::optional<std::string> food;     // angel: "star" or "bom"
+  std::optional<double> y;             // angel path height (140 when absent)
   std::optional<double> distanceDrop;  // angel: distance between drops (160 when absent)
-  std::optional<bool> isHoly;        // angel in FishLarge: true harmless, false hazard
+  std::optional<bool> isHoly;          // angel in FishLarge: true harmless, false hazard
 };
 
 struct Level {

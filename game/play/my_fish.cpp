@@ -36,7 +36,8 @@ engine::Point toScreen(const std::shared_ptr<engine::DisplayObject>& o) {
 }
 }  // namespace
 
-std::shared_ptr<MyFish> classMyFish::create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<MyFish> classMyFish::create(const levelData::LevelMyFish& record,
+                                            const std::shared_ptr<PlayArea>& area) {
   return MyFish::create(record, area);
 }
 
@@ -107,32 +108,38 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
       .notice = f->groupNotice,
       .bgWidth = area->bgW,
       .bgHeight = area->bgH,
-      .speed = [w] {
-        auto s = w.lock();
-        return s ? s->moveSpeed : 0.0;
-      },
+      .speed =
+          [w] {
+            auto s = w.lock();
+            return s ? s->moveSpeed : 0.0;
+          },
       .bodySize = [w]() -> std::pair<double, double> {
         auto s = w.lock();
         if (!s) return {0, 0};
         return {s->fishW(), s->fishH()};
       },
-      .isLeft = [w] {
-        auto s = w.lock();
-        return s ? s->isLeft : true;
-      },
-      .turn = [w](bool faceLeft) {
-        if (auto s = w.lock()) s->turn(faceLeft);
-      },
-      .viaScene = [w] {
-        if (auto s = w.lock()) s->viaScene();
-      },
-      .noticeHeight = [w] {
-        auto s = w.lock();
-        return s && s->noticeBoard ? s->noticeBoard->height() : 0.0;
-      },
-      .placeNotice = [w] {
-        if (auto s = w.lock()) s->placeNotice();
-      },
+      .isLeft =
+          [w] {
+            auto s = w.lock();
+            return s ? s->isLeft : true;
+          },
+      .turn =
+          [w](bool faceLeft) {
+            if (auto s = w.lock()) s->turn(faceLeft);
+          },
+      .viaScene =
+          [w] {
+            if (auto s = w.lock()) s->viaScene();
+          },
+      .noticeHeight =
+          [w] {
+            auto s = w.lock();
+            return s && s->noticeBoard ? s->noticeBoard->height() : 0.0;
+          },
+      .placeNotice =
+          [w] {
+            if (auto s = w.lock()) s->placeNotice();
+          },
   });
   f->steering->stop();
   return f;
@@ -218,34 +225,33 @@ void MyFish::run() {
   keepInLevel(area_, rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
   if (objTween) objTween->cancel();
-  objTween = rt().tweens().to(
-      obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
-      {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
-         auto s = w.lock();
-         if (!s || !s->obj) return;
-         s->objTween.reset();
-         s->stopped_ = false;
-         s->steering->run();
-         s->listen(true);
-         if (s->tmr) s->tmr->cancel();
-         s->tmr = rt().timers().performWithDelay(
-             200,
-             [w](int count) {
-               auto f = w.lock();
-               if (!f || !f->obj) return;
-               f->obj->alpha = count % 2 == 0 ? 0.8 : 1;
-               if (count >= 15) {
-                 f->tags->isProtected = false;
-                 f->obj->alpha = 1;
-                 if (f->tmr) f->tmr->cancel();
-               }
-             },
-             15);
-         if (!s->noticeIsShow) {
-           s->placeNotice();
-           s->showNotice(s->levelFish());
-         }
-       }});
+  objTween = rt().tweens().to(obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
+                              {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
+                                 auto s = w.lock();
+                                 if (!s || !s->obj) return;
+                                 s->objTween.reset();
+                                 s->stopped_ = false;
+                                 s->steering->run();
+                                 s->listen(true);
+                                 if (s->tmr) s->tmr->cancel();
+                                 s->tmr = rt().timers().performWithDelay(
+                                     200,
+                                     [w](int count) {
+                                       auto f = w.lock();
+                                       if (!f || !f->obj) return;
+                                       f->obj->alpha = count % 2 == 0 ? 0.8 : 1;
+                                       if (count >= 15) {
+                                         f->tags->isProtected = false;
+                                         f->obj->alpha = 1;
+                                         if (f->tmr) f->tmr->cancel();
+                                       }
+                                     },
+                                     15);
+                                 if (!s->noticeIsShow) {
+                                   s->placeNotice();
+                                   s->showNotice(s->levelFish());
+                                 }
+                               }});
   playSwim();
 }
 
@@ -287,7 +293,8 @@ void MyFish::showNotice(std::optional<int> levelOpt) {
     if (idx == pics.size()) return;
     if (fishShow) {
       auto& prev = fishInNotice[fishShow->first];
-      if (static_cast<size_t>(fishShow->second) < prev.size()) prev[static_cast<size_t>(fishShow->second)].img->alpha = 0;
+      if (static_cast<size_t>(fishShow->second) < prev.size())
+        prev[static_cast<size_t>(fishShow->second)].img->alpha = 0;
     }
     placeNotice();  // the fish may have grown or moved near an edge since the last picture
     pics[idx].img->alpha = 1;
@@ -392,9 +399,11 @@ void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foo
                      std::function<void()> done) {
   auto area = area_.lock();
   channel = channel == 2 ? 3 : 2;
-  std::string snd = foodLevel == 2 ? "eat2" : foodLevel == 3 ? "eat3" : foodName == "star" ? "eatstar"
-                                                                      : foodName == "1up"  ? "eat1Up"
-                                                                                           : "eat1";
+  std::string snd = foodLevel == 2       ? "eat2"
+                    : foodLevel == 3     ? "eat3"
+                    : foodName == "star" ? "eatstar"
+                    : foodName == "1up"  ? "eat1Up"
+                                         : "eat1";
   playAudio(snd, channel, 0);
   if (!isSlew && row->frameEat && obj) {
     obj->stop();
@@ -492,25 +501,27 @@ void MyFish::resetFish() {
   setMuctieu(rules::respawnBar(levelFish(), bands));
   classControl::setBar(levelRun().muctieu);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
-                               {.time = 1500, .onComplete = [w] {
-                                  auto me = w.lock();
-                                  if (!me) return;
-                                  playAudio("ingame", 1, -1);
-                                  increaseVolume(levelClock(me->area_), 1);
-                                  classControl::hideFail([w] {
-                                    auto s = w.lock();
-                                    if (!s) return;
-                                    s->run();
-                                    s->setLevelFish(s->levelFish());
-                                  });
-                                }}));
+  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2}, {.time = 1500, .onComplete = [w] {
+                                                                                      auto me = w.lock();
+                                                                                      if (!me) return;
+                                                                                      playAudio("ingame", 1, -1);
+                                                                                      increaseVolume(
+                                                                                          levelClock(me->area_), 1);
+                                                                                      classControl::hideFail([w] {
+                                                                                        auto s = w.lock();
+                                                                                        if (!s) return;
+                                                                                        s->run();
+                                                                                        s->setLevelFish(s->levelFish());
+                                                                                      });
+                                                                                    }}));
 }
 
 void MyFish::gameOver() {
   setGameOver(true);
   setPlaygame(false);
-  saveData({{"levelCurrent", progress().levelCurrent}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
+  saveData({{"levelCurrent", progress().levelCurrent},
+            {"totalScore", config().totalscoreDefault},
+            {"lifeFish", config().lifeFishDefault}});
   decreaseVolume(levelClock(area_), 1);
   playAudio("gameover", 6, 0);
   keepInLevel(area_, rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
@@ -526,8 +537,11 @@ void MyFish::win() {
     if (!s || !a) return;
     bool any = false;
     if (progress().lifeFish < config().lifeFishDefault) {
-      const levelData::LevelActor rec = {.type = "1up", .groupIndex = 1, .timeRandom = levelData::Range{3, 8},
-                                         .velocity = 14, .loop = config().lifeFishDefault - progress().lifeFish};
+      const levelData::LevelActor rec = {.type = "1up",
+                                         .groupIndex = 1,
+                                         .timeRandom = levelData::Range{3, 8},
+                                         .velocity = 14,
+                                         .loop = config().lifeFishDefault - progress().lifeFish};
       a->upReward = classSanvat::createUpReward(rec, a);
       if (a->upReward) {
         if (a->groupFish) a->groupFish->insert(a->upReward);
@@ -575,8 +589,9 @@ void MyFish::viaScene() {
             f->obj->xScale = -f->size.x;
           }));
           double dist = std::fabs(target - s->obj->x);
-          keepInLevel(wa, rt().tweens().to(s->obj, {.x = target},
-                                           {.time = dist / 0.3, .onComplete = [] { classControl::showPopupPerpect(); }}));
+          keepInLevel(wa, rt().tweens().to(s->obj, {.x = target}, {.time = dist / 0.3, .onComplete = [] {
+                                                                     classControl::showPopupPerpect();
+                                                                   }}));
         });
       }));
     });

@@ -24,8 +24,8 @@ class Pickup : public engine::Image {
   double velocity = 0;
   std::shared_ptr<Body> body;
 
-  void play();  // start rising
-  void stop();  // stop rising
+  void play();          // start rising
+  void stop();          // stop rising
   void removePickup();  // off the screen, body gone
   bool isRising() const { return tick_ != 0; }
   ~Pickup() override;

@@ -130,8 +130,7 @@ void BodyWorld::ensureStepping() {
   rt().addSystem(std::make_shared<WorldSystem>());
 }
 
-std::shared_ptr<Body> BodyWorld::add(const std::shared_ptr<engine::DisplayObject>& obj,
-                                     std::vector<BodyPiece> pieces) {
+std::shared_ptr<Body> BodyWorld::add(const std::shared_ptr<engine::DisplayObject>& obj, std::vector<BodyPiece> pieces) {
   ensureStepping();
   auto b = std::make_shared<Body>();
   b->obj = obj;
@@ -285,8 +284,10 @@ void BodyWorld::step() {
     return true;
   });
   for (auto& b : bodies_) {
-    if (b->obj.lock()->isOnStage()) place(*b);
-    else drop(*b);
+    if (b->obj.lock()->isOnStage())
+      place(*b);
+    else
+      drop(*b);
   }
   engine::physics().step();
   // What the step found goes out once it is over, so handlers may add, remove and rebuild

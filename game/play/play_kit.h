@@ -86,12 +86,14 @@ struct Body : std::enable_shared_from_this<Body> {
 
 class BodyWorld {
  public:
-  std::shared_ptr<Body> add(const std::shared_ptr<engine::DisplayObject>& obj,
-                            std::vector<BodyPiece> pieces);
+  std::shared_ptr<Body> add(const std::shared_ptr<engine::DisplayObject>& obj, std::vector<BodyPiece> pieces);
   void remove(const std::shared_ptr<Body>& b);  // no events; safe inside a handler
   // New pieces for a body (a turn, a growth): its overlaps start afresh at the next step.
   void setPieces(const std::shared_ptr<Body>& b, std::vector<BodyPiece> pieces);
-  void start() { running_ = true; ensureStepping(); }
+  void start() {
+    running_ = true;
+    ensureStepping();
+  }
   void pause() { running_ = false; }
   bool isRunning() const { return running_; }
   // One step of the engine's world: new overlaps are reported "began", lost ones "ended",
@@ -167,8 +169,8 @@ class LargeFish : public CatalogueFish {
 
 // entry: a FishLarge entry ("shark" or "tienca") or the bonus "tienca" of Sanvat (bonus
 // true). Returns null to leave the actor out.
-using LargeFishMaker = std::function<std::shared_ptr<LargeFish>(
-    const levelData::LevelActor& entry, const std::shared_ptr<PlayArea>& area, bool bonus)>;
+using LargeFishMaker = std::function<std::shared_ptr<LargeFish>(const levelData::LevelActor& entry,
+                                                                const std::shared_ptr<PlayArea>& area, bool bonus)>;
 void setLargeFishMaker(LargeFishMaker maker);
 const LargeFishMaker& largeFishMaker();
 
@@ -182,7 +184,7 @@ class PlayArea : public engine::Group {
   double bgW = 800, bgH = 480;  // displayed size of the background (screen size without one)
   std::shared_ptr<engine::Group> groupFish, groupFront;
   std::shared_ptr<MyFish> myFish;
-  std::vector<std::shared_ptr<BootFish>> bootFish;  // position = id - 1
+  std::vector<std::shared_ptr<BootFish>> bootFish;    // position = id - 1
   std::vector<std::shared_ptr<LargeFish>> FishLarge;  // sharks and angel fish
   std::vector<std::shared_ptr<SanvatEmitter>> Sanvat;
   std::shared_ptr<LargeFish> bonusAngel;
@@ -220,7 +222,6 @@ void releaseSound(const std::string& key);
 // ---------------------------------------------------------------------------------------
 // The number of levels (the level records themselves: levelData::get).
 int levelCount();
-
 
 // A whole number from a to b inclusive.
 int rnd(int a, int b);

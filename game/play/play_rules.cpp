@@ -33,8 +33,8 @@ double respawnBar(int sizeLevel, const Bands& b) {
 }
 
 bool playerEatsFish(int playerLevel, const Prey& prey, const Contact& c) {
-  return prey.type == "fish" && c.myGroup == c.otherGroup && c.myFixture == "1" &&
-         c.otherFixture == "2" && prey.levelFish <= playerLevel && !prey.hasEat && !prey.isProtected;
+  return prey.type == "fish" && c.myGroup == c.otherGroup && c.myFixture == "1" && c.otherFixture == "2" &&
+         prey.levelFish <= playerLevel && !prey.hasEat && !prey.isProtected;
 }
 
 bool playerEatsPickup(const Prey& prey, const Contact& c) {
@@ -42,8 +42,8 @@ bool playerEatsPickup(const Prey& prey, const Contact& c) {
 }
 
 bool bootEatsFish(int eaterLevel, const Prey& prey, const Contact& c) {
-  return prey.type == "fish" && c.myGroup == c.otherGroup && c.myFixture == "1" &&
-         c.otherFixture == "2" && prey.levelFish < eaterLevel && !prey.hasEat && !prey.isProtected;
+  return prey.type == "fish" && c.myGroup == c.otherGroup && c.myFixture == "1" && c.otherFixture == "2" &&
+         prey.levelFish < eaterLevel && !prey.hasEat && !prey.isProtected;
 }
 
 std::vector<double> speedList(double min, double max) {
@@ -97,8 +97,8 @@ bool BubbleCounter::step(int pace) {
   return false;
 }
 
-Hunt hunt(int fishLevel, int playerLevel, double d, double distanceRun, double distanceChase,
-          bool playerProtected, bool dashRunning) {
+Hunt hunt(int fishLevel, int playerLevel, double d, double distanceRun, double distanceChase, bool playerProtected,
+          bool dashRunning) {
   if (fishLevel <= playerLevel) {
     if (d <= distanceRun) return dashRunning ? Hunt::None : Hunt::Flee;
     return Hunt::Clear;

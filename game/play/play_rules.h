@@ -64,7 +64,7 @@ std::vector<int> bubblePace(int a, int b);
 struct PickupCounter {
   double acc = 0;
   int mark = 1;
-  int loop = 0;       // releases counted so far
+  int loop = 0;        // releases counted so far
   bool isLoop = true;  // still releasing
   enum class Step { None, Release, Finished };
   // recordLoop: the record's loop (0: no limit).
@@ -81,7 +81,7 @@ struct BubbleCounter {
 // A school fish's flee or chase decision for one tick.
 enum class Hunt { None, Flee, Chase, Clear };
 // d: distance between centres minus half the school fish's height.
-Hunt hunt(int fishLevel, int playerLevel, double d, double distanceRun, double distanceChase,
-          bool playerProtected, bool dashRunning);
+Hunt hunt(int fishLevel, int playerLevel, double d, double distanceRun, double distanceChase, bool playerProtected,
+          bool dashRunning);
 
 }  // namespace game::rules

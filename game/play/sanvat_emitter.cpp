@@ -27,11 +27,13 @@ std::shared_ptr<SanvatEmitter> makeEmitter(const levelData::LevelActor& record, 
 }
 }  // namespace
 
-std::shared_ptr<SanvatEmitter> createObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<SanvatEmitter> createObject(const levelData::LevelActor& record,
+                                            const std::shared_ptr<PlayArea>& area) {
   return makeEmitter(record, area, false);
 }
 
-std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
+std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record,
+                                              const std::shared_ptr<PlayArea>& area) {
   return makeEmitter(record, area, true);
 }
 

@@ -42,7 +42,8 @@ namespace classSanvat {
 // The emitter of a level's "star" or "1up" entry (null for other entries).
 std::shared_ptr<SanvatEmitter> createObject(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
 // The extra-life emitter of the bonus phase.
-std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area);
+std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& record,
+                                              const std::shared_ptr<PlayArea>& area);
 
 }  // namespace classSanvat
 }  // namespace game

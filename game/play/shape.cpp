@@ -117,8 +117,7 @@ std::optional<Fixture> parseFixture(const nlohmann::json& j) {
     return std::nullopt;
   }
   if (f.pe_fixture_id != "1" && f.pe_fixture_id != "2") return std::nullopt;
-  if (!number(j, "density", f.density) || !number(j, "friction", f.friction) ||
-      !number(j, "bounce", f.bounce)) {
+  if (!number(j, "density", f.density) || !number(j, "friction", f.friction) || !number(j, "bounce", f.bounce)) {
     return std::nullopt;
   }
   if (auto s = j.find("isSensor"); s != j.end()) {
@@ -175,8 +174,8 @@ void ensureLoaded() {
     const std::string name = "img_fish" + std::to_string(type);
     if (s.set.data.count(name)) continue;
     auto size = pngSize(dir + "/images/" + name + "_1.png");
-    s.set.data[name] = rectangleOutline(type, size ? size->first : kDefaultImageW,
-                                        size ? size->second : kDefaultImageH);
+    s.set.data[name] =
+        rectangleOutline(type, size ? size->first : kDefaultImageW, size ? size->second : kDefaultImageH);
   }
 }
 

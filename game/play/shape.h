@@ -45,8 +45,7 @@ class OutlineSet {
 // A fresh scaled copy of every outline: x coordinates times `second`, y coordinates and
 // radii times `first` (an absent factor is 1). Callers pass the fish's scale as both and
 // negate `second` when the image is mirrored. The stored outlines never change.
-OutlineSet physicsData(std::optional<double> first = std::nullopt,
-                       std::optional<double> second = std::nullopt);
+OutlineSet physicsData(std::optional<double> first = std::nullopt, std::optional<double> second = std::nullopt);
 
 // The stored, unscaled outlines (loaded on first use).
 const OutlineSet& stored();

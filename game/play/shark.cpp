@@ -208,18 +208,18 @@ void Shark::cross() {
     double v = s->entry.velocity.value_or(0);
     double time = v > 0 ? length * 100 / v : 0;
     s->tween = rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
-                                  auto f = w.lock();
-                                  if (!f || !f->obj) return;
-                                  f->tween.reset();
-                                  f->obj->stop();
-                                  f->obj->alpha = 0;
-                                  int want = f->recordLoop();
-                                  if (want != 0 && f->loop >= want) {
-                                    f->state = State::Finished;
-                                    return;
-                                  }
-                                  f->waitThenCross();
-                                }});
+                                                              auto f = w.lock();
+                                                              if (!f || !f->obj) return;
+                                                              f->tween.reset();
+                                                              f->obj->stop();
+                                                              f->obj->alpha = 0;
+                                                              int want = f->recordLoop();
+                                                              if (want != 0 && f->loop >= want) {
+                                                                f->state = State::Finished;
+                                                                return;
+                                                              }
+                                                              f->waitThenCross();
+                                                            }});
   });
 }
 
@@ -264,13 +264,13 @@ void Shark::onCollision(BodyCollision& e) {
   std::weak_ptr<BootFish> wb = preyBoot;
   std::weak_ptr<MyFish> wm = preyMe;
   std::weak_ptr<PlayArea> wa = area_;
-  auto tw = rt().tweens().to(preyObj, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
-                             {.time = 80, .onComplete = [w, wb, wm, wa] {
-                                classBootFish::finishPrey(wb, wm, wa);
-                                if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped &&
-                                                       !s->paused_)
-                                  s->listen(true);
-                              }});
+  auto tw =
+      rt().tweens().to(preyObj, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
+                       {.time = 80, .onComplete = [w, wb, wm, wa] {
+                          classBootFish::finishPrey(wb, wm, wa);
+                          if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped && !s->paused_)
+                            s->listen(true);
+                        }});
   if (preyBoot) preyBoot->tweenEat = tw;
   if (preyMe) preyMe->tweenEat = tw;
 }
@@ -286,13 +286,13 @@ void Shark::swimOut() {
   double v = entry.velocity.value_or(0);
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
   tween = rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
-                             auto s = w.lock();
-                             if (!s || !s->obj) return;
-                             s->tween.reset();
-                             s->obj->stop();
-                             s->obj->alpha = 0;
-                             if (s->warning) s->warning->alpha = 0;
-                           }});
+                                                  auto s = w.lock();
+                                                  if (!s || !s->obj) return;
+                                                  s->tween.reset();
+                                                  s->obj->stop();
+                                                  s->obj->alpha = 0;
+                                                  if (s->warning) s->warning->alpha = 0;
+                                                }});
 }
 
 void Shark::stop() {

@@ -31,7 +31,7 @@ class Shark : public LargeFish {
   // The group stays at the play area's origin; the body and the sign move in its units.
   // isLeft: resting at the left bound, or heading left during a crossing.
   std::shared_ptr<engine::Image> warning;
-  int loop = 0;        // crossings so far
+  int loop = 0;                               // crossings so far
   std::shared_ptr<engine::Timer> tmr;         // the wait before a crossing, then the warning
   std::shared_ptr<engine::Timer> warningTmr;  // the sign's blink
   std::shared_ptr<engine::Tween> tween;       // the crossing

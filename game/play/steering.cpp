@@ -259,10 +259,14 @@ bool Steering::onKeyController(const engine::Event& e) {
   auto key = keyController::eventKey(e);
   if (!key || key->isNotController) return false;
   const bool held = phase == engine::TouchPhase::Began;
-  if (key->name == "left") controllerLeft = held;
-  else if (key->name == "right") controllerRight = held;
-  else if (key->name == "up") controllerUp = held;
-  else if (key->name == "down") controllerDown = held;
+  if (key->name == "left")
+    controllerLeft = held;
+  else if (key->name == "right")
+    controllerRight = held;
+  else if (key->name == "up")
+    controllerUp = held;
+  else if (key->name == "down")
+    controllerDown = held;
   return false;
 }
 

@@ -21,7 +21,6 @@ namespace game {
 
 using engine::rt;
 
-
 const std::vector<CreditBlock>& creditBlocks() {
   static const std::vector<CreditBlock> blocks = {
       {"Producer", {"the Reefbite team"}},

@@ -33,7 +33,7 @@ std::string creditVersionLine();
 
 class CreditScene : public engine::Scene, public std::enable_shared_from_this<CreditScene> {
  public:
-  static constexpr double kScrollStep = 2;  // points a frame
+  static constexpr double kScrollStep = 2;   // points a frame
   static constexpr double kLineWidth = 520;  // the widest a line may be
 
   void create(const nlohmann::json& params) override;

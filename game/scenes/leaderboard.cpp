@@ -72,8 +72,10 @@ void fitWidth(libBmf::BmfText& t, double room) {
   while (lo < hi) {
     const size_t mid = (lo + hi + 1) / 2;
     t.setText(prefix(mid) + "...");
-    if (t.localBox().width() * kMinScale <= room) lo = mid;
-    else hi = mid - 1;
+    if (t.localBox().width() * kMinScale <= room)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   t.setText(prefix(lo) + "...");
 }
@@ -118,7 +120,8 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
       label = labels[static_cast<size_t>(i)].get<std::string>();
     const double colours[3][3] = {{1, 1, 1}, {0.5, 0.27, 0}, {kGold[0], kGold[1], kGold[2]}};
     for (int k = 0; k < 3; ++k) {
-      auto t = libBmf::newText(p.group, label, loadedAssets().bmf.arial, {.size = 90, .align = "center", .base = 4, .space = 14});
+      auto t = libBmf::newText(p.group, label, loadedAssets().bmf.arial,
+                               {.size = 90, .align = "center", .base = 4, .space = 14});
       t->x = cx;
       t->y = cy - 200 + k;
       t->setFillColor(colours[k][0], colours[k][1], colours[k][2]);
@@ -144,16 +147,19 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   placeNav();
 
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  back = imageButton(inner, "btnback", 80, "back", [weak](engine::ButtonEvent& e) {
-    auto me = weak.lock();
-    if (!me) return;
-    if (e.phase == engine::TouchPhase::Began) {
-      classControl::soundTouch();
-      if (!me->keyPress_) hideCursor();
-    } else if (e.phase == engine::TouchPhase::Ended) {
-      me->leave();
-    }
-  }, 50, 430);
+  back = imageButton(
+      inner, "btnback", 80, "back",
+      [weak](engine::ButtonEvent& e) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (e.phase == engine::TouchPhase::Began) {
+          classControl::soundTouch();
+          if (!me->keyPress_) hideCursor();
+        } else if (e.phase == engine::TouchPhase::Ended) {
+          me->leave();
+        }
+      },
+      50, 430);
 
   for (int page = 1; page <= numBoard; ++page) fetch(page);
 }
@@ -169,11 +175,11 @@ void LeaderboardScene::fetch(int page) {
   Page& p = Board[static_cast<size_t>(page - 1)];
   const std::string url = scoreClient::serverBase() + scoreClient::listPath(page);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  p.request = engine::http().get(
-      url, [weak, page](const engine::HttpResponse& r) {
-        if (auto me = weak.lock()) me->onReply(page, r);
-      },
-      {.timeoutMs = settings::scoreTimeoutMs()});
+  p.request = engine::http().get(url,
+                                 [weak, page](const engine::HttpResponse& r) {
+                                   if (auto me = weak.lock()) me->onReply(page, r);
+                                 },
+                                 {.timeoutMs = settings::scoreTimeoutMs()});
   if (p.request == 0) {
     engine::log("leaderboard: list " + std::to_string(page) + " could not be requested");
     showFailed(page);
@@ -245,17 +251,16 @@ void LeaderboardScene::finishPage(int page, const std::optional<std::string>& bo
   if (!body) return;
   p.records = scoreClient::parseList(*body);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  p.listView = engine::ScrollList::create(
-      p.group, {.x = _W / 2.0 - kListW / 2,
-                .y = _H / 2.0 + 45 - kListH / 2,
-                .width = kListW,
-                .height = kListH,
-                .rowHeight = kRowH,
-                .hideBackground = true,
-                .backgroundColor = {1, 1, 1, 0},
-                .onRowRender = [weak, page](engine::Group& row, int index) {
-                  if (auto me = weak.lock()) me->renderRow(page, row, index);
-                }});
+  p.listView = engine::ScrollList::create(p.group, {.x = _W / 2.0 - kListW / 2,
+                                                    .y = _H / 2.0 + 45 - kListH / 2,
+                                                    .width = kListW,
+                                                    .height = kListH,
+                                                    .rowHeight = kRowH,
+                                                    .hideBackground = true,
+                                                    .backgroundColor = {1, 1, 1, 0},
+                                                    .onRowRender = [weak, page](engine::Group& row, int index) {
+                                                      if (auto me = weak.lock()) me->renderRow(page, row, index);
+                                                    }});
   buildRows(p);
   p.listTouch = engine::Rect::create(p.group, _W / 2.0, _H / 2.0 + 45, kListW, kListH);
   p.listTouch->setFillColor(0, 0, 0, 0);
@@ -284,14 +289,14 @@ void LeaderboardScene::renderRow(int page, engine::Group& row, int index) {
   line->setFillColor(1, 1, 1, 0.01);
   auto field = [&](size_t i) { return i < rec.size() ? rec[i] : std::string(); };
   auto text = [&](const std::string& s, double size) {
-    auto t = libBmf::newText(self, s, loadedAssets().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
+    auto t =
+        libBmf::newText(self, s, loadedAssets().bmf.arial, {.size = size, .align = "left", .base = 5, .space = 14});
     t->setFillColor(kGold[0], kGold[1], kGold[2]);
     return t;
   };
   // Fields in reply order: name, score, date, location. On each line the right-hand field
   // (score, location) takes what it needs up to its share; the left one has the rest.
-  auto name = text(field(0), 60), date = text(field(2), 45), score = text(field(1), 60),
-       location = text(field(3), 45);
+  auto name = text(field(0), 60), date = text(field(2), 45), score = text(field(1), 60), location = text(field(3), 45);
   constexpr double kEdge = 5, kGap = 20;
   auto fitLine = [&](libBmf::BmfText& left, libBmf::BmfText& right, double yFrac, double rightShare) {
     const double inner = kListW - 2 * kEdge;
@@ -315,16 +320,18 @@ void LeaderboardScene::gotoPage(int p, bool rebuildOld) {
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   const bool changed = old != pos;
   slide_ = rt().tweens().to(groupScroll, {.x = -_W * (pos - 1.0)},
-                            {.time = kSlideMs, .easing = engine::Easing::OutExpo, .onComplete = [weak, old, changed,
-                                                                                                  rebuildOld] {
-                               auto me = weak.lock();
-                               if (!me || !changed || !rebuildOld) return;
-                               Page& o = me->Board[static_cast<size_t>(old - 1)];
-                               if (o.listView) {
-                                 o.listView->scrollToTop();
-                                 me->buildRows(o);
-                               }
-                             },
+                            {.time = kSlideMs,
+                             .easing = engine::Easing::OutExpo,
+                             .onComplete =
+                                 [weak, old, changed, rebuildOld] {
+                                   auto me = weak.lock();
+                                   if (!me || !changed || !rebuildOld) return;
+                                   Page& o = me->Board[static_cast<size_t>(old - 1)];
+                                   if (o.listView) {
+                                     o.listView->scrollToTop();
+                                     me->buildRows(o);
+                                   }
+                                 },
                              .tag = kTag});
 }
 
@@ -345,8 +352,10 @@ void LeaderboardScene::dragEnd(double x) {
   dragging_ = false;
   const double dx = x - dragStartX_;
   int next = pos;
-  if (dx > kSwipe) next = pos - 1;  // finger to the right: the page before
-  else if (dx < -kSwipe) next = pos + 1;
+  if (dx > kSwipe)
+    next = pos - 1;  // finger to the right: the page before
+  else if (dx < -kSwipe)
+    next = pos + 1;
   gotoPage(next, true);
   if (next == pos && std::fabs(dx) <= kSwipe) retry(pos);  // a tap
 }
@@ -557,7 +566,8 @@ nlohmann::json LeaderboardScene::dump() const {
         for (const auto& c : g->children())
           if (auto t = std::dynamic_pointer_cast<libBmf::BmfText>(c)) {
             auto b = t->contentBounds();
-            row.push_back({{"text", t->text()}, {"left", b.xMin}, {"right", b.xMax}, {"top", b.yMin}, {"bottom", b.yMax}});
+            row.push_back(
+                {{"text", t->text()}, {"left", b.xMin}, {"right", b.xMax}, {"top", b.yMin}, {"bottom", b.yMax}});
           }
       cells.push_back(std::move(row));
     }

@@ -28,11 +28,12 @@
 
 namespace game {
 
-
-class LeaderboardScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<LeaderboardScene> {
+class LeaderboardScene : public engine::Scene,
+                         public ClockOwner,
+                         public std::enable_shared_from_this<LeaderboardScene> {
  public:
   static constexpr int numBoard = 3;
-  static constexpr double kSwipe = 20;        // points a finger must travel to flip a page
+  static constexpr double kSwipe = 20;  // points a finger must travel to flip a page
   static constexpr double kSlideMs = 800;
   static constexpr double kFadeMs = 400;
   static constexpr double kListW = 630, kListH = 365, kRowH = 80;

@@ -238,8 +238,10 @@ void LevelScene::runActors() {
     if (e) e->play();
   if (area->bubbles1) area->bubbles1->run();
   if (area->bubbles2) area->bubbles2->run();
-  songdanh_.set(clock_->add(rt().timers().performWithDelay(5000, [](int) { playAudio("songdanh", 9, 0); }, 0)));
-  botnuoc_.set(clock_->add(rt().timers().performWithDelay(8000, [](int) { playAudio("botnuoc", 10, 0); }, 0)));
+  songdanh_.set(clock_->add(rt().timers().performWithDelay(
+      5000, [](int) { playAudio("songdanh", 9, 0); }, 0)));
+  botnuoc_.set(clock_->add(rt().timers().performWithDelay(
+      8000, [](int) { playAudio("botnuoc", 10, 0); }, 0)));
 }
 
 void LevelScene::stopActors() {
@@ -355,8 +357,9 @@ bool LevelScene::backPressed() {
   auto& scenes = rt().scenes();
   auto reopenPause = [this] {
     clock_->add(rt().timers().performWithDelay(400, [](int) {
-      rt().scenes().showOverlay(kPopupScene, {.isModal = true, .effect = "", .time = 400,
-                                                  .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
+      rt().scenes().showOverlay(
+          kPopupScene,
+          {.isModal = true, .effect = "", .time = 400, .params = {{"popup", "pause"}, {"comefrom", "exit"}}});
     }));
   };
   if (!screenFlags().isShowing && !screenFlags().isPause) {

@@ -24,7 +24,7 @@ namespace game {
 using engine::rt;
 
 const std::vector<std::string>& menuSounds() {
-  static const std::vector<std::string> names = {"credits", "songdanh", "botnuoc", "menu", "map",
+  static const std::vector<std::string> names = {"credits", "songdanh", "botnuoc", "menu",  "map",
                                                  "touch",   "soap",     "click2",  "select"};
   return names;
 }

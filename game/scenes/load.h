@@ -18,7 +18,6 @@
 
 namespace game {
 
-
 // The sounds of the first loading, in loading order; they stay for the whole run.
 const std::vector<std::string>& menuSounds();
 

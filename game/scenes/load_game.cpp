@@ -48,7 +48,8 @@ void LoadGameScene::create(const nlohmann::json& /*params*/) {
     font = fonts.arial = libBmf::loadFont(kBmfArial);
     setFonts(fonts);
   }
-  text = libBmf::newEmbossedText(view(), {.text = "Loading...0%", .font = font, .size = 60, .align = "left", .base = 5});
+  text =
+      libBmf::newEmbossedText(view(), {.text = "Loading...0%", .font = font, .size = 60, .align = "left", .base = 5});
   text->x = 400;
   text->y = 430;
 }
@@ -76,7 +77,8 @@ void LoadGameScene::tick(int c) {
   int N = static_cast<int>(config().list_audio_ingame.size());
   if (batches.step > 0 && c % batches.step == 0) {
     auto [from, to] = batches.batch(c / batches.step, N);
-    for (int i = from; i < to; ++i) loadSound(config().list_audio_ingame[static_cast<size_t>(i)], config().list_audio_ingame[static_cast<size_t>(i)]);
+    for (int i = from; i < to; ++i)
+      loadSound(config().list_audio_ingame[static_cast<size_t>(i)], config().list_audio_ingame[static_cast<size_t>(i)]);
   }
   if (c == 50) {
     setupLevelModule();

@@ -77,8 +77,8 @@ void MapScene::create(const nlohmann::json& params) {
   setNameFile(kMapScene);
   setShowScene(false);
   const std::string active = params.is_object() ? params.value("active", "") : "";
-  const bool select = params.is_object() && params.contains("select") && params["select"].is_boolean() &&
-                      params["select"].get<bool>();
+  const bool select =
+      params.is_object() && params.contains("select") && params["select"].is_boolean() && params["select"].get<bool>();
   choiceMode = active == "new" && select;
   // Creation runs once per visit: the callers load the scene first and then go to it.
   if (active == "next") setLevel(progress().level + 1);
@@ -237,8 +237,7 @@ bool MapScene::backPressed() {
   if (choiceMode) {
     lock();
     setShowScene(false);
-    rt().scenes().gotoScene(kMenuScene,
-                            {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+    rt().scenes().gotoScene(kMenuScene, {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
   }
   return true;
 }
@@ -488,8 +487,8 @@ nlohmann::json MapScene::dump() const {
   j["milestones"] = colour;
   j["mark"] = {{"x", mark ? mark->x : 0}, {"y", mark ? mark->y : 0}, {"alpha", mark ? mark->alpha : 0}};
   j["blinking"] = blinking == mark ? nlohmann::json("mark")
-                  : blinking        ? nlohmann::json(blinking->name.empty() ? "milestone" : blinking->name)
-                                    : nlohmann::json(nullptr);
+                  : blinking       ? nlohmann::json(blinking->name.empty() ? "milestone" : blinking->name)
+                                   : nlohmann::json(nullptr);
   j["dotMode"] = dotMode;
   j["dotIndex"] = dotIndex;
   j["focusedButton"] = focusedButton ? nlohmann::json(*focusedButton) : nlohmann::json(nullptr);

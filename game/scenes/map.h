@@ -22,7 +22,6 @@
 
 namespace game {
 
-
 namespace mapLayout {
 // The place of a level's dot on the chart, or nullopt past the places there are.
 std::optional<engine::Point> levelPlace(int level);

@@ -43,7 +43,6 @@ struct DecoFish {
 };
 constexpr DecoFish kDecoFish[] = {{6, 1, 1}, {3, 3, 1}, {5, 1, 2}, {4, 2, 2}, {6, 1, 3}, {9, 2, 3}};
 
-
 nlohmann::json nameFileParam() {
   const auto& nf = screenFlags().nameFile;
   return nf ? nlohmann::json(*nf) : nlohmann::json(kMenuScene);
@@ -51,9 +50,7 @@ nlohmann::json nameFileParam() {
 
 }  // namespace
 
-std::shared_ptr<MenuScene> currentMenu() {
-  return std::dynamic_pointer_cast<MenuScene>(rt().scenes().get(kMenuScene));
-}
+std::shared_ptr<MenuScene> currentMenu() { return std::dynamic_pointer_cast<MenuScene>(rt().scenes().get(kMenuScene)); }
 
 // ---------------------------------------------------------------------------------------
 // Building
@@ -128,9 +125,11 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   groupHoldSetup = engine::Group::create(view());
   auto panel = engine::Image::create(groupHoldSetup, sceneImage("img_popup.png"));
   makeOkButton();
-  holdMessage = libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 65, .align = "center", .width = 560});
+  holdMessage =
+      libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 65, .align = "center", .width = 560});
   holdMessage->y = -40;
-  countdown = libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 90, .align = "center", .width = 560});
+  countdown =
+      libBmf::newText(groupHoldSetup, "", loadedAssets().bmf.uvn_dalat2, {.size = 90, .align = "center", .width = 560});
   countdown->setFillColor(1, 1, 0);
   countdown->y = -150;
   const double holdW = panel->width() > 0 ? panel->width() : 600;
@@ -161,8 +160,13 @@ void MenuScene::buildFish() {
   int id = 0;
   std::vector<std::shared_ptr<BootFish>> list;
   for (const auto& d : kDecoFish) {
-    const levelData::LevelBootFish rec = {.typeFish = d.typeFish, .levelFish = d.levelFish, .groupIndex = 1,
-                                          .sl = 1, .score = 0, .percent = 0, .distanceRun = 0,
+    const levelData::LevelBootFish rec = {.typeFish = d.typeFish,
+                                          .levelFish = d.levelFish,
+                                          .groupIndex = 1,
+                                          .sl = 1,
+                                          .score = 0,
+                                          .percent = 0,
+                                          .distanceRun = 0,
                                           .distanceChase = 0};
     auto f = classBootFish::create(rec, area, true, false, true);
     if (!f) continue;
@@ -407,15 +411,16 @@ void MenuScene::startHintTimer() {
     me->alertMessage->isVisible = true;
     me->alertMessage->alpha = 0;
     std::weak_ptr<engine::Group> box = me->alertMessage;
-    me->clock_.add(rt().tweens().to(
-        me->alertMessage, {.alpha = 1.0}, {.time = 400, .onComplete = [weak, box] {
-          auto b = box.lock();
-          auto m = weak.lock();
-          if (!b || !m) return;
-          m->clock_.add(rt().tweens().to(b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
-                                           if (auto b2 = box.lock()) b2->isVisible = false;
-                                         }}));
-        }}));
+    me->clock_.add(rt().tweens().to(me->alertMessage, {.alpha = 1.0},
+                                    {.time = 400, .onComplete = [weak, box] {
+                                       auto b = box.lock();
+                                       auto m = weak.lock();
+                                       if (!b || !m) return;
+                                       m->clock_.add(rt().tweens().to(
+                                           b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
+                                                                 if (auto b2 = box.lock()) b2->isVisible = false;
+                                                               }}));
+                                     }}));
   })));
 }
 
@@ -521,8 +526,7 @@ void MenuScene::showHoldDialog() {
   bgmodal->toFront();
   groupHoldSetup->toFront();
   if (holdSlide_) holdSlide_->cancel();
-  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = _W / 2.0},
-                                {.time = 400, .onComplete = [] { setShowing(true); }});
+  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = _W / 2.0}, {.time = 400, .onComplete = [] { setShowing(true); }});
 }
 
 void MenuScene::hideHoldDialog() {
@@ -532,11 +536,11 @@ void MenuScene::hideHoldDialog() {
   std::weak_ptr<MenuScene> weak = weak_from_this();
   const double parked = -(groupHoldSetup->width() > 0 ? groupHoldSetup->width() : 600) / 2;
   holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = parked}, {.time = 400, .onComplete = [weak] {
-                                                     auto me = weak.lock();
-                                                     if (!me) return;
-                                                     me->groupHoldSetup->isVisible = false;
-                                                     me->bgmodal->isVisible = false;
-                                                   }});
+                                                                  auto me = weak.lock();
+                                                                  if (!me) return;
+                                                                  me->groupHoldSetup->isVisible = false;
+                                                                  me->bgmodal->isVisible = false;
+                                                                }});
 }
 
 void MenuScene::holdStep() {
@@ -554,20 +558,19 @@ void MenuScene::holdStep() {
   }
   countdown->setText("3");
   holdTimer_.set(clock_.add(rt().timers().performWithDelay(
-                              kCountdownStepMs,
-                              [weak](int count) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                me->countdown->setText(std::to_string(3 - count));
-                                if (count == 3) {
-                                  me->isHold = false;
-                                  hideCursor();
-                                  rt().scenes().gotoScene(
-                                      kSetupKeyScene,
-                                      {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
-                                }
-                              },
-                              3)));
+      kCountdownStepMs,
+      [weak](int count) {
+        auto me = weak.lock();
+        if (!me) return;
+        me->countdown->setText(std::to_string(3 - count));
+        if (count == 3) {
+          me->isHold = false;
+          hideCursor();
+          rt().scenes().gotoScene(kSetupKeyScene,
+                                  {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+        }
+      },
+      3)));
 }
 
 void MenuScene::clearHold() {
@@ -671,8 +674,10 @@ bool MenuScene::onKey(const engine::Event& e) {
       if (!focused) {
         setFocused(kDefaultFocus);
       } else if (name == "up") {
-        if (*focused == 2) setFocused(3);
-        else if (*focused == 4) setFocused(3);
+        if (*focused == 2)
+          setFocused(3);
+        else if (*focused == 4)
+          setFocused(3);
       } else if (*focused == 3) {
         setFocused(4);
         clearHold();

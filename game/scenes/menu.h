@@ -101,15 +101,15 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   void openCredits();
 
   std::shared_ptr<engine::Tween> titleWobble_, startWobble_, holdSlide_;
-  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
-  TimerSlot hintTimer_;  // the key hint, five seconds after showing
-  TimerSlot holdTimer_;  // a key held for the key setup, then its countdown
+  SceneClock clock_;              // the timers and tweens of this run, cancelled as it hides
+  TimerSlot hintTimer_;           // the key hint, five seconds after showing
+  TimerSlot holdTimer_;           // a key held for the key setup, then its countdown
   TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
   engine::ListenerId keyListener_ = 0;
   engine::ListenerId startListener_ = 0, modalTouch_ = 0, modalTap_ = 0;
   bool keyPress_ = false;
-  std::string okLang_;  // the language of the ok button's pictures
-  bool shown_ = false;  // entered and not yet leaving
+  std::string okLang_;         // the language of the ok button's pictures
+  bool shown_ = false;         // entered and not yet leaving
   double backHandledAt_ = -1;  // when the device's back key was last handled here
 
  public:

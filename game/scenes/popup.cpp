@@ -61,9 +61,7 @@ bool openPopup(const std::string& kind, const std::string& comefrom, const std::
   return rt().scenes().showOverlay(kPopupScene, {.isModal = true, .effect = "", .time = 0, .params = params});
 }
 
-std::shared_ptr<PopupScene> currentPopup() {
-  return std::dynamic_pointer_cast<PopupScene>(rt().scenes().overlay());
-}
+std::shared_ptr<PopupScene> currentPopup() { return std::dynamic_pointer_cast<PopupScene>(rt().scenes().overlay()); }
 
 // ---------------------------------------------------------------------------------------
 // Kinds: the shared show step
@@ -97,13 +95,9 @@ std::shared_ptr<engine::Button> PopupScene::addButton(const std::string& name, c
                                                       const std::string& pressed, double w, double h, double x,
                                                       double y) {
   const std::string& img = config().path.image;
-  auto b = engine::Button::create(group, {.defaultFile = img + normal,
-                                          .overFile = img + pressed,
-                                          .width = w,
-                                          .height = h,
-                                          .name = name,
-                                          .x = x,
-                                          .y = y});
+  auto b = engine::Button::create(
+      group,
+      {.defaultFile = img + normal, .overFile = img + pressed, .width = w, .height = h, .name = name, .x = x, .y = y});
   std::weak_ptr<PopupScene> weak = weak_from_this();
   b->setHandler([weak](engine::ButtonEvent& e) {
     if (auto p = weak.lock()) p->onButton(e);
@@ -267,11 +261,11 @@ void PopupScene::slideTo(double x, double y, std::function<void()> then) {
   } else {
     props.y = y;
   }
-  slide_ = rt().tweens().to(group, props,
-                            {.time = kPopupSlideMs, .easing = engine::Easing::Linear, .onComplete = [then] {
-                               if (then) then();
-                               setBack(false);
-                             }});
+  slide_ =
+      rt().tweens().to(group, props, {.time = kPopupSlideMs, .easing = engine::Easing::Linear, .onComplete = [then] {
+                                        if (then) then();
+                                        setBack(false);
+                                      }});
 }
 
 void PopupScene::close(std::function<void()> then) {
@@ -388,7 +382,8 @@ bool PopupScene::onKey(const engine::Event& e) {
     placeCursor();
   } else if (name == "select") {
     focusNav::select(key->began, focused.has_value(),
-                     {[this](engine::TouchPhase ph) { pressFocused(ph); }, showOnFocus, [showOnFocus] {
+                     {[this](engine::TouchPhase ph) { pressFocused(ph); }, showOnFocus,
+                      [showOnFocus] {
                         if (cursorShown()) {
                           hideCursor();
                         } else {

@@ -113,8 +113,7 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
   void addTitle(const std::string& titleImage);
   // A button in the group, disabled until the show step.
   std::shared_ptr<engine::Button> addButton(const std::string& name, const std::string& normal,
-                                            const std::string& pressed, double w, double h, double x,
-                                            double y);
+                                            const std::string& pressed, double w, double h, double x, double y);
   // The close button on the panel's top-right corner.
   std::shared_ptr<engine::Button> addCloseButton(const std::string& name);
   // A bitmap text in uvn_dalat2 with the popup spacing, centred at (x, y).
@@ -174,8 +173,8 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
 std::shared_ptr<PopupScene> currentPopup();
 
 // The kinds of this game and their registration.
-void registerLevelPopupKinds();   // pause, complete, win, gameover, exit, quit
-void registerGamePopupKinds();    // playgame, resetdata
-void registerOptionPopupKind();   // option
+void registerLevelPopupKinds();  // pause, complete, win, gameover, exit, quit
+void registerGamePopupKinds();   // playgame, resetdata
+void registerOptionPopupKind();  // option
 
 }  // namespace game

@@ -23,7 +23,6 @@ using engine::rt;
 
 namespace {
 
-
 EnterNameKind* kindOf(PopupScene& p) { return dynamic_cast<EnterNameKind*>(p.kindObject()); }
 
 nlohmann::json menuParams(const PopupScene& p) {
@@ -45,7 +44,7 @@ void EnterNameKind::build(PopupScene& p) {
   showError("");
 
   label = libBmf::newText(nameGroup, language::get("uploadscore.txt_enter_name"), loadedAssets().bmf.uvn_dalat2,
-                               {.size = 65, .align = "left", .base = 1, .space = 10});
+                          {.size = 65, .align = "left", .base = 1, .space = 10});
   label->x = 0;
   label->x = 200 - label->localBox().xMin;
   label->y = 175;
@@ -61,8 +60,7 @@ void EnterNameKind::build(PopupScene& p) {
                         .bmfSize = 70,
                         .base = 4});
   auto ok = p.addButton("ok", "btnok31_" + lang + ".png", "btnok2_" + lang + ".png", 160, 60, 280, 340);
-  auto cancel =
-      p.addButton("cancel", "btncancel11_" + lang + ".png", "btncancel2_" + lang + ".png", 160, 60, 520, 340);
+  auto cancel = p.addButton("cancel", "btncancel11_" + lang + ".png", "btncancel2_" + lang + ".png", 160, 60, 520, 340);
   nameGroup->insert(ok);
   nameGroup->insert(cancel);
   p.addItem("ok", ok);
@@ -149,14 +147,15 @@ void EnterNameKind::action(PopupScene& p, const std::string& button) {
 
 void EnterNameKind::send(PopupScene& p, const std::string& name) {
   auto& d = rt().device();
-  const std::string url = scoreClient::uploadUrl(config().url, name, progress().totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
+  const std::string url =
+      scoreClient::uploadUrl(config().url, name, progress().totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
   std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
-  request_ = engine::http().get(
-      url, [weak, name](const engine::HttpResponse& r) {
-        auto me = weak.lock();
-        if (auto* k = me ? kindOf(*me) : nullptr) k->onReply(*me, name, r);
-      },
-      {.timeoutMs = settings::scoreTimeoutMs()});
+  request_ = engine::http().get(url,
+                                [weak, name](const engine::HttpResponse& r) {
+                                  auto me = weak.lock();
+                                  if (auto* k = me ? kindOf(*me) : nullptr) k->onReply(*me, name, r);
+                                },
+                                {.timeoutMs = settings::scoreTimeoutMs()});
   if (request_ == 0) {
     engine::log("entername: the upload could not start");
     showError(language::get("network_error"));

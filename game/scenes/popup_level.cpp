@@ -40,7 +40,8 @@ std::vector<ReportEntry> reportEntries() {
   if (!levelRun().eatFish) return out;
   for (const auto& [size, types] : *levelRun().eatFish)
     for (const auto& [type, count] : types) out.push_back({"img_fish" + std::to_string(type) + ".png", count});
-  if (!levelRun().eatSanvat.empty() && levelRun().eatSanvat.front().star) out.push_back({"img_star.png", *levelRun().eatSanvat.front().star});
+  if (!levelRun().eatSanvat.empty() && levelRun().eatSanvat.front().star)
+    out.push_back({"img_star.png", *levelRun().eatSanvat.front().star});
   return out;
 }
 

@@ -170,7 +170,8 @@ class OptionKind : public PopupKind {
     putCheck(options().language);
 
     resetActive_ = true;
-    auto reset = p.addButton("resetdata", "btnreset1_" + lang + ".png", "btnreset2_" + lang + ".png", 160, 60, 590, 400);
+    auto reset =
+        p.addButton("resetdata", "btnreset1_" + lang + ".png", "btnreset2_" + lang + ".png", 160, 60, 590, 400);
     resetGrey_ = engine::Image::create(p.group, img + "btnreset_dis_" + lang + ".png", 160, 60);
     resetGrey_->x = 590;
     resetGrey_->y = 400;
@@ -208,7 +209,8 @@ class OptionKind : public PopupKind {
         Slider& sl = k->sliders_[i];
         if (e.phase == engine::TouchPhase::Began) rt().input().setFocus(sl.knob, e.id);
         k->slider(sl, e.phase, e.x, e.xStart);
-        if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled) rt().input().releaseFocus(e.id);
+        if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled)
+          rt().input().releaseFocus(e.id);
         return true;
       });
     }
@@ -257,15 +259,18 @@ class OptionKind : public PopupKind {
         slider(s, engine::TouchPhase::Began, s.knob->x, s.startX);
         const double step = name == "left" ? -1 : 1;
         std::weak_ptr<PopupScene> weak = p.weak_from_this();
-        slideChange_.set(rt().timers().performWithDelay(1, [weak, i, step](int) {
-          auto me = weak.lock();
-          auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
-          if (!k) return;
-          Slider& sl = k->sliders_[i];
-          k->slider(sl, engine::TouchPhase::Moved, sl.knob->x + step, sl.startX);
-          auto pt = me->itemPoint(static_cast<int>(i) + kMusic);
-          cursorObject()->setPosition(pt.x, pt.y, true);
-        }, 0));
+        slideChange_.set(rt().timers().performWithDelay(
+            1,
+            [weak, i, step](int) {
+              auto me = weak.lock();
+              auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
+              if (!k) return;
+              Slider& sl = k->sliders_[i];
+              k->slider(sl, engine::TouchPhase::Moved, sl.knob->x + step, sl.startX);
+              auto pt = me->itemPoint(static_cast<int>(i) + kMusic);
+              cursorObject()->setPosition(pt.x, pt.y, true);
+            },
+            0));
         return true;
       }
       stopSlideChange();
@@ -297,8 +302,8 @@ class OptionKind : public PopupKind {
     nlohmann::json j;
     for (const Slider& s : sliders_) {
       if (!s.knob) continue;
-      j[s.name] = {{"knob", s.knob->x - s.left()}, {"mask", s.fill->maskX}, {"active", s.active},
-                   {"fill", s.fill->isVisible}};
+      j[s.name] = {
+          {"knob", s.knob->x - s.left()}, {"mask", s.fill->maskX}, {"active", s.active}, {"fill", s.fill->isVisible}};
     }
     j["resetActive"] = resetActive_;
     j["check"] = checked_;
@@ -382,7 +387,8 @@ class OptionKind : public PopupKind {
         k = x <= s.centre() ? 2 : 3;
       }
       place(s, k == 1 ? s.left() : (k == 2 ? s.centre() : s.right()));
-      if (k >= 1 && k <= static_cast<int>(config().arrSpeed.size())) setMoveSpeed(config().arrSpeed[static_cast<size_t>(k - 1)]);
+      if (k >= 1 && k <= static_cast<int>(config().arrSpeed.size()))
+        setMoveSpeed(config().arrSpeed[static_cast<size_t>(k - 1)]);
       saveData({{"moveSpeed", options().moveSpeed}});
     }
   }

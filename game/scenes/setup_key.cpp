@@ -286,8 +286,7 @@ void SetupKeyScene::leave() {
   if (leaving_) return;
   leaving_ = true;
   cancelHold();
-  rt().scenes().gotoScene(kMenuScene,
-                          {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
+  rt().scenes().gotoScene(kMenuScene, {.effect = "fade", .time = 500, .params = {{"nameFile", id()}}});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -309,24 +308,28 @@ void SetupKeyScene::showToast() {
   alertBar->setSize(alertText->width() * alertText->xScale + 40, alertBar->height());
   toastShowing = true;
   std::weak_ptr<SetupKeyScene> weak = shared_from_this();
-  rt().tweens().to(alertBack, {.alpha = 1}, {.time = kToastFadeMs, .onComplete = [weak] {
-                     auto s = weak.lock();
-                     if (!s) return;
-                     s->toastTimer_ = rt().timers().performWithDelay(kToastStayMs, [weak](int) {
-                       auto s2 = weak.lock();
-                       if (!s2) return;
-                       s2->toastShowing = false;
-                       rt().tweens().to(s2->alertBack, {.alpha = 0}, {.time = kToastFadeMs, .tag = kToastTag});
-                     });
-                   }, .tag = kToastTag});
+  rt().tweens().to(alertBack, {.alpha = 1},
+                   {.time = kToastFadeMs,
+                    .onComplete =
+                        [weak] {
+                          auto s = weak.lock();
+                          if (!s) return;
+                          s->toastTimer_ = rt().timers().performWithDelay(kToastStayMs, [weak](int) {
+                            auto s2 = weak.lock();
+                            if (!s2) return;
+                            s2->toastShowing = false;
+                            rt().tweens().to(s2->alertBack, {.alpha = 0}, {.time = kToastFadeMs, .tag = kToastTag});
+                          });
+                        },
+                    .tag = kToastTag});
 }
 
 nlohmann::json SetupKeyScene::dump() const {
   nlohmann::json j;
   j["prompt"] = prompt_;
   j["promptColor"] = promptRed_ ? "red" : "white";
-  j["bigLine"] = textKeyChoice && textKeyChoice->isVisible ? nlohmann::json(textKeyChoice->text())
-                                                            : nlohmann::json(nullptr);
+  j["bigLine"] =
+      textKeyChoice && textKeyChoice->isVisible ? nlohmann::json(textKeyChoice->text()) : nlohmann::json(nullptr);
   j["armed"] = armed;
   j["toast"] = toastShowing;
   return j;

@@ -23,10 +23,9 @@ namespace libBmf {
 class BmfText;
 }
 
-
 class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<SetupKeyScene> {
  public:
-  static constexpr double kHoldMs = 5000;       // a key held this long starts over
+  static constexpr double kHoldMs = 5000;  // a key held this long starts over
   static constexpr double kToastFadeMs = 400;
   static constexpr double kToastStayMs = 1500;
   static constexpr const char* kToastTag = "tran1";
@@ -68,7 +67,7 @@ class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enabl
   engine::ListenerId keyListener_ = 0;
   engine::ListenerId bgTouch_ = 0, playTouch_ = 0;
   std::shared_ptr<engine::Timer> toastTimer_;
-  SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
+  SceneClock clock_;     // the timers and tweens of this run, cancelled as it hides
   TimerSlot holdTimer_;  // a key held down: the assignment starts over
 };
 

@@ -429,10 +429,10 @@ std::string AdsManager::configUrl() const {
   auto& d = rt().device();
   std::string base = url_;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/getdata?secret_key=" + engine::urlEncode(setting("ads-server-key")) + "&appid=" + engine::urlEncode(appId_) +
-         "&platform=" + engine::urlEncode(d.platformName()) + "&deviceid=" + engine::urlEncode(d.deviceId()) +
-         "&devicename=" + engine::urlEncode(d.model()) + "&resolution=" + std::to_string(d.pixelWidth()) + "x" +
-         std::to_string(d.pixelHeight());
+  return base + "/getdata?secret_key=" + engine::urlEncode(setting("ads-server-key")) +
+         "&appid=" + engine::urlEncode(appId_) + "&platform=" + engine::urlEncode(d.platformName()) +
+         "&deviceid=" + engine::urlEncode(d.deviceId()) + "&devicename=" + engine::urlEncode(d.model()) +
+         "&resolution=" + std::to_string(d.pixelWidth()) + "x" + std::to_string(d.pixelHeight());
 }
 
 void AdsManager::applyApp() {
@@ -461,8 +461,7 @@ void AdsManager::getData(std::function<void()> done) {
           engine::log("ads: the configuration reply is not usable; the start-up settings stay");
         }
       } else if (r) {
-        engine::log("ads: no configuration (" +
-                    (r->isError ? r->errorMessage : "status " + std::to_string(r->status)) +
+        engine::log("ads: no configuration (" + (r->isError ? r->errorMessage : "status " + std::to_string(r->status)) +
                     "); the start-up settings stay");
       }
       me->initNetworks();
@@ -470,8 +469,8 @@ void AdsManager::getData(std::function<void()> done) {
     if (done) done();
   };
   // The address carries the server key: it is never written to the log.
-  request_ = engine::http().get(
-      configUrl(), [finish](const engine::HttpResponse& r) { finish(&r); }, {.timeoutMs = fetchTimeoutMs_});
+  request_ = engine::http().get(configUrl(), [finish](const engine::HttpResponse& r) { finish(&r); },
+                                {.timeoutMs = fetchTimeoutMs_});
   if (request_ == 0) {
     engine::log("ads: the configuration request could not start; the start-up settings stay");
     rt().defer([finish] { finish(nullptr); });
@@ -514,8 +513,10 @@ void AdsManager::showBanner() {
   opts.y = positionBanner_;
   if (app_.contains("pos_banner")) {
     const json& p = app_["pos_banner"];
-    if (p.is_string() && !p.get_ref<const std::string&>().empty()) opts.y = p.get<std::string>();
-    else if (p.is_number()) opts.y = std::to_string(static_cast<long long>(p.get<double>()));
+    if (p.is_string() && !p.get_ref<const std::string&>().empty())
+      opts.y = p.get<std::string>();
+    else if (p.is_number())
+      opts.y = std::to_string(static_cast<long long>(p.get<double>()));
   }
   if (!showAdmob("banner", opts)) setPending("admob", "banner", opts);
 }

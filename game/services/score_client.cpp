@@ -67,9 +67,8 @@ std::string encode(std::string_view text) {
 
 std::string uploadUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
                       int pixelWidth, int pixelHeight) {
-  return base + "?username=" + trim(encode(name)) + "&score=" + std::to_string(score) +
-         "&devicename=" + encode(model) + "&resolution=" + std::to_string(pixelWidth) + "x" +
-         std::to_string(pixelHeight);
+  return base + "?username=" + trim(encode(name)) + "&score=" + std::to_string(score) + "&devicename=" + encode(model) +
+         "&resolution=" + std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
 }
 
 std::string serverBase() {

@@ -18,8 +18,7 @@ const DisplayScale& displayScale() { return record(); }
 
 namespace libFunction {
 std::pair<double, double> getScale(double windowWidth, double windowHeight) {
-  if (!(windowWidth > 0) || !(windowHeight > 0) || !std::isfinite(windowWidth) ||
-      !std::isfinite(windowHeight)) {
+  if (!(windowWidth > 0) || !(windowHeight > 0) || !std::isfinite(windowWidth) || !std::isfinite(windowHeight)) {
     return {1.0, 1.0};
   }
   const double sx = _W / windowWidth;

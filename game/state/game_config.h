@@ -41,15 +41,14 @@ struct GameConfig {
   std::string url = kSendScorePath;  // the score server's base address goes in front at start-up
   std::string ext_audio = ".mp3";
   // The sounds the level loading scene loads, in order, and the level scene releases.
-  std::vector<std::string> list_audio_ingame = {"eat1",    "eat2",     "eat3",  "eatstar", "eat1Up",
-                                                "complete", "gameover", "sorry", "warning", "botno",
-                                                "angel",   "no",       "tangtruong"};
-  std::vector<std::string> list_soundtrack_ingame = {"nhacnen1", "nhacnen2", "nhacnen3", "nhacnen4",
-                                                     "nhacnenthuthach"};
+  std::vector<std::string> list_audio_ingame = {"eat1",     "eat2",     "eat3",      "eatstar", "eat1Up",
+                                                "complete", "gameover", "sorry",     "warning", "botno",
+                                                "angel",    "no",       "tangtruong"};
+  std::vector<std::string> list_soundtrack_ingame = {"nhacnen1", "nhacnen2", "nhacnen3", "nhacnen4", "nhacnenthuthach"};
   // The default key list.
-  std::vector<KeyRecord> key_controller = {
-      {"left", "left", {}, false}, {"right", "right", {}, false},   {"up", "up", {}, false},
-      {"down", "down", {}, false}, {"select", "center", {}, false}, {"back", "back", {}, false}};
+  std::vector<KeyRecord> key_controller = {{"left", "left", {}, false},     {"right", "right", {}, false},
+                                           {"up", "up", {}, false},         {"down", "down", {}, false},
+                                           {"select", "center", {}, false}, {"back", "back", {}, false}};
   std::vector<int> arrSpeed = {6, 9, 12};  // the three swim speeds of the options
   int levelDefault = 1;
   int lifeFishDefault = 3;

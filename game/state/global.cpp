@@ -87,7 +87,8 @@ nlohmann::json dumpGlobal() {
     j["eatFish"] = nullptr;
   }
   nlohmann::json es = nlohmann::json::array();
-  for (const auto& e : r.eatSanvat) es.push_back({{"star", e.star ? nlohmann::json(*e.star) : nlohmann::json(nullptr)}});
+  for (const auto& e : r.eatSanvat)
+    es.push_back({{"star", e.star ? nlohmann::json(*e.star) : nlohmann::json(nullptr)}});
   j["eatSanvat"] = es;
   j["isWin"] = r.isWin;
   j["isGameOver"] = r.isGameOver;

@@ -7,11 +7,11 @@
 namespace game {
 
 struct Options {
-  std::string language = "en";  // "en" or "vn"
-  int moveSpeed = 9;             // one of config().arrSpeed
-  double volumeMusic = 0.5;      // 0 .. 1
-  double volumeSound = 1;        // 0 .. 1
-  bool isGamepad = true;         // false once the player has set up a key map
+  std::string language = "en";          // "en" or "vn"
+  int moveSpeed = 9;                    // one of config().arrSpeed
+  double volumeMusic = 0.5;             // 0 .. 1
+  double volumeSound = 1;               // 0 .. 1
+  bool isGamepad = true;                // false once the player has set up a key map
   std::optional<std::string> username;  // the name scores go up under; memory only
 };
 

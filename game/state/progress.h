@@ -5,8 +5,8 @@ namespace game {
 
 struct Progress {
   int levelCurrent = 0;
-  int level = 1;      // the level chosen or reached
-  int lifeFish = 3;   // spare lives
+  int level = 1;     // the level chosen or reached
+  int lifeFish = 3;  // spare lives
   int totalscore = 0;
 };
 

@@ -238,14 +238,16 @@ LoadResult loadSaveDataAtStart() {
 
 bool saveLevelWon(int level) {
   if (level >= levelCount()) return saveNoGameInProgress();
-  nlohmann::json partial = {{"levelCurrent", level}, {"totalScore", progress().totalscore}, {"lifeFish", progress().lifeFish}};
+  nlohmann::json partial = {
+      {"levelCurrent", level}, {"totalScore", progress().totalscore}, {"lifeFish", progress().lifeFish}};
   auto saved = readSaveData();
   if (saved && saved->levelOpen < level + 1) partial["levelOpen"] = level + 1;
   return saveData(partial);
 }
 
 bool saveNoGameInProgress() {
-  return saveData({{"levelCurrent", 0}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
+  return saveData(
+      {{"levelCurrent", 0}, {"totalScore", config().totalscoreDefault}, {"lifeFish", config().lifeFishDefault}});
 }
 
 bool continueSavedGame() {

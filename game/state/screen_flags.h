@@ -8,13 +8,13 @@
 namespace game {
 
 struct ScreenFlags {
-  bool isPause = false;    // an overlay holds the scene beneath
-  bool isShowing = false;  // an overlay is opening or showing
+  bool isPause = false;                  // an overlay holds the scene beneath
+  bool isShowing = false;                // an overlay is opening or showing
   std::optional<std::string> popupName;  // the overlay's kind
-  bool isBack = false;     // a back press is being handled
-  bool isExit = false;     // the quit popup is up
-  bool isShowScene = false;  // the current full-screen scene has finished showing
-  std::optional<std::string> nameFile;  // the current full-screen scene's id
+  bool isBack = false;                   // a back press is being handled
+  bool isExit = false;                   // the quit popup is up
+  bool isShowScene = false;              // the current full-screen scene has finished showing
+  std::optional<std::string> nameFile;   // the current full-screen scene's id
 };
 
 // Read by anyone; written only through the functions below (screen_flags.cpp).

@@ -3,11 +3,11 @@
 // and their defaults; the modules below read the values by these keys.
 namespace game::settings {
 
-inline constexpr const char* kLevel = "level";               // --level N
-inline constexpr const char* kAutoplay = "autoplay";         // --autoplay
-inline constexpr const char* kScoreServer = "score-server";  // --score-server URL
-inline constexpr const char* kAdsServer = "ads-server";      // --ads-server URL
-inline constexpr const char* kAds = "ads";                   // --ads missing|house
+inline constexpr const char* kLevel = "level";                 // --level N
+inline constexpr const char* kAutoplay = "autoplay";           // --autoplay
+inline constexpr const char* kScoreServer = "score-server";    // --score-server URL
+inline constexpr const char* kAdsServer = "ads-server";        // --ads-server URL
+inline constexpr const char* kAds = "ads";                     // --ads missing|house
 inline constexpr const char* kScoreTimeout = "score-timeout";  // --score-timeout MS
 inline constexpr const char* kAdsTimeout = "ads-timeout";      // --ads-timeout MS
 

@@ -8,15 +8,13 @@
 
 namespace game::libMovie {
 
-std::shared_ptr<Anim> Anim::newAnim(const std::shared_ptr<engine::Group>& parent,
-                                    const std::vector<std::string>& files,
+std::shared_ptr<Anim> Anim::newAnim(const std::shared_ptr<engine::Group>& parent, const std::vector<std::string>& files,
                                     std::optional<std::pair<double, double>> size) {
   auto anim = std::make_shared<Anim>();
   engine::parentOrStage(parent)->insert(anim);
   for (const auto& f : files) {
     if (f.empty()) break;
-    auto img = size ? engine::Image::create(anim, f, size->first, size->second)
-                    : engine::Image::create(anim, f);
+    auto img = size ? engine::Image::create(anim, f, size->first, size->second) : engine::Image::create(anim, f);
     img->x = 0;
     img->y = 0;
     img->isVisible = false;

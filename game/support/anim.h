@@ -17,10 +17,10 @@
 namespace game::libMovie {
 
 struct PlayOptions {
-  std::vector<int> frame;          // the sequence; empty: every frame 1..n
-  std::optional<int> loop;         // passes; 0, negative or none: endless
-  bool remove = false;             // leave the parent when the last pass ends
-  double alpha = 1;                // opacity given when the last pass ends
+  std::vector<int> frame;   // the sequence; empty: every frame 1..n
+  std::optional<int> loop;  // passes; 0, negative or none: endless
+  bool remove = false;      // leave the parent when the last pass ends
+  double alpha = 1;         // opacity given when the last pass ends
   std::function<void()> onComplete;
 };
 

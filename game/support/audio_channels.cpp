@@ -15,9 +15,7 @@ namespace game::classControl {
 
 namespace {
 
-bool validChannel(const std::optional<int>& channel) {
-  return channel && *channel >= 1 && *channel <= kChannelCount;
-}
+bool validChannel(const std::optional<int>& channel) { return channel && *channel >= 1 && *channel <= kChannelCount; }
 
 void afterFade(SceneClock* clock, std::function<void()> done) {
   // The wait belongs to the clock: a paused level pauses it, a scene that exits cancels it.

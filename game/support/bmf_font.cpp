@@ -63,8 +63,7 @@ std::shared_ptr<Font> fontFromTable(const nlohmann::json& table, const std::stri
     auto w = number(f, "width"), h = number(f, "height");
     // A broken rectangle keeps its place in the numbering but draws as nothing.
     auto fitsInt = [](double v) { return v > -2147483648.0 && v < 2147483647.0; };
-    if (x && y && w && h && *w >= 0 && *h >= 0 && fitsInt(*x) && fitsInt(*y) && fitsInt(*w) &&
-        fitsInt(*h)) {
+    if (x && y && w && h && *w >= 0 && *h >= 0 && fitsInt(*x) && fitsInt(*y) && fitsInt(*w) && fitsInt(*h)) {
       r = {static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w), static_cast<int>(*h)};
     }
     font->frames.push_back(r);
@@ -130,8 +129,7 @@ std::vector<Char> splitChars(std::string_view text) {
 // ---------------------------------------------------------------------------------------
 // Glyphs
 
-void Glyph::draw(engine::Renderer& r, const engine::Transform& world, const engine::Color& tint,
-                 double a) {
+void Glyph::draw(engine::Renderer& r, const engine::Transform& world, const engine::Color& tint, double a) {
   // Spaces are there for their width only.
   if (!sheet_ || charKey == "32") return;
   engine::SheetImage::draw(r, world, tint, a);
@@ -392,8 +390,7 @@ TextOptions EmbossedText::textOptions() const {
   return t;
 }
 
-std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>& parent,
-                                              EmbossedOptions options) {
+std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>& parent, EmbossedOptions options) {
   auto e = std::make_shared<EmbossedText>();
   engine::parentOrStage(parent)->insert(e);
   e->opts_ = std::move(options);

@@ -59,17 +59,16 @@ std::vector<Char> splitChars(std::string_view text);
 class Glyph : public engine::SheetImage {
  public:
   std::string charKey;  // `char`: the character key
-  void draw(engine::Renderer& r, const engine::Transform& world, const engine::Color& tint,
-            double alpha) override;
+  void draw(engine::Renderer& r, const engine::Transform& world, const engine::Color& tint, double alpha) override;
 
  private:
   friend class BmfText;
 };
 
 struct TextOptions {
-  std::optional<double> size;            // default: the font's size
-  std::string align = "left";            // "left", "center", "right"
-  std::optional<double> width;           // paragraph width, in drawn units
+  std::optional<double> size;                     // default: the font's size
+  std::string align = "left";                     // "left", "center", "right"
+  std::optional<double> width;                    // paragraph width, in drawn units
   std::optional<double> base, space, lineHeight;  // default: the font's
 };
 
@@ -121,8 +120,8 @@ class BmfText : public engine::Group {
   void removeText();
 
  private:
-  friend std::shared_ptr<BmfText> newText(const std::shared_ptr<engine::Group>&, std::string,
-                                          std::shared_ptr<Font>, TextOptions);
+  friend std::shared_ptr<BmfText> newText(const std::shared_ptr<engine::Group>&, std::string, std::shared_ptr<Font>,
+                                          TextOptions);
   void layout();
 
   std::string text_;
@@ -172,8 +171,7 @@ class EmbossedText : public engine::Group {
   const std::string& text() const { return front_->text(); }
 
  private:
-  friend std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>&,
-                                                       EmbossedOptions);
+  friend std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>&, EmbossedOptions);
   TextOptions textOptions() const;
   EmbossedOptions opts_;
   engine::Color shadowColour_{0, 0, 0, 1};
@@ -185,7 +183,6 @@ class EmbossedText : public engine::Group {
 // The (dx, dy) offsets of the shadow copies for a distance and a position.
 std::vector<std::pair<int, int>> embossOffsets(double distance, const std::string& position);
 
-std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>& parent,
-                                              EmbossedOptions options);
+std::shared_ptr<EmbossedText> newEmbossedText(const std::shared_ptr<engine::Group>& parent, EmbossedOptions options);
 
 }  // namespace game::libBmf

@@ -171,7 +171,9 @@ nlohmann::json dumpCursor() {
 
 void resetFocusCursor() { cursorRecord = {}; }
 
-void registerCursorDump() { rt().dumpProviders().add("cursor", [] { return dumpCursor(); }); }
+void registerCursorDump() {
+  rt().dumpProviders().add("cursor", [] { return dumpCursor(); });
+}
 
 namespace classControl {
 

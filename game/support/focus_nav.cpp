@@ -14,8 +14,7 @@ std::optional<Key> read(const engine::Event& e, bool controllersOnly) {
   return Key{record->name, phase == engine::TouchPhase::Began, !record->isNotController};
 }
 
-std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback,
-                        bool clamp) {
+std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback, bool clamp) {
   if (!focused) return fallback;
   return classControl::getIndexButton(*focused, count, forward ? "next" : "prev", clamp);
 }

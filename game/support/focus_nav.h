@@ -33,8 +33,8 @@ std::optional<Key> read(const engine::Event& e, bool controllersOnly = true);
 
 // Where a step moves the focus in a list of `count`: the neighbour by getIndexButton (the
 // same position while the cursor is hidden), or `fallback` when nothing is focused.
-std::optional<int> step(std::optional<int> focused, int count, bool forward,
-                        std::optional<int> fallback = std::nullopt, bool clamp = false);
+std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback = std::nullopt,
+                        bool clamp = false);
 
 // What SELECT does on a screen.
 struct Select {

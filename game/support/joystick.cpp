@@ -42,9 +42,7 @@ namespace {
 
 bool blank(const std::optional<std::string>& s) { return !s || s->empty(); }
 
-double orDefault(const std::optional<double>& v, double def) {
-  return v && std::isfinite(*v) ? *v : def;
-}
+double orDefault(const std::optional<double>& v, double def) { return v && std::isfinite(*v) ? *v : def; }
 
 }  // namespace
 
@@ -155,8 +153,7 @@ void Joystick::setIdle() {
 }
 
 void Joystick::computeFromKnob() {
-  auto o = stick::computeOutput(joystickTouch->x - joyCentreX, joystickTouch->y - joyCentreY,
-                                        joyMax);
+  auto o = stick::computeOutput(joystickTouch->x - joyCentreX, joystickTouch->y - joyCentreY, joyMax);
   joyX = o.joyX;
   joyY = o.joyY;
   joyVector = o.joyVector;

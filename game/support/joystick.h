@@ -28,27 +28,27 @@ namespace stick {
 
 // Creation parameters; an absent value takes the default the comment gives.
 struct Params {
-  std::optional<std::string> outerImage;  // none or "": a white circle
-  std::optional<double> outerRadius;      // 60
-  std::optional<double> outerAlpha;       // 1; 0 becomes 0.01 so the ring stays touchable
-  std::optional<std::string> innerImage;  // none or "": a black circle
-  std::optional<double> innerRadius;      // 24
-  std::optional<double> innerAlpha;       // 1
+  std::optional<std::string> outerImage;          // none or "": a white circle
+  std::optional<double> outerRadius;              // 60
+  std::optional<double> outerAlpha;               // 1; 0 becomes 0.01 so the ring stays touchable
+  std::optional<std::string> innerImage;          // none or "": a black circle
+  std::optional<double> innerRadius;              // 24
+  std::optional<double> innerAlpha;               // 1
   std::optional<double> innerWidth, innerHeight;  // the image's size when both are given
-  std::optional<double> ghost;            // fill opacity of the touch knob: 0.01; 0 becomes 0.01
-  std::optional<double> ghostRadius;      // half the inner knob's width
-  std::optional<double> position_x;       // 15
-  std::optional<double> position_y;       // stage height - 15 - the ring's height
+  std::optional<double> ghost;                    // fill opacity of the touch knob: 0.01; 0 becomes 0.01
+  std::optional<double> ghostRadius;              // half the inner knob's width
+  std::optional<double> position_x;               // 15
+  std::optional<double> position_y;               // stage height - 15 - the ring's height
   std::optional<std::string> backgroundImage;
   std::optional<double> background_x, background_y;  // 0
   std::optional<double> backgroundAlpha;             // 1
   std::optional<double> backgroundWidth, backgroundHeight;
-  std::optional<double> joystickAlpha;        // 1: the group's resting opacity
+  std::optional<double> joystickAlpha;  // 1: the group's resting opacity
   bool joystickFade = false;
-  std::optional<double> joystickFadeDelay;    // 2000 ms
-  std::optional<double> joystickAlphaFadeOut; // 1, and never below joystickAlpha: in-use opacity
-  std::optional<double> joyMax;               // half the ring's width
-  std::function<void(Joystick&)> onMove;      // every tick while started
+  std::optional<double> joystickFadeDelay;     // 2000 ms
+  std::optional<double> joystickAlphaFadeOut;  // 1, and never below joystickAlpha: in-use opacity
+  std::optional<double> joyMax;                // half the ring's width
+  std::function<void(Joystick&)> onMove;       // every tick while started
 };
 
 // Builds the stick at (position_x, position_y), started, outputs idle. parent may be null
@@ -78,9 +78,9 @@ class Joystick : public engine::Group {
   bool isStart = false;
 
   bool fadeEffect = false;
-  double fadeEffectAlpha = 1;   // resting opacity
+  double fadeEffectAlpha = 1;  // resting opacity
   double fadeEffectDelay = 2000;
-  double fadeOutAlpha = 1;      // in-use opacity
+  double fadeOutAlpha = 1;               // in-use opacity
   std::shared_ptr<engine::Tween> tween;  // the running fade
 
   std::shared_ptr<engine::DisplayObject> joystickBackground;
@@ -89,9 +89,9 @@ class Joystick : public engine::Group {
 
   // The invisible knob that holds the finger.
   struct Knob : public engine::Circle {
-    bool isFocus = false;  // holds the touch focus
-    bool flag = false;     // anchored to the finger
-    double x0 = 0, y0 = 0; // the finger's offset from the knob when it anchored
+    bool isFocus = false;   // holds the touch focus
+    bool flag = false;      // anchored to the finger
+    double x0 = 0, y0 = 0;  // the finger's offset from the knob when it anchored
   };
   std::shared_ptr<Knob> joystickTouch;
 
@@ -109,8 +109,7 @@ class Joystick : public engine::Group {
   void placeInner();
 
  private:
-  friend std::shared_ptr<Joystick> stick::newJoystick(const stick::Params&,
-                                                              const std::shared_ptr<engine::Group>&);
+  friend std::shared_ptr<Joystick> stick::newJoystick(const stick::Params&, const std::shared_ptr<engine::Group>&);
   void setIdle();
   void fadeTo(double target, double time, double delay = 0);
   void fadeIn();

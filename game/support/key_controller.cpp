@@ -43,9 +43,7 @@ KeyRecord* findByName(std::vector<KeyRecord>& list, const std::string& name) {
   return nullptr;
 }
 
-std::optional<std::string> readFile(const std::string& name) {
-  return engine::rt().files().read(name);
-}
+std::optional<std::string> readFile(const std::string& name) { return engine::rt().files().read(name); }
 
 bool writeFile(const std::string& name, const std::string& text) {
   if (!engine::rt().files().write(name, text)) {
@@ -55,9 +53,7 @@ bool writeFile(const std::string& name, const std::string& text) {
   return true;
 }
 
-std::optional<std::string> currentScene() {
-  return engine::rt().scenes().currentId();
-}
+std::optional<std::string> currentScene() { return engine::rt().scenes().currentId(); }
 
 }  // namespace
 
@@ -98,8 +94,7 @@ std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member) {
   return r;
 }
 
-std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text,
-                                                  const std::vector<KeyRecord>& buttons) {
+std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text, const std::vector<KeyRecord>& buttons) {
   nlohmann::json j = engine::parseJson(text);
   if (j.is_discarded() || !j.is_array() || j.empty()) return std::nullopt;
 
@@ -123,8 +118,7 @@ std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text,
       // Codes were written as numbers; a whole number that fits is all that can be a code.
       if (!c->is_number()) return std::nullopt;
       double v = c->get<double>();
-      if (!std::isfinite(v) || v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
-        return std::nullopt;
+      if (!std::isfinite(v) || v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0) return std::nullopt;
       r.keyCode = static_cast<int>(v);
     }
     read.push_back(std::move(r));

@@ -25,7 +25,7 @@ inline constexpr const char* kFileName = "key_setup.sys";
 
 // The module's fields, readable by every other module.
 struct State {
-  std::vector<KeyRecord> key_setup;                // the live map, in button order
+  std::vector<KeyRecord> key_setup;                 // the live map, in button order
   std::optional<std::vector<KeyRecord>> array_key;  // pending buttons while assigning
   bool isStartSetup = false;
   bool isCompleteSetup = false;
@@ -56,8 +56,7 @@ bool onKey(const engine::KeyEvent& e);
 // button name (one of those in `buttons`, each at most once) and optional string keyName
 // and whole-number keyCode. Buttons the text leaves out come back without a key, in the
 // order of `buttons`.
-std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text,
-                                                  const std::vector<KeyRecord>& buttons);
+std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text, const std::vector<KeyRecord>& buttons);
 std::string encodeKeyMap(const std::vector<KeyRecord>& map);
 
 nlohmann::json recordToJson(const KeyRecord& r);

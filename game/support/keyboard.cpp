@@ -34,8 +34,8 @@ size_t announced(unsigned char b) {
 }
 
 // The upper-case partners among the letters of more than one byte.
-constexpr std::pair<std::string_view, std::string_view> kPartners[] = {
-    {"ă", "Ă"}, {"â", "Â"}, {"ê", "Ê"}, {"ơ", "Ơ"}, {"ô", "Ô"}, {"ư", "Ư"}, {"đ", "Đ"}};
+constexpr std::pair<std::string_view, std::string_view> kPartners[] = {{"ă", "Ă"}, {"â", "Â"}, {"ê", "Ê"}, {"ơ", "Ơ"},
+                                                                       {"ô", "Ô"}, {"ư", "Ư"}, {"đ", "Đ"}};
 }  // namespace
 
 std::vector<std::string> chars(std::string_view text) {
@@ -123,35 +123,63 @@ KeyDef shiftKey() {
   return KeyDef{.label = "↑", .intent = keyType::MODIFIER, .wp = 15, .action = keyAction::SHIFT, .drawLowerCase = true};
 }
 KeyDef delKey(const std::string& en, std::optional<std::string> vi, double wp = 15) {
-  return KeyDef{.label = en, .labelVi = std::move(vi), .intent = keyType::SPECIAL, .wp = wp,
-                .action = keyAction::BACKSPACE, .size = "medium", .drawLowerCase = true};
+  return KeyDef{.label = en,
+                .labelVi = std::move(vi),
+                .intent = keyType::SPECIAL,
+                .wp = wp,
+                .action = keyAction::BACKSPACE,
+                .size = "medium",
+                .drawLowerCase = true};
 }
 KeyDef spaceKey(const std::string& en, std::optional<std::string> vi, double wp) {
-  return KeyDef{.label = en, .labelVi = std::move(vi), .intent = keyType::INPUT, .wp = wp, .input = " ",
-                .size = "medium", .drawLowerCase = true};
+  return KeyDef{.label = en,
+                .labelVi = std::move(vi),
+                .intent = keyType::INPUT,
+                .wp = wp,
+                .input = " ",
+                .size = "medium",
+                .drawLowerCase = true};
 }
 KeyDef punct(const std::string& label) {
   return KeyDef{.label = label, .intent = keyType::INPUT, .wp = 10, .drawLowerCase = true};
 }
 KeyDef doneKey(const std::string& en, std::optional<std::string> vi) {
-  return KeyDef{.label = en, .labelVi = std::move(vi), .intent = keyType::SPECIAL, .wp = 20,
-                .action = keyAction::ENTER, .input = "\n", .size = "medium", .drawLowerCase = true};
+  return KeyDef{.label = en,
+                .labelVi = std::move(vi),
+                .intent = keyType::SPECIAL,
+                .wp = 20,
+                .action = keyAction::ENTER,
+                .input = "\n",
+                .size = "medium",
+                .drawLowerCase = true};
 }
 KeyDef symbolsKey() {
-  return KeyDef{.label = ".?123", .intent = keyType::CONTROL, .wp = 20, .action = keyAction::SYMBOLS,
-                .size = "medium", .drawLowerCase = true};
+  return KeyDef{.label = ".?123",
+                .intent = keyType::CONTROL,
+                .wp = 20,
+                .action = keyAction::SYMBOLS,
+                .size = "medium",
+                .drawLowerCase = true};
 }
 KeyDef languageKey(const std::string& label) {
-  return KeyDef{.label = label, .intent = keyType::CONTROL, .wp = 10, .action = keyAction::LANGUAGE,
-                .size = "medium", .drawLowerCase = false};
+  return KeyDef{.label = label,
+                .intent = keyType::CONTROL,
+                .wp = 10,
+                .action = keyAction::LANGUAGE,
+                .size = "medium",
+                .drawLowerCase = false};
 }
 KeyDef abcKey() {
-  return KeyDef{.label = "ABC", .intent = keyType::CONTROL, .wp = 20, .action = keyAction::ALPHAS,
-                .size = "medium", .drawLowerCase = false};
+  return KeyDef{.label = "ABC",
+                .intent = keyType::CONTROL,
+                .wp = 20,
+                .action = keyAction::ALPHAS,
+                .size = "medium",
+                .drawLowerCase = false};
 }
 KeyDef toneKey(const std::string& label, int sign, const std::string& size) {
-  return KeyDef{.label = label, .intent = keyType::INPUT, .wp = 9.1, .sign = sign, .size = size,
-                .drawLowerCase = false};
+  return KeyDef{
+      .label = label, .intent = keyType::INPUT, .wp = 9.1, .sign = sign, .size = size, .drawLowerCase = false};
 }
 
 KeyRow plainRow(const std::vector<std::string>& labels, double wp) {
@@ -213,8 +241,8 @@ std::map<std::string, Layout> buildLayouts() {
     for (const char* s : {"z", "x", "c", "v", "b", "n", "m"}) r4.push_back(plain(s, 10));
     r4.push_back(delKey("xóa", std::nullopt));
     l.push_back(r4);
-    l.push_back({symbolsKey(), languageKey("VIE"), spaceKey("dấu cách", std::nullopt, 30), punct(","),
-                 punct("."), doneKey("xong", std::nullopt)});
+    l.push_back({symbolsKey(), languageKey("VIE"), spaceKey("dấu cách", std::nullopt, 30), punct(","), punct("."),
+                 doneKey("xong", std::nullopt)});
     k["alpha2"] = l;
   }
   k["symbol1"] = buildSymbolPage(false);
@@ -259,9 +287,7 @@ const std::map<std::string, Layout>& keyboards() {
 // ---------------------------------------------------------------------------------------
 // Keys
 
-bool KeyboardKey::contains(double cx, double cy) const {
-  return area && area->contentBounds().contains(cx, cy);
-}
+bool KeyboardKey::contains(double cx, double cy) const { return area && area->contentBounds().contains(cx, cy); }
 
 engine::Point KeyboardKey::centre() const {
   auto b = area ? area->contentBounds() : contentBounds();
@@ -358,8 +384,8 @@ void Keyboard::build(const std::string& name) {
       k->name = d.label;
       k->area = engine::Rect::create(k, 0, 0, k->w, k->h);
       k->area->setFillColor(1, 1, 1, 0.01);
-      k->face = engine::Rect::create(k, 0, 0, std::max(0.0, k->w - 2 * pad), std::max(0.0, k->h - 2 * pad),
-                                     opts_.radiusKey);
+      k->face =
+          engine::Rect::create(k, 0, 0, std::max(0.0, k->w - 2 * pad), std::max(0.0, k->h - 2 * pad), opts_.radiusKey);
       fill(*k->face, colorKey_);
       if (opts_.bmfFont) {
         k->bmfLabel = libBmf::newText(k, "", opts_.bmfFont, {.size = opts_.bmfSize, .align = "center"});
@@ -769,8 +795,8 @@ void Keyboard::showPreview(const KeyboardKey& k) {
   const double pad = opts_.padding;
   auto bg = engine::Rect::create(preview_, 0, 0, k.w, k.h, opts_.radiusKey);
   fill(*bg, colorBg_);
-  auto face = engine::Rect::create(preview_, 0, 0, std::max(0.0, k.w - 2 * pad), std::max(0.0, k.h - 2 * pad),
-                                   opts_.radiusKey);
+  auto face =
+      engine::Rect::create(preview_, 0, 0, std::max(0.0, k.w - 2 * pad), std::max(0.0, k.h - 2 * pad), opts_.radiusKey);
   fill(*face, colorKeypress_);
   // The label as written, whatever the shift state.
   const std::string& label = k.def.labelFor(language);

@@ -36,8 +36,7 @@ namespace keyType {
 inline constexpr int INPUT = 0, CONTROL = 1, MODIFIER = 2, SPECIAL = 3;
 }
 namespace keyAction {
-inline constexpr int ALPHAS = 1, SYMBOLS = 2, SHIFT = 3, BACKSPACE = 4, ENTER = 5, SYMBOL_PAGE_2 = 6,
-                     LANGUAGE = 7;
+inline constexpr int ALPHAS = 1, SYMBOLS = 2, SHIFT = 3, BACKSPACE = 4, ENTER = 5, SYMBOL_PAGE_2 = 6, LANGUAGE = 7;
 }
 namespace keySign {
 inline constexpr int UP = 2, DOWN = 3, HOOK = 4, WAVE = 5, DOT = 6;
@@ -73,8 +72,8 @@ struct KeyDef {
   std::string label;                   // the English label, or the only one
   std::optional<std::string> labelVi;  // set: the label is a pair by keyboard language
   int intent = keyType::INPUT;
-  double wp = 10;  // width in percent of the canvas width
-  int action = 0;  // 0: none
+  double wp = 10;                    // width in percent of the canvas width
+  int action = 0;                    // 0: none
   std::optional<std::string> input;  // typed instead of the label
   int sign = 0;                      // 0: no tone key
   std::string size;                  // "small", "medium", "large" or "" (normal)

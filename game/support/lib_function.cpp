@@ -159,9 +159,7 @@ double lengthTwoPoint(const std::pair<double, double>& a, const std::pair<double
   return std::hypot(a.first - b.first, a.second - b.second);
 }
 
-double lengthTwoPoint(const engine::Point& a, const engine::Point& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
+double lengthTwoPoint(const engine::Point& a, const engine::Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 std::optional<int> getPosElementTableById(const nlohmann::json& list, const nlohmann::json& id) {
   if (!list.is_array()) return std::nullopt;

@@ -64,8 +64,7 @@ std::shared_ptr<T> removeObject(const std::shared_ptr<T>& object) {
 
 // A new image from fileName in the old one's place: same parent and drawing position, same
 // x, y, anchor and scale. The old image leaves the tree. Null when there is no old image.
-std::shared_ptr<engine::Image> setImage(const std::shared_ptr<engine::DisplayObject>& old,
-                                        const std::string& fileName);
+std::shared_ptr<engine::Image> setImage(const std::shared_ptr<engine::DisplayObject>& old, const std::string& fileName);
 
 // ---- Files
 

@@ -78,8 +78,8 @@ std::string trim(std::string_view text) {
 bool checkCharSpecial(std::optional<std::string_view> text) {
   if (!text || text->empty()) return false;
   const int b = static_cast<unsigned char>(text->front());
-  return (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) ||
-         (b >= 123 && b <= 126) || b == 194 || b == 226;
+  return (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) || (b >= 123 && b <= 126) || b == 194 ||
+         b == 226;
 }
 
 }  // namespace game::libFunction

@@ -17,8 +17,8 @@ std::vector<std::string> splitBySub(std::string_view text, std::string_view sepa
 // An absent text gives an empty list. (A template so that a literal still picks the
 // string_view form.)
 template <class T>
-  requires std::same_as<std::remove_cvref_t<T>, std::optional<std::string>>
-std::vector<std::string> splitBySub(T&& text, std::string_view separators) {
+requires std::same_as<std::remove_cvref_t<T>, std::optional<std::string>> std::vector<std::string> splitBySub(
+    T&& text, std::string_view separators) {
   if (!text) return {};
   return splitBySub(std::string_view(*text), separators);
 }

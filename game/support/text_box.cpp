@@ -126,7 +126,10 @@ std::shared_ptr<TextBox> newTextBox(TextBoxOptions o) {
     t->info_font = KeyboardInput::InfoFont{o.bmfFont, size};
     t->size = size;
     t->bmf = libBmf::newText(box->container, "", o.bmfFont,
-                             {.size = size, .align = o.align.value_or("left"), .base = o.base, .space = o.space,
+                             {.size = size,
+                              .align = o.align.value_or("left"),
+                              .base = o.base,
+                              .space = o.space,
                               .lineHeight = o.lineHeight});
     t->bmf->setFillColor(0, 0, 0, 1);
   } else {

@@ -21,7 +21,7 @@ namespace game {
 class TextBox;
 
 struct TextBoxOptions {
-  std::shared_ptr<Keyboard> keyboard;  // required
+  std::shared_ptr<Keyboard> keyboard;     // required
   std::shared_ptr<engine::Group> parent;  // null: the stage
   double width = 100, height = 30;
   double padding = 10;

@@ -50,9 +50,8 @@ double TextImage::totalWidth() const {
   return (last.x + drawnWidth(last) / 2) - (first.x - drawnWidth(first) / 2);
 }
 
-std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent,
-                                        const std::string& text, const std::string& prefix,
-                                        double spacing, double anchorX, double anchorY,
+std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent, const std::string& text,
+                                        const std::string& prefix, double spacing, double anchorX, double anchorY,
                                         double scaleX, double scaleY, const std::string& alignment) {
   auto t = std::make_shared<TextImage>();
   engine::parentOrStage(parent)->insert(t);
@@ -68,11 +67,9 @@ std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& pa
 }
 
 std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent, long long number,
-                                        const std::string& prefix, double spacing, double anchorX,
-                                        double anchorY, double scaleX, double scaleY,
-                                        const std::string& alignment) {
-  return newTextImage(parent, std::to_string(number), prefix, spacing, anchorX, anchorY, scaleX,
-                      scaleY, alignment);
+                                        const std::string& prefix, double spacing, double anchorX, double anchorY,
+                                        double scaleX, double scaleY, const std::string& alignment) {
+  return newTextImage(parent, std::to_string(number), prefix, spacing, anchorX, anchorY, scaleX, scaleY, alignment);
 }
 
 }  // namespace game::libTextImage

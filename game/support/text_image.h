@@ -27,9 +27,9 @@ class TextImage : public engine::Group {
   std::vector<std::shared_ptr<engine::Image>> txt;  // the pictures, in order
   std::string prefix;
   double spacing = 0;
-  double posX = 0, posY = 0;        // the anchor point
-  double scaleX = 1, scaleY = 1;    // of every picture
-  std::string alignment = "left";   // "left" or "center"
+  double posX = 0, posY = 0;       // the anchor point
+  double scaleX = 1, scaleY = 1;   // of every picture
+  std::string alignment = "left";  // "left" or "center"
   const std::string& text() const { return text_; }
 
  private:
@@ -37,14 +37,13 @@ class TextImage : public engine::Group {
 };
 
 // Builds the text in parent (null: the stage).
-std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent,
-                                        const std::string& text, const std::string& prefix,
-                                        double spacing = 0, double anchorX = 0, double anchorY = 0,
-                                        double scaleX = 1, double scaleY = 1,
+std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent, const std::string& text,
+                                        const std::string& prefix, double spacing = 0, double anchorX = 0,
+                                        double anchorY = 0, double scaleX = 1, double scaleY = 1,
                                         const std::string& alignment = "left");
 std::shared_ptr<TextImage> newTextImage(const std::shared_ptr<engine::Group>& parent, long long number,
-                                        const std::string& prefix, double spacing = 0,
-                                        double anchorX = 0, double anchorY = 0, double scaleX = 1,
-                                        double scaleY = 1, const std::string& alignment = "left");
+                                        const std::string& prefix, double spacing = 0, double anchorX = 0,
+                                        double anchorY = 0, double scaleX = 1, double scaleY = 1,
+                                        const std::string& alignment = "left");
 
 }  // namespace game::libTextImage

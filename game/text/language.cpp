@@ -23,7 +23,8 @@ const nlohmann::json& enTable() {
   static const nlohmann::json table = {
       {"exit", "Are you sure you want to\nquit the game?"},
       {"exit_current_game", "Are you sure you want to\nleave the current game?"},
-      {"network_error", "Error connecting to server.\nMay be the system is maintenance or\nconnection problems on your network."},
+      {"network_error",
+       "Error connecting to server.\nMay be the system is maintenance or\nconnection problems on your network."},
       {"resetdata", "Are you sure you want to reset data?\nAll your progress will be lost."},
       {"play_game1", "Your game was saved when you quit.\nIf you do not continue now, the game will be lost."},
       {"play_game2", "Do you want to continue your last game?"},
@@ -61,7 +62,9 @@ const nlohmann::json& vnTable() {
       {"exit_current_game", "Bạn có chắc chắn là muốn\nrời khỏi trò chơi hiện tại?"},
       {"network_error", "Lỗi kết nối với máy chủ.\nCó thể hệ thống đang bảo trì hoặc\nlỗi kết nối mạng của bạn."},
       {"resetdata", "Bạn có chắc chắn là muốn xóa dữ liệu?\nTất cả các tiến trình sẽ bị mất."},
-      {"play_game1", "Trò chơi của bạn đã được lưu lại khi thoát lần trước. Nếu bạn không tiếp tục bây giờ, trò chơi của bạn sẽ bị mất."},
+      {"play_game1",
+       "Trò chơi của bạn đã được lưu lại khi thoát lần trước. Nếu bạn không tiếp tục bây giờ, trò chơi của bạn sẽ bị "
+       "mất."},
       {"play_game2", "Bạn có muốn chơi tiếp tục không?"},
       {"txtloading", "Đang tải"},
       {"choice_key", "Bấm một phím để cấu hình cho nút {1}"},
@@ -120,8 +123,6 @@ std::string getIn(std::string_view lang, std::string_view key, const std::vector
   return text;
 }
 
-std::string get(std::string_view key, const std::vector<Arg>& args) {
-  return getIn(options().language, key, args);
-}
+std::string get(std::string_view key, const std::vector<Arg>& args) { return getIn(options().language, key, args); }
 
 }  // namespace game::language

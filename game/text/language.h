@@ -21,8 +21,7 @@ class Arg {
   Arg(std::string_view s) : value_(std::string(s)) {}
   Arg(bool b) : value_(b ? std::optional<std::string>("true") : std::nullopt) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  Arg(T n) : value_(std::to_string(n)) {}
+  requires(!std::same_as<T, bool>) Arg(T n) : value_(std::to_string(n)) {}
   template <std::floating_point T>
   Arg(T d) : value_(numberText(static_cast<double>(d))) {}
   template <class T>
@@ -50,8 +49,8 @@ std::string getIn(std::string_view lang, std::string_view key, const std::vector
 std::string get(std::string_view key, const std::vector<Arg>& args);
 inline std::string get(std::string_view key) { return get(key, std::vector<Arg>{}); }
 template <class... A>
-  requires(sizeof...(A) > 0 && (std::is_constructible_v<Arg, A> && ...))
-std::string get(std::string_view key, A&&... args) {
+requires(sizeof...(A) > 0 && (std::is_constructible_v<Arg, A> && ...)) std::string
+    get(std::string_view key, A&&... args) {
   return get(key, std::vector<Arg>{Arg(std::forward<A>(args))...});
 }
 

@@ -17,8 +17,9 @@ bool readNumber(const nlohmann::json& json, const char* key, double min, double 
   if (!json.contains(key)) return true;
   const auto& value = json.at(key);
   if (!value.is_number() || value.get<double>() < min || value.get<double>() > max) {
-    if (error) *error = std::string("\"") + key + "\" must be a number from " + std::to_string(static_cast<long long>(min)) +
-                        " to " + std::to_string(static_cast<long long>(max));
+    if (error)
+      *error = std::string("\"") + key + "\" must be a number from " + std::to_string(static_cast<long long>(min)) +
+               " to " + std::to_string(static_cast<long long>(max));
     return false;
   }
   out = value.get<double>();
@@ -51,10 +52,22 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
     if (error) *error = "the config must be a JSON object";
     return std::nullopt;
   }
-  static const char* const known[] = {"server_key",   "ads", "max_score", "max_query_length", "upload_burst",
-                                      "upload_per_minute", "max_device_name_bytes", "trusted_proxies", "allowed_origins", "max_connections",
-                                      "max_connections_per_address", "request_deadline_ms", "idle_ms",
-                                      "max_headers", "max_head_bytes", "time_zone"};
+  static const char* const known[] = {"server_key",
+                                      "ads",
+                                      "max_score",
+                                      "max_query_length",
+                                      "upload_burst",
+                                      "upload_per_minute",
+                                      "max_device_name_bytes",
+                                      "trusted_proxies",
+                                      "allowed_origins",
+                                      "max_connections",
+                                      "max_connections_per_address",
+                                      "request_deadline_ms",
+                                      "idle_ms",
+                                      "max_headers",
+                                      "max_head_bytes",
+                                      "time_zone"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -83,7 +96,8 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
   if (json.contains("trusted_proxies")) {
     const auto& proxies = json["trusted_proxies"];
     bool ok = proxies.is_array();
-    for (const auto& p : ok ? proxies : nlohmann::json::array()) ok = ok && p.is_string() && !p.get<std::string>().empty();
+    for (const auto& p : ok ? proxies : nlohmann::json::array())
+      ok = ok && p.is_string() && !p.get<std::string>().empty();
     if (!ok) {
       if (error) *error = "\"trusted_proxies\" must be a list of addresses";
       return std::nullopt;
@@ -100,7 +114,8 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
   if (json.contains("allowed_origins")) {
     const auto& origins = json["allowed_origins"];
     bool ok = origins.is_array();
-    for (const auto& o : ok ? origins : nlohmann::json::array()) ok = ok && o.is_string() && isValidOrigin(o.get<std::string>());
+    for (const auto& o : ok ? origins : nlohmann::json::array())
+      ok = ok && o.is_string() && isValidOrigin(o.get<std::string>());
     if (!ok) {
       if (error) *error = "\"allowed_origins\" must be a list of origins such as \"https://play.example.com\"";
       return std::nullopt;
@@ -143,7 +158,8 @@ std::optional<ServerConfig> loadConfig(const std::string& path, std::string* err
   }
   struct stat info {};
   if (!config->serverKey.empty() && ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    logLine(LogLevel::warning, "config file " + path + " holds the server key and others can read it (chmod 600 it, or use " +
+    logLine(LogLevel::warning, "config file " + path +
+                                   " holds the server key and others can read it (chmod 600 it, or use " +
                                    kServerKeyEnv + ")");
   }
   return config;
@@ -227,7 +243,8 @@ std::string redactedLocation(const std::string& location) {
   if (scheme != std::string::npos) {
     const auto at = out.find('@', scheme + 3);
     const auto colon = out.find(':', scheme + 3);
-    if (at != std::string::npos && colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+      out.replace(colon + 1, at - colon - 1, "***");
   }
   for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
     const auto end = out.find('&', at);

@@ -62,7 +62,7 @@ struct CommandLine {
   int port = 8080;
   std::string bind = "127.0.0.1";
   std::string config;
-  std::string webRoot;  // empty: no static files
+  std::string webRoot;     // empty: no static files
   std::string exportTo;    // copy --db into this store and exit
   std::string importFrom;  // copy this store into --db and exit
   int threads = 16;

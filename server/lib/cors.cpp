@@ -20,7 +20,8 @@ std::string_view trim(std::string_view s) {
 
 // Request headers a page of the game may send; a browser always allows the simple ones.
 bool isAllowedRequestHeader(std::string_view name) {
-  static const char* const kAllowed[] = {"accept", "accept-language", "content-language", "content-type", "cache-control"};
+  static const char* const kAllowed[] = {"accept", "accept-language", "content-language", "content-type",
+                                         "cache-control"};
   const std::string n = lower(name);
   return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const char* a) { return n == a; });
 }

@@ -127,8 +127,9 @@ struct HttpFront::Impl {
     std::lock_guard lock(s.connsMutex);
     if (s.reserved >= s.limits.maxConnections) {
       ++s.counters->refusedTotal;
-      logLimited(LogLevel::warning, "connections refused (server full)",
-                 "connection from " + peer + " refused: " + std::to_string(s.limits.maxConnections) + " connections open");
+      logLimited(
+          LogLevel::warning, "connections refused (server full)",
+          "connection from " + peer + " refused: " + std::to_string(s.limits.maxConnections) + " connections open");
       return MHD_NO;
     }
     int& mine = s.perAddress[key];
@@ -244,8 +245,8 @@ struct HttpFront::Impl {
       const int headers = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
       if (headers < 0 || static_cast<std::size_t>(headers) > s.limits.maxHeaders) {
         ++s.counters->refusedHeaders;
-        logLimited(LogLevel::info, "requests refused (too many headers)", "request from " + conn->peer + " refused: " +
-                                                                              std::to_string(headers) + " headers");
+        logLimited(LogLevel::info, "requests refused (too many headers)",
+                   "request from " + conn->peer + " refused: " + std::to_string(headers) + " headers");
         int expected = kHead;
         if (!conn->phase.compare_exchange_strong(expected, kBusy)) return MHD_NO;
         HttpResponse out;
@@ -341,7 +342,8 @@ struct HttpFront::Impl {
                        "request from " + conn->peer + " cut: no complete head after " +
                            std::to_string(limits.headDeadlineMs) + " ms");
             // Nothing of a reply is on the way in this phase, so the 408 cannot interleave.
-            [[maybe_unused]] const auto sent = ::send(conn->fd, kTimeoutReply, sizeof kTimeoutReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            [[maybe_unused]] const auto sent =
+                ::send(conn->fd, kTimeoutReply, sizeof kTimeoutReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             ::shutdown(conn->fd, SHUT_RDWR);
           }
         }
@@ -405,7 +407,8 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
     const long room = std::max(1L, (static_cast<long>(files.rlim_cur) - spare) / 2);
     if (room < s.limits.maxConnections) {
       logLine(LogLevel::warning, "the open-file limit (" + std::to_string(files.rlim_cur) + ") allows " +
-                                     std::to_string(room) + " connections, not " + std::to_string(s.limits.maxConnections) +
+                                     std::to_string(room) + " connections, not " +
+                                     std::to_string(s.limits.maxConnections) +
                                      ": raise it (ulimit -n, LimitNOFILE=) for more");
       s.limits.maxConnections = static_cast<int>(room);
     }
@@ -425,7 +428,7 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   socklen_t boundLen = sizeof bound;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
   port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
-                                            : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+                                           : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
   s.listenFd = fd;
 
   const int threads = std::max(1, s.limits.threads);
@@ -434,18 +437,13 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   const unsigned timeoutSeconds =
       static_cast<unsigned>((std::max(s.limits.headDeadlineMs, s.limits.idleMs) + 999) / 1000 + 1);
   const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
-  s.daemon = MHD_start_daemon(
-      flags, 0, &Impl::accept, &s, &Impl::access, &s,
-      MHD_OPTION_EXTERNAL_LOGGER, &Impl::mhdLog, &s,
-      MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),
-      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(threads > 1 ? threads : 0),
-      MHD_OPTION_CONNECTION_LIMIT, mhdConnections,
-      MHD_OPTION_CONNECTION_TIMEOUT, timeoutSeconds,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(s.limits.maxHeadBytes + 4096),
-      MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, &s,
-      MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &s,
-      MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, &s,
-      MHD_OPTION_END);
+  s.daemon = MHD_start_daemon(flags, 0, &Impl::accept, &s, &Impl::access, &s, MHD_OPTION_EXTERNAL_LOGGER, &Impl::mhdLog,
+                              &s, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd), MHD_OPTION_THREAD_POOL_SIZE,
+                              static_cast<unsigned>(threads > 1 ? threads : 0), MHD_OPTION_CONNECTION_LIMIT,
+                              mhdConnections, MHD_OPTION_CONNECTION_TIMEOUT, timeoutSeconds,
+                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(s.limits.maxHeadBytes + 4096),
+                              MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, &s, MHD_OPTION_NOTIFY_COMPLETED,
+                              &Impl::completed, &s, MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, &s, MHD_OPTION_END);
   if (s.daemon == nullptr) {
     ::close(fd);
     s.listenFd = -1;

@@ -71,7 +71,8 @@ void logLimited(LogLevel level, std::string_view kind, std::string_view message)
     std::lock_guard lock(limitedMutex);
     lines = closeIntervals(now, levels);
     auto found = limitedKinds.find(kind);
-    if (found == limitedKinds.end()) found = limitedKinds.emplace(std::string(kind), LimitedKind{now, 0, 0, level}).first;
+    if (found == limitedKinds.end())
+      found = limitedKinds.emplace(std::string(kind), LimitedKind{now, 0, 0, level}).first;
     if (found->second.written < kLimitedLinesPerInterval) {
       ++found->second.written;
       write = true;

@@ -5,9 +5,12 @@
 namespace reefbite::server {
 
 std::string Metrics::pathLabel(const std::string& path, bool staticFiles) {
-  static const char* const kKnown[] = {"/api/brinovo/getscore.php", "/api/brinovo/getscore2.php",
-                                       "/api/brinovo/getscore3.php", "/api/brinovo/sendscore.php",
-                                       "/adsmanager/getdata",        "/healthz",
+  static const char* const kKnown[] = {"/api/brinovo/getscore.php",
+                                       "/api/brinovo/getscore2.php",
+                                       "/api/brinovo/getscore3.php",
+                                       "/api/brinovo/sendscore.php",
+                                       "/adsmanager/getdata",
+                                       "/healthz",
                                        "/metrics"};
   for (const char* known : kKnown) {
     if (path == known) return known;
@@ -34,14 +37,17 @@ std::string Metrics::render(const HttpCounters& front) const {
   };
   {
     std::lock_guard lock(mutex_);
-    out += "# HELP reefbite_requests_total Requests answered, by path and status.\n# TYPE reefbite_requests_total counter\n";
+    out +=
+        "# HELP reefbite_requests_total Requests answered, by path and status.\n# TYPE reefbite_requests_total "
+        "counter\n";
     for (const auto& [key, count] : requests_) {
       std::snprintf(line, sizeof line, "reefbite_requests_total{path=\"%s\",status=\"%d\"} %ld\n", key.first.c_str(),
                     key.second, count);
       out += line;
     }
-    out += "# HELP reefbite_request_seconds Time from a request's first byte to the end of its reply.\n"
-           "# TYPE reefbite_request_seconds histogram\n";
+    out +=
+        "# HELP reefbite_request_seconds Time from a request's first byte to the end of its reply.\n"
+        "# TYPE reefbite_request_seconds histogram\n";
     long cumulative = 0;
     for (std::size_t i = 0; i < kBuckets.size(); ++i) {
       cumulative += histogram_[i];
@@ -49,17 +55,20 @@ std::string Metrics::render(const HttpCounters& front) const {
       out += line;
     }
     cumulative += histogram_[kBuckets.size()];
-    std::snprintf(line, sizeof line, "reefbite_request_seconds_bucket{le=\"+Inf\"} %ld\nreefbite_request_seconds_sum %.6f\n"
-                  "reefbite_request_seconds_count %ld\n", cumulative, latencySum_, latencyCount_);
+    std::snprintf(line, sizeof line,
+                  "reefbite_request_seconds_bucket{le=\"+Inf\"} %ld\nreefbite_request_seconds_sum %.6f\n"
+                  "reefbite_request_seconds_count %ld\n",
+                  cumulative, latencySum_, latencyCount_);
     out += line;
   }
   add("reefbite_open_connections", "Connections open now.", "gauge", front.open.load());
-  out += "# HELP reefbite_refused_total Connections and requests refused or cut by a limit.\n"
-         "# TYPE reefbite_refused_total counter\n";
+  out +=
+      "# HELP reefbite_refused_total Connections and requests refused or cut by a limit.\n"
+      "# TYPE reefbite_refused_total counter\n";
   const std::pair<const char*, long> refused[] = {
       {"per_address", front.refusedPerAddress.load()}, {"total", front.refusedTotal.load()},
-      {"head_deadline", front.cutHeadDeadline.load()},  {"idle", front.cutIdle.load()},
-      {"headers", front.refusedHeaders.load()},         {"body", front.refusedBody.load()}};
+      {"head_deadline", front.cutHeadDeadline.load()}, {"idle", front.cutIdle.load()},
+      {"headers", front.refusedHeaders.load()},        {"body", front.refusedBody.load()}};
   for (const auto& [limit, value] : refused) {
     std::snprintf(line, sizeof line, "reefbite_refused_total{limit=\"%s\"} %ld\n", limit, value);
     out += line;

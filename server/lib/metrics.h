@@ -21,8 +21,8 @@ class Metrics {
   void observe(const std::string& label, int status, double seconds);
   std::string render(const HttpCounters& front) const;
 
-  std::atomic<long> listQueries{0};     // list reads that went to the store
-  std::atomic<long> listCacheHits{0};   // list reads answered from memory
+  std::atomic<long> listQueries{0};    // list reads that went to the store
+  std::atomic<long> listCacheHits{0};  // list reads answered from memory
   std::atomic<long> uploadsStored{0};
   std::atomic<long> storeUnavailable{0};
 

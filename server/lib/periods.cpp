@@ -36,7 +36,8 @@ std::int64_t weekStartUtc(std::int64_t unixSeconds) {
 bool isKnownTimeZone(const std::string& zone) {
   if (zone == "UTC") return true;
   if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.find("..") != std::string::npos ||
-      zone.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+/") != std::string::npos) {
+      zone.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+/") !=
+          std::string::npos) {
     return false;
   }
   struct stat info {};
@@ -83,8 +84,8 @@ std::string utcDate(std::int64_t unixSeconds) {
   const sys_days days{std::chrono::days{floorDiv(unixSeconds, kDay)}};
   const year_month_day ymd{days};
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
   return text;
 }
 

@@ -175,14 +175,18 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
     if (error) *error = std::string("cannot prepare statement: ") + message(conn);
     return false;
   };
-  return one("insert", "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5) RETURNING id", 5) &&
+  return one("insert",
+             "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5) "
+             "RETURNING id",
+             5) &&
          one("best",
              "SELECT name, score, device_name, resolution, created_at, id FROM scores WHERE created_at >= $1 "
              "ORDER BY score DESC, id ASC LIMIT $2",
              2) &&
          one("count", "SELECT COUNT(*) FROM scores", 0) &&
          one("page",
-             "SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > $1 ORDER BY id LIMIT $2",
+             "SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > $1 ORDER BY id LIMIT "
+             "$2",
              2) &&
          one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0);
 }
@@ -223,7 +227,8 @@ PGconn* PostgresStore::borrow() {
     }
     if (open_ < kPoolSize) break;
     // Every connection is in use: wait briefly for one, then give up.
-    if (!freed_.wait_for(lock, std::chrono::milliseconds(2000), [this] { return !idle_.empty() || open_ < kPoolSize; })) {
+    if (!freed_.wait_for(lock, std::chrono::milliseconds(2000),
+                         [this] { return !idle_.empty() || open_ < kPoolSize; })) {
       return nullptr;
     }
   }

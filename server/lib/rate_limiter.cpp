@@ -22,7 +22,9 @@ std::string limitKeyOf(const std::string& address) {
 }
 
 RateLimiter::RateLimiter(double burst, double perMinute, std::size_t maxTracked)
-    : burst_(std::max(1.0, burst)), perMs_(perMinute > 0 ? perMinute / 60000.0 : 0), maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
+    : burst_(std::max(1.0, burst)),
+      perMs_(perMinute > 0 ? perMinute / 60000.0 : 0),
+      maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
 
 double RateLimiter::refill(const Bucket& bucket, std::int64_t nowMs) const {
   const auto elapsed = static_cast<double>(std::max<std::int64_t>(0, nowMs - bucket.lastMs));
@@ -37,8 +39,9 @@ void RateLimiter::makeRoom(std::int64_t nowMs) {
   // Still full (a flood from many addresses): forget the one seen longest ago, so the table
   // stays bounded without shutting out newcomers.
   while (buckets_.size() >= maxTracked_) {
-    const auto oldest = std::min_element(buckets_.begin(), buckets_.end(),
-                                         [](const auto& a, const auto& b) { return a.second.lastMs < b.second.lastMs; });
+    const auto oldest = std::min_element(buckets_.begin(), buckets_.end(), [](const auto& a, const auto& b) {
+      return a.second.lastMs < b.second.lastMs;
+    });
     buckets_.erase(oldest);
   }
 }

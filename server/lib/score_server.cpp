@@ -1,6 +1,5 @@
 #include "server/lib/score_server.h"
 
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -290,7 +289,8 @@ std::string ScoreServer::Impl::clientAddress(const HttpRequest& req) const {
     if (hop.empty()) continue;
     if (isTrusted(proxies, hop)) continue;
     // Our proxy wrote this one; if it is not an address, the proxy is misconfigured.
-    const bool looksLikeAddress = hop.size() <= 45 && hop.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+    const bool looksLikeAddress =
+        hop.size() <= 45 && hop.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
     return looksLikeAddress ? std::string(hop) : req.peer;
   }
   return req.peer;

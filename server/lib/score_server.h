@@ -20,7 +20,7 @@ inline constexpr int kListRows = 50;
 
 struct ServerOptions {
   std::string bind = "127.0.0.1";
-  int port = 0;  // 0: any free port, see ScoreServer::port()
+  int port = 0;                     // 0: any free port, see ScoreServer::port()
   std::string dbPath = ":memory:";  // a SQLite path or a postgresql:// URL
   ServerConfig config;
   // Event threads of the front end (each serves many connections; a store call holds its

@@ -24,7 +24,8 @@ std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::st
     return std::nullopt;
   }
   if (*already != 0) {
-    if (error) *error = "the target store already holds " + std::to_string(*already) + " scores; copy into an empty one";
+    if (error)
+      *error = "the target store already holds " + std::to_string(*already) + " scores; copy into an empty one";
     return std::nullopt;
   }
   std::int64_t after = 0, copied = 0;

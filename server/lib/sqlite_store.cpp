@@ -190,7 +190,8 @@ bool SqliteStore::Connection::prepare(std::string* error) {
              "WHERE created_at >= ?1 ORDER BY score DESC, id ASC LIMIT ?2",
              &best) &&
          one("SELECT COUNT(*) FROM scores", &count) &&
-         one("SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > ?1 ORDER BY id LIMIT ?2",
+         one("SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > ?1 ORDER BY id LIMIT "
+             "?2",
              &page) &&
          one("SELECT 1", &ping) && one("SELECT MAX(version) FROM schema_version", &version);
 }
@@ -218,7 +219,8 @@ std::unique_ptr<ScoreStore> SqliteStore::open(const std::string& path, std::stri
   // WAL keeps readers (this store's own, a backup, the sqlite3 shell) from blocking uploads
   // and uploads from blocking them; NORMAL sync is durable across a crash of this program.
   char* message = nullptr;
-  const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kJournalLimit + kSchema;
+  const std::string setup =
+      std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kJournalLimit + kSchema;
   sqlite3_busy_timeout(store->writer_.db, 5000);  // a start may wait for another's migration
   if (sqlite3_exec(store->writer_.db, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     if (error) *error = std::string("cannot set up database ") + path + ": " + (message ? message : "unknown error");
@@ -233,8 +235,9 @@ std::unique_ptr<ScoreStore> SqliteStore::open(const std::string& path, std::stri
     return nullptr;
   }
   if (store->schemaVersion() > kSchemaVersion) {
-    if (error) *error = "database " + path + " has a newer schema (version " + std::to_string(store->schemaVersion()) +
-                        ") than this server reads (" + std::to_string(kSchemaVersion) + ")";
+    if (error)
+      *error = "database " + path + " has a newer schema (version " + std::to_string(store->schemaVersion()) +
+               ") than this server reads (" + std::to_string(kSchemaVersion) + ")";
     return nullptr;
   }
 
@@ -243,7 +246,8 @@ std::unique_ptr<ScoreStore> SqliteStore::open(const std::string& path, std::stri
     auto checkpointer = std::make_unique<Checkpointer>();
     // A connection only takes up the log once it has read the database, and until then its
     // checkpoints do nothing.
-    if (sqlite3_open_v2(path.c_str(), &checkpointer->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+    if (sqlite3_open_v2(path.c_str(), &checkpointer->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK &&
         sqlite3_busy_timeout(checkpointer->db, 1000) == SQLITE_OK &&
         sqlite3_exec(checkpointer->db, kJournalLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
         sqlite3_exec(checkpointer->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {

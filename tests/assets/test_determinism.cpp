@@ -12,8 +12,11 @@
 namespace fs = std::filesystem;
 
 TEST(Determinism, JobsRepeatByteForByte) {
-  const std::pair<const char*, const char*> jobs[] = {
-      {"gen_fonts", "fonts"}, {"gen_fish", "fish-6"}, {"gen_fish", "shapes"}, {"gen_audio", "sfx"}, {"gen_ui", "chars"}};
+  const std::pair<const char*, const char*> jobs[] = {{"gen_fonts", "fonts"},
+                                                      {"gen_fish", "fish-6"},
+                                                      {"gen_fish", "shapes"},
+                                                      {"gen_audio", "sfx"},
+                                                      {"gen_ui", "chars"}};
   fs::path bin = fs::path(REEFBITE_BINARY_DIR) / "assets";
   if (!fs::exists(bin / "gen_fish")) GTEST_SKIP() << "generators not built here";
   fs::path scratch = fs::temp_directory_path() / ("reefbite-assets-" + std::to_string(::getpid()));

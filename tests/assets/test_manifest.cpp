@@ -34,8 +34,8 @@ TEST(Manifest, EntriesAreUniqueAndWellFormed) {
   for (const auto& e : manifest()) {
     EXPECT_TRUE(seen.insert(e.path).second) << "listed twice: " << e.path;
     EXPECT_TRUE(e.atlas.empty() || (e.atlas.rfind("atlas/", 0) == 0 && e.width > 0)) << e.path;
-    EXPECT_TRUE(e.path.rfind("images/", 0) == 0 || e.path.rfind("audio/", 0) == 0 ||
-                e.path.rfind("bitfont/", 0) == 0 || e.path.rfind("data/", 0) == 0)
+    EXPECT_TRUE(e.path.rfind("images/", 0) == 0 || e.path.rfind("audio/", 0) == 0 || e.path.rfind("bitfont/", 0) == 0 ||
+                e.path.rfind("data/", 0) == 0)
         << e.path;
     bool image = e.path.ends_with(".png") || e.path.ends_with(".jpg");
     if (e.path.rfind("images/", 0) == 0) {
@@ -58,7 +58,8 @@ const Atlases& atlases() {
     for (const auto& e : manifest())
       if (!e.atlas.empty()) names.insert(e.atlas);
     for (const auto& n : names) {
-      auto j = nlohmann::json::parse(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + n + ".json"), nullptr, false);
+      auto j = nlohmann::json::parse(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + n + ".json"),
+                                     nullptr, false);
       if (j.is_discarded()) continue;
       out.files.insert(n + ".json");
       for (auto& p : j["pages"]) {
@@ -110,7 +111,8 @@ TEST(Manifest, EveryEntryWasBuiltAtItsSize) {
   }
   for (const auto& p : atlases().pages) {
     auto small = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + p));
-    auto big = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
+    auto big =
+        assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
     ASSERT_TRUE(small && big) << p;
     EXPECT_EQ(big->first, small->first * 2) << p;
     EXPECT_EQ(big->second, small->second * 2) << p;
@@ -125,7 +127,8 @@ TEST(Manifest, BuildProducesNothingUnlisted) {
     if (!f.is_regular_file()) continue;
     std::string rel = fs::relative(f.path(), root).generic_string();
     bool twin = false;
-    if (auto at = rel.find("@2x."); at != std::string::npos) twin = listed.count(rel.substr(0, at) + rel.substr(at + 3)) > 0;
+    if (auto at = rel.find("@2x."); at != std::string::npos)
+      twin = listed.count(rel.substr(0, at) + rel.substr(at + 3)) > 0;
     // The browser's lighter copy of a listed tune.
     if (rel.rfind("web/", 0) == 0) twin = twin || listed.count(rel.substr(4)) > 0;
     EXPECT_TRUE(listed.count(rel) || twin || atlases().files.count(rel)) << "produced but not in the manifest: " << rel;
@@ -159,11 +162,11 @@ TEST(Manifest, GameSourcesNameOnlyListedAssets) {
       if (!isAssetName(name)) continue;
       auto base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
       // A piece such as "_.png" or "2.png" is the end of a name built in code, not a name.
-      if (base.empty() || base[0] == '_' || base[0] == '.' || std::isdigit(static_cast<unsigned char>(base[0]))) continue;
+      if (base.empty() || base[0] == '_' || base[0] == '.' || std::isdigit(static_cast<unsigned char>(base[0])))
+        continue;
       if (name.find('/') == std::string::npos) name = "images/" + name;
       ++checked;
-      EXPECT_TRUE(known(name)) << f.path().filename().string() << " names " << name
-                               << ", which the manifest lacks";
+      EXPECT_TRUE(known(name)) << f.path().filename().string() << " names " << name << ", which the manifest lacks";
     }
   }
   RecordProperty("names_checked", checked);
@@ -172,10 +175,10 @@ TEST(Manifest, GameSourcesNameOnlyListedAssets) {
 // The sounds the game loads by name ("audio/" + name + ".mp3").
 TEST(Manifest, ListsEverySoundTheGameLoads) {
   auto listed = manifestPaths();
-  for (const char* s : {"eat1", "eat2", "eat3", "eatstar", "eat1Up", "complete", "gameover", "sorry", "warning",
-                        "botno", "angel", "no", "tangtruong", "credits", "songdanh", "botnuoc", "menu", "map",
-                        "touch", "soap", "click2", "select", "nhacnen1", "nhacnen2", "nhacnen3", "nhacnen4",
-                        "nhacnenthuthach"})
+  for (const char* s :
+       {"eat1",  "eat2",  "eat3",   "eatstar",    "eat1Up",   "complete", "gameover", "sorry",    "warning",
+        "botno", "angel", "no",     "tangtruong", "credits",  "songdanh", "botnuoc",  "menu",     "map",
+        "touch", "soap",  "click2", "select",     "nhacnen1", "nhacnen2", "nhacnen3", "nhacnen4", "nhacnenthuthach"})
     EXPECT_TRUE(listed.count(std::string("audio/") + s + ".mp3")) << s;
 }
 
@@ -188,7 +191,8 @@ TEST(Manifest, StaysWithinTheBudget) {
     if (p.rfind("atlas/fish", 0) != 0) continue;
     std::string name = p.substr(0, p.rfind('-'));
     auto s = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + p));
-    auto b = assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
+    auto b =
+        assettest::imageSize(assettest::readFile(std::string(REEFBITE_RESOURCE_DIR) + "/" + assettest::twinPath(p)));
     ASSERT_TRUE(s && b) << p;
     small[name] += 4.0 * s->first * s->second;
     big[name] += 4.0 * b->first * b->second;

@@ -28,7 +28,8 @@ Image load(const std::string& path) {
   img.w = c->w;
   img.h = c->h;
   for (int y = 0; y < c->h; ++y)
-    for (int x = 0; x < c->w; ++x) img.alpha.push_back(static_cast<unsigned char*>(c->pixels)[y * c->pitch + x * 4 + 3]);
+    for (int x = 0; x < c->w; ++x)
+      img.alpha.push_back(static_cast<unsigned char*>(c->pixels)[y * c->pitch + x * 4 + 3]);
   SDL_FreeSurface(c);
   return img;
 }
@@ -128,8 +129,10 @@ TEST(Outlines, FitTheDrawnFish) {
     }
     mouthX /= mouthN;
     bodyX /= bodyN;
-    if (type == 10) EXPECT_GT(mouthX, bodyX) << "the shark's picture faces right";
-    else EXPECT_LT(mouthX, bodyX) << "the head is on the left";
+    if (type == 10)
+      EXPECT_GT(mouthX, bodyX) << "the shark's picture faces right";
+    else
+      EXPECT_LT(mouthX, bodyX) << "the head is on the left";
     int inOutline = 0, inOutlineOpaque = 0, opaque = 0, opaqueCovered = 0;
     for (double y = -img.h / 2.0 + 0.5; y < img.h / 2.0; y += 1)
       for (double x = -img.w / 2.0 + 0.5; x < img.w / 2.0; x += 1) {
@@ -146,7 +149,6 @@ TEST(Outlines, FitTheDrawnFish) {
     // Tail, fins and feelers are drawn but not eaten; the body itself is most of the picture.
     // Angel fish trail long fins, shrimps long feelers and legs.
     bool finny = (type >= 11 && type <= 13) || type == 5 || type == 6;
-    EXPECT_GT(static_cast<double>(opaqueCovered) / opaque, finny ? 0.35 : 0.45)
-        << "outline misses much of the fish";
+    EXPECT_GT(static_cast<double>(opaqueCovered) / opaque, finny ? 0.35 : 0.45) << "outline misses much of the fish";
   }
 }

@@ -13,7 +13,8 @@ namespace {
 
 struct Sound {
   std::string name;
-  double seconds = 0, peak = 0, rms = 0, head = 0, tail = 0, seam = 0, step = 0, leading = 0;  // head, tail: largest level in the first / last 0.25 ms
+  double seconds = 0, peak = 0, rms = 0, head = 0, tail = 0, seam = 0, step = 0,
+         leading = 0;  // head, tail: largest level in the first / last 0.25 ms
 };
 
 class Sounds : public ::testing::Test {

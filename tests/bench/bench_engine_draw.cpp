@@ -52,7 +52,8 @@ Scene& scene() {
     img->alpha = 0.5;
     s.images.push_back(img);
   }
-  for (int t = 0; t < kTextures; ++t) s.textures.push_back(rt().display().textures().get("images/t" + std::to_string(t) + ".png"));
+  for (int t = 0; t < kTextures; ++t)
+    s.textures.push_back(rt().display().textures().get("images/t" + std::to_string(t) + ".png"));
   return s;
 }
 

@@ -15,7 +15,9 @@ static void BM_Tick500Tweens200Timers(benchmark::State& state) {
                      {.time = 1e12, .easing = i % 2 ? Easing::OutQuad : Easing::Linear});
   }
   int fired = 0;
-  for (int i = 0; i < 200; ++i) rt().timers().performWithDelay(50 + i, [&fired](int) { ++fired; }, 0);
+  for (int i = 0; i < 200; ++i)
+    rt().timers().performWithDelay(
+        50 + i, [&fired](int) { ++fired; }, 0);
   for (auto _ : state) rt().tick();
   benchmark::DoNotOptimize(fired);
   state.counters["tweens"] = static_cast<double>(rt().tweens().activeCount());

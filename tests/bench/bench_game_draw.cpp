@@ -58,8 +58,8 @@ void BM_DrawLevel44(benchmark::State& state) {
     return;
   }
   auto& d = rt().display();
-  std::string name = std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(art) + "x" +
-                     (atlases ? "" : "_noatlas");
+  std::string name =
+      std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(art) + "x" + (atlases ? "" : "_noatlas");
   state.SetLabel(name);
   int frame = 0;
   for (auto _ : state) {

@@ -97,7 +97,6 @@ void setSchool(const std::shared_ptr<game::LevelScene>& scene, int n) {
     const auto& e = entries[static_cast<size_t>(i - 1) % entries.size()];
     game::classBootFish::replace(e, area, i, area->groupFish);
   }
-
 }
 
 // Returns the processor time a tick took, in nanoseconds.
@@ -294,10 +293,12 @@ void BM_BareBox2D(benchmark::State& state) {
   for (auto _ : state) {
     t = (t + 1) % kPathTicks;
     for (std::size_t i = 0; i < bodies.size(); ++i)
-      if (!rec.swimmers[i].isStatic) bodies[i]->SetTransform(rec.swimmers[i].path[t].p, rec.swimmers[i].path[t].q.GetAngle());
+      if (!rec.swimmers[i].isStatic)
+        bodies[i]->SetTransform(rec.swimmers[i].path[t].p, rec.swimmers[i].path[t].q.GetAngle());
     world.Step(1.0f / 30, 8, 3);
   }
-  double perTick = (cpuSeconds() - start) * 1e9 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  double perTick =
+      (cpuSeconds() - start) * 1e9 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.SetLabel(wide ? "widening water" : "level 1 water");
   state.SetItemsProcessed(state.iterations());
   perFish(state);

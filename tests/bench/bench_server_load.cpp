@@ -53,7 +53,8 @@ const char* const kLists[] = {"/api/brinovo/getscore2.php", "/api/brinovo/getsco
 void seed(ScoreStore& store, int rows) {
   const std::int64_t now = systemNowMs() / 1000;
   for (int i = 0; i < rows; ++i) {
-    store.insert({"player " + std::to_string(i), (i * 7919) % 100000, "Pixel 7", "1080x2400", now - (i % (21 * 24)) * 3600});
+    store.insert(
+        {"player " + std::to_string(i), (i * 7919) % 100000, "Pixel 7", "1080x2400", now - (i % (21 * 24)) * 3600});
   }
 }
 
@@ -154,8 +155,8 @@ void report(benchmark::State& state, Tally& t, const std::string& prefix = "") {
 // clients threads, each a keep-alive connection to ports[c % size] sending perClient
 // requests; an upload where isUpload(c, i), a list read otherwise.
 template <typename IsUpload>
-Tally runLoad(const std::vector<int>& ports, int clients, int perClient, IsUpload isUpload, const char* readPath = nullptr,
-              bool newConnectionEach = false) {
+Tally runLoad(const std::vector<int>& ports, int clients, int perClient, IsUpload isUpload,
+              const char* readPath = nullptr, bool newConnectionEach = false) {
   std::vector<std::vector<double>> readLat(static_cast<std::size_t>(clients)), upLat(static_cast<std::size_t>(clients));
   std::atomic<long> readErrors{0}, uploadErrors{0};
   std::atomic<bool> go{false};
@@ -174,10 +175,9 @@ Tally runLoad(const std::vector<int>& ports, int clients, int perClient, IsUploa
       while (!go) std::this_thread::yield();
       for (int i = 0; i < perClient; ++i) {
         const bool up = isUpload(c, i);
-        const std::string target =
-            up ? "/api/brinovo/sendscore.php?username=Bench+" + std::to_string(c) + "&score=" + std::to_string(i) +
-                     "&devicename=Bench&resolution=800x480"
-               : (readPath ? readPath : kLists[(c + i) % 3]);
+        const std::string target = up ? "/api/brinovo/sendscore.php?username=Bench+" + std::to_string(c) +
+                                            "&score=" + std::to_string(i) + "&devicename=Bench&resolution=800x480"
+                                      : (readPath ? readPath : kLists[(c + i) % 3]);
         if (newConnectionEach) {
           client = std::make_unique<httplib::Client>("127.0.0.1", port);
           setUp(*client);
@@ -197,8 +197,10 @@ Tally runLoad(const std::vector<int>& ports, int clients, int perClient, IsUploa
   Tally tally;
   tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (int c = 0; c < clients; ++c) {
-    tally.readMs.insert(tally.readMs.end(), readLat[static_cast<std::size_t>(c)].begin(), readLat[static_cast<std::size_t>(c)].end());
-    tally.uploadMs.insert(tally.uploadMs.end(), upLat[static_cast<std::size_t>(c)].begin(), upLat[static_cast<std::size_t>(c)].end());
+    tally.readMs.insert(tally.readMs.end(), readLat[static_cast<std::size_t>(c)].begin(),
+                        readLat[static_cast<std::size_t>(c)].end());
+    tally.uploadMs.insert(tally.uploadMs.end(), upLat[static_cast<std::size_t>(c)].begin(),
+                          upLat[static_cast<std::size_t>(c)].end());
   }
   tally.readErrors = readErrors;
   tally.uploadErrors = uploadErrors;
@@ -250,7 +252,8 @@ void BM_ListReadsVsCeiling(benchmark::State& state) {
   if (!fixed.start("127.0.0.1", 0, &error)) std::abort();
   Tally ceiling, reads;
   for (auto _ : state) {
-    Tally c = runLoad({fixed.port()}, kClients, 600, [](int, int) { return false; }, "/fixed");
+    Tally c = runLoad(
+        {fixed.port()}, kClients, 600, [](int, int) { return false; }, "/fixed");
     Tally r = runLoad({sqlite().server->port()}, kClients, 600, [](int, int) { return false; });
     state.SetIterationTime(c.seconds + r.seconds);
     ceiling.seconds += c.seconds;

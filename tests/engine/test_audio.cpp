@@ -113,9 +113,9 @@ TEST_F(AudioTest, LoopCountsSetHowLongAChannelPlays) {
     bool completed = false;
     double start = now_;
     audio_.play(beep, 3, c.loops, [&](const AudioCompletion& e) {
-                         ++completions;
-                         completed = e.completed;
-                       });
+      ++completions;
+      completed = e.completed;
+    });
     advance(c.stillPlayingAt);
     EXPECT_TRUE(audio_.isChannelActive(3));
     EXPECT_EQ(completions, 0);

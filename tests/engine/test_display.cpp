@@ -26,11 +26,10 @@ TEST(Stretch, FactorsForCommonScreens) {
     int w, h;
     double dx, dy;
   } cases[] = {
-      {800, 480, 1, 1},           // 5:3
-      {1280, 768, 1, 1},          // 5:3
-      {1280, 720, 0.9375, 1},     // 16:9: x is stretched more, so x is shrunk back
-      {1920, 1080, 0.9375, 1},
-      {1024, 768, 1, 0.8},        // 4:3: y is stretched more
+      {800, 480, 1, 1},                              // 5:3
+      {1280, 768, 1, 1},                             // 5:3
+      {1280, 720, 0.9375, 1},                        // 16:9: x is stretched more, so x is shrunk back
+      {1920, 1080, 0.9375, 1}, {1024, 768, 1, 0.8},  // 4:3: y is stretched more
       {640, 480, 1, 0.8},
   };
   for (auto& c : cases) {

@@ -77,7 +77,9 @@ class HttpTest : public ::testing::Test {
  protected:
   std::optional<HttpResponse> fetch(const std::string& path, HttpOptions o = {}) {
     std::optional<HttpResponse> got;
-    EXPECT_NE(client_.get(server_.url(path), [&](const HttpResponse& r) { got = r; }, o), 0u);
+    EXPECT_NE(client_.get(
+                  server_.url(path), [&](const HttpResponse& r) { got = r; }, o),
+              0u);
     EXPECT_TRUE(pollUntil(client_, [&] { return got.has_value(); }));
     return got;
   }
@@ -91,8 +93,8 @@ TEST_F(HttpTest, RepliesCarryStatusAndBodyAndOnlyTransportFailuresAreErrors) {
     long status;
     const char* body;
   };
-  for (Case c : {Case{"/ok", 200, "hello reef"}, Case{"/missing", 404, "no such page"},
-                 Case{"/broken", 500, "oops"}, Case{"/moved", 200, "hello reef"}}) {
+  for (Case c : {Case{"/ok", 200, "hello reef"}, Case{"/missing", 404, "no such page"}, Case{"/broken", 500, "oops"},
+                 Case{"/moved", 200, "hello reef"}}) {
     SCOPED_TRACE(c.path);
     auto r = fetch(c.path);
     ASSERT_TRUE(r);
@@ -167,7 +169,8 @@ TEST_F(HttpTest, ACancelledRequestNeverCallsBack) {
   EXPECT_TRUE(client_.cancel(id));
   EXPECT_FALSE(client_.cancel(id));
   EXPECT_EQ(client_.inFlight(), 0u);
-  pollUntil(client_, [] { return false; }, 400ms);
+  pollUntil(
+      client_, [] { return false; }, 400ms);
   EXPECT_EQ(calls, 0);
 }
 
@@ -185,7 +188,8 @@ TEST_F(HttpTest, CallbacksMayCancelOrStartRequests) {
     client_.get(server_.url("/missing"), [&](const HttpResponse& r) { third = r; });
   });
   ASSERT_TRUE(pollUntil(client_, [&] { return calls > 0 && client_.inFlight() == 0; }));
-  pollUntil(client_, [] { return false; }, 100ms);
+  pollUntil(
+      client_, [] { return false; }, 100ms);
   EXPECT_EQ(calls, 1) << "whichever finished first cancelled the other";
 }
 

@@ -195,18 +195,25 @@ TEST(KeyNames, AsTheGameKnowsThem) {
   struct Case {
     int code;
     const char* name;
-  } keys[] = {{SDLK_LEFT, "left"},   {SDLK_RIGHT, "right"},      {SDLK_UP, "up"},  {SDLK_DOWN, "down"},
-              {SDLK_RETURN, "center"}, {SDLK_KP_ENTER, "center"}, {SDLK_ESCAPE, "back"},
-              {SDLK_BACKSPACE, "deleteBack"}, {SDLK_a, "a"}, {SDLK_z, "z"}, {SDLK_0, "0"},
-              {SDLK_9, "9"},         {SDLK_SPACE, "space"},      {SDLK_TAB, "tab"}};
+  } keys[] = {{SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
+              {SDLK_UP, "up"},         {SDLK_DOWN, "down"},
+              {SDLK_RETURN, "center"}, {SDLK_KP_ENTER, "center"},
+              {SDLK_ESCAPE, "back"},   {SDLK_BACKSPACE, "deleteBack"},
+              {SDLK_a, "a"},           {SDLK_z, "z"},
+              {SDLK_0, "0"},           {SDLK_9, "9"},
+              {SDLK_SPACE, "space"},   {SDLK_TAB, "tab"}};
   for (auto& k : keys) EXPECT_EQ(keyNameForKeycode(k.code), k.name) << k.code;
   struct Pad {
     int button;
     const char* name;
-  } pads[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"}, {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},
-              {SDL_CONTROLLER_BUTTON_A, "buttonA"},     {SDL_CONTROLLER_BUTTON_B, "buttonB"},
-              {SDL_CONTROLLER_BUTTON_X, "buttonX"},     {SDL_CONTROLLER_BUTTON_Y, "buttonY"},
-              {SDL_CONTROLLER_BUTTON_START, "buttonStart"}, {SDL_CONTROLLER_BUTTON_BACK, "buttonSelect"},
+  } pads[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"},
+              {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},
+              {SDL_CONTROLLER_BUTTON_A, "buttonA"},
+              {SDL_CONTROLLER_BUTTON_B, "buttonB"},
+              {SDL_CONTROLLER_BUTTON_X, "buttonX"},
+              {SDL_CONTROLLER_BUTTON_Y, "buttonY"},
+              {SDL_CONTROLLER_BUTTON_START, "buttonStart"},
+              {SDL_CONTROLLER_BUTTON_BACK, "buttonSelect"},
               {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "leftShoulderButton1"},
               {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "rightShoulderButton1"}};
   for (auto& p : pads) EXPECT_EQ(keyNameForGamepadButton(p.button), p.name) << p.button;

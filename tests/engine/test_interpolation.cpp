@@ -37,8 +37,8 @@ TEST(PoseBlend, BlendsAndSnaps) {
     auto same = [](double u, double v) { return (std::isnan(u) && std::isnan(v)) || std::fabs(u - v) < 1e-9; };
     EXPECT_TRUE(same(p.x, c.want.x) && same(p.y, c.want.y) && same(p.rotation, c.want.rotation) &&
                 same(p.xScale, c.want.xScale) && same(p.yScale, c.want.yScale) && same(p.alpha, c.want.alpha))
-        << c.what << ": got " << p.x << "," << p.y << " r" << p.rotation << " s" << p.xScale << "," << p.yScale
-        << " a" << p.alpha;
+        << c.what << ": got " << p.x << "," << p.y << " r" << p.rotation << " s" << p.xScale << "," << p.yScale << " a"
+        << p.alpha;
   }
 }
 
@@ -79,9 +79,19 @@ TEST_F(BlendedDrawing, WhatBlendsAndWhatLands) {
   const Case cases[] = {
       {"a plain move is drawn half way", true, false, [](auto, auto box) { box->x = 140; }, 120},
       {"headless drawing shows the tick's own state", false, false, [](auto, auto box) { box->x = 140; }, 140},
-      {"the camera (a parent) blends too", true, false, [](auto layer, auto box) { layer->x = 40; (void)box; }, 120},
+      {"the camera (a parent) blends too", true, false,
+       [](auto layer, auto box) {
+         layer->x = 40;
+         (void)box;
+       },
+       120},
       {"a jump lands at once", true, false, [](auto, auto box) { box->x = 700; }, 700},
-      {"snap() lands at once", true, false, [](auto, auto box) { box->x = 140; box->snap(); }, 140},
+      {"snap() lands at once", true, false,
+       [](auto, auto box) {
+         box->x = 140;
+         box->snap();
+       },
+       140},
       {"a new parent lands at once", true, false,
        [](auto, auto box) {
          auto other = Group::create(nullptr);

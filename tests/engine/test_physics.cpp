@@ -87,8 +87,8 @@ TEST_F(PhysicsTest, AMovedSensorReportsBothElementsOnBeganAndEnded) {
   auto b = object(400, 100);
   // a: element 2 is the one that will touch; b: element 3.
   world_->addBody(a, dynamicSensors({sensor(square(0, -200, 10)), sensor(square(0, 0, 10))}));
-  world_->addBody(b, dynamicSensors({sensor(CircleShape{5, 0, 200}), sensor(square(0, -150, 10)),
-                                     sensor(square(30, 0, 10))}));
+  world_->addBody(
+      b, dynamicSensors({sensor(CircleShape{5, 0, 200}), sensor(square(0, -150, 10)), sensor(square(30, 0, 10))}));
   std::vector<Seen> seenA, seenB;
   listen(a, seenA);
   listen(b, seenB);
@@ -162,7 +162,8 @@ TEST_F(PhysicsTest, ABodyRebuiltInsideAHandlerKeepsReportingCorrectly) {
     if (e.phase == engine::ContactPhase::Began && turns == 0) {
       ++turns;  // a turn: the outline is replaced at once, mirrored
       world_->removeBody(fish);
-      world_->addBody(fish, dynamicSensors({sensor(PolygonShape{mirrored(kMouth)}), sensor(PolygonShape{mirrored(kBody)})}));
+      world_->addBody(fish,
+                      dynamicSensors({sensor(PolygonShape{mirrored(kMouth)}), sensor(PolygonShape{mirrored(kBody)})}));
     }
   });
   ticks(10);
@@ -223,10 +224,10 @@ TEST_F(PhysicsTest, FiltersDecideWhichPiecesMeet) {
     CollisionFilter a, b;
     bool meet;
   };
-  for (const Case& c : {Case{"defaults", {}, {}, true},
-                        Case{"mask leaves the category out", {1, 0xFFFF, 0}, {2, 0xFFFE, 0}, false},
-                        Case{"same negative group", {1, 0xFFFF, -3}, {1, 0xFFFF, -3}, false},
-                        Case{"same positive group overrides masks", {1, 0, 2}, {1, 0, 2}, true}}) {
+  for (const Case& c :
+       {Case{"defaults", {}, {}, true}, Case{"mask leaves the category out", {1, 0xFFFF, 0}, {2, 0xFFFE, 0}, false},
+        Case{"same negative group", {1, 0xFFFF, -3}, {1, 0xFFFF, -3}, false},
+        Case{"same positive group overrides masks", {1, 0, 2}, {1, 0, 2}, true}}) {
     SCOPED_TRACE(c.what);
     world_->clear();
     auto a = object(100, 100);
@@ -253,9 +254,9 @@ TEST_F(PhysicsTest, BadPolygonsAreRefusedWithALogLine) {
   };
   std::vector<double> nine;
   for (int i = 0; i < 9; ++i) nine.insert(nine.end(), {10.0 * i, i % 2 ? 10.0 : 0.0});
-  for (const Case& c : {Case{"two points", {0, 0, 10, 0}}, Case{"nine points", nine},
-                        Case{"odd count", {0, 0, 10, 0, 10}}, Case{"in a row", {0, 0, 10, 0, 20, 0}},
-                        Case{"on one spot", {5, 5, 5, 5, 5, 5}}, Case{"empty", {}}}) {
+  for (const Case& c :
+       {Case{"two points", {0, 0, 10, 0}}, Case{"nine points", nine}, Case{"odd count", {0, 0, 10, 0, 10}},
+        Case{"in a row", {0, 0, 10, 0, 20, 0}}, Case{"on one spot", {5, 5, 5, 5, 5, 5}}, Case{"empty", {}}}) {
     SCOPED_TRACE(c.what);
     lines.clear();
     EXPECT_FALSE(world_->addBody(obj, dynamicSensors({sensor(PolygonShape{c.pts})})));
@@ -372,8 +373,8 @@ std::vector<std::string> scriptedRun(bool oneProxy) {
     d.oneProxy = oneProxy;
     world.addBody(o, d);
     world.addCollisionListener(o, [&heard, &tick, name](CollisionEvent& e) {
-      heard.push_back(std::to_string(tick) + " " + (e.phase == ContactPhase::Began ? "began" : "ended") + " " + name + ":" + std::to_string(e.selfElement) + " " +
-                      e.other->name + ":" + std::to_string(e.otherElement));
+      heard.push_back(std::to_string(tick) + " " + (e.phase == ContactPhase::Began ? "began" : "ended") + " " + name +
+                      ":" + std::to_string(e.selfElement) + " " + e.other->name + ":" + std::to_string(e.otherElement));
     });
     return o;
   };
@@ -389,7 +390,7 @@ std::vector<std::string> scriptedRun(bool oneProxy) {
     a->y = 120 * std::sin(tick * 0.07);
     b->rotation = tick * 7.0;
     b->y = 100 * std::sin(tick * 0.05 + 1);
-    if (tick == 60) b->x = 160;  // in one jump onto a
+    if (tick == 60) b->x = 160;       // in one jump onto a
     if (tick == 90) b->removeSelf();  // off the stage: its body goes, the others hear "ended"
     world.tick();
   }

@@ -103,9 +103,7 @@ TEST_F(RuntimeTest, RandomIsInclusiveAndRepeatable) {
 
 TEST_F(RuntimeTest, SettingsLayers) {
   auto dir = tempDir("settings");
-  {
-    std::ofstream(dir + "/settings.json") << R"({"score-server": "http://file", "volume": 0.5, "fast": true})";
-  }
+  { std::ofstream(dir + "/settings.json") << R"({"score-server": "http://file", "volume": 0.5, "fast": true})"; }
   auto& s = rt().settings();
   s.setDefault("score-server", "http://default");
   s.setDefault("ads-server", "http://ads-default");

@@ -25,7 +25,9 @@ class Probe : public Scene {
   void willHide() override { hooks.push_back(n_ + ".willHide"); }
   void didHide() override { hooks.push_back(n_ + ".didHide"); }
   void destroy() override { hooks.push_back(n_ + ".destroy"); }
-  void overlayBegan(const std::string& id, const nlohmann::json&) override { hooks.push_back(n_ + ".overlayBegan:" + id); }
+  void overlayBegan(const std::string& id, const nlohmann::json&) override {
+    hooks.push_back(n_ + ".overlayBegan:" + id);
+  }
   void overlayEnded(const std::string& id) override { hooks.push_back(n_ + ".overlayEnded:" + id); }
   bool backPressed() override {
     hooks.push_back(n_ + ".back");
@@ -111,8 +113,8 @@ TEST_F(SceneTest, LoadRemoveAndPurge) {
   hooks.clear();
   sm().purgeOnSceneChange = true;
   sm().gotoScene("b");
-  EXPECT_EQ(hooks, (std::vector<std::string>{"a.willHide", "b.create", "b.willShow", "a.didHide", "a.destroy",
-                                             "b.didShow"}));
+  EXPECT_EQ(hooks,
+            (std::vector<std::string>{"a.willHide", "b.create", "b.willShow", "a.didHide", "a.destroy", "b.didShow"}));
   EXPECT_FALSE(sm().isLoaded("a"));
 }
 

@@ -47,22 +47,10 @@ TEST(ScriptParse, MalformedLinesGiveTheirLineNumber) {
     const char* text;
     int line;
   } cases[] = {
-      {"wait\n", 1},
-      {"wait 1\nwait soon\n", 2},
-      {"wait -5\n", 1},
-      {"wait 1 2\n", 1},
-      {"until scene\n", 1},
-      {"key hold left\n", 1},
-      {"key down\n", 1},
-      {"key down left x\n", 1},
-      {"back now\n", 1},
-      {"touch pressed 1 2\n", 1},
-      {"touch began 1\n", 1},
-      {"# fine\n\ntap 1 y\n", 3},
-      {"screenshot\n", 1},
-      {"dump a b\n", 1},
-      {"expect scene\n", 1},
-      {"quit 0\n", 1},
+      {"wait\n", 1},        {"wait 1\nwait soon\n", 2}, {"wait -5\n", 1},       {"wait 1 2\n", 1},
+      {"until scene\n", 1}, {"key hold left\n", 1},     {"key down\n", 1},      {"key down left x\n", 1},
+      {"back now\n", 1},    {"touch pressed 1 2\n", 1}, {"touch began 1\n", 1}, {"# fine\n\ntap 1 y\n", 3},
+      {"screenshot\n", 1},  {"dump a b\n", 1},          {"expect scene\n", 1},  {"quit 0\n", 1},
       {"jump 3\n", 1},
   };
   for (auto& c : cases) {
@@ -226,9 +214,9 @@ TEST(Flags, ParsesEngineAndGameFlags) {
   cfg.flags = {{"level", "go to level N", "level", true, "N"},
                {"autoplay", "the autopilot steers", "autoplay", false, ""},
                {"score-server", "score server", "scoreServer", true, "URL"}};
-  auto f = parseFlags({"--headless", "--seed", "42", "--level=7", "--autoplay", "--score-server", "http://x",
-                       "--window", "1280x720"},
-                      cfg);
+  auto f = parseFlags(
+      {"--headless", "--seed", "42", "--level=7", "--autoplay", "--score-server", "http://x", "--window", "1280x720"},
+      cfg);
   ASSERT_TRUE(f.error.empty()) << f.error;
   EXPECT_EQ(f.values["headless"], "true");
   EXPECT_EQ(f.values["seed"], "42");
@@ -252,8 +240,9 @@ TEST_F(ScriptRun, ResumedInSlicesTheScriptEndsAsAWholeRunDoes) {
   int counter = 0;
   rt().dumpProviders().add("game", [&] { return nlohmann::json{{"counter", counter}}; });
   rt().addEnterFrame([&] { ++counter; });
-  auto p = parseScript("wait 500\nuntil game.counter 40\nexpect game.counter 40\nexpect game.counter 1\n"
-                       "until game.counter 9999 300\nwait 100\nexpect game.counter 52\n");
+  auto p = parseScript(
+      "wait 500\nuntil game.counter 40\nexpect game.counter 40\nexpect game.counter 1\n"
+      "until game.counter 9999 300\nwait 100\nexpect game.counter 52\n");
   ASSERT_FALSE(p.error);
   ScriptRunner r;
   int slices = 1;
@@ -262,7 +251,7 @@ TEST_F(ScriptRun, ResumedInSlicesTheScriptEndsAsAWholeRunDoes) {
   EXPECT_TRUE(r.failed());
   EXPECT_EQ(logsContaining("expect game.counter: it is 40, expected 1"), 1);
   EXPECT_EQ(logsContaining("until game.counter timed out"), 1);
-  EXPECT_GE(slices, 50);  // about one tick a slice: the page gets control back in between
+  EXPECT_GE(slices, 50);                 // about one tick a slice: the page gets control back in between
   EXPECT_TRUE(r.resume(p.commands, 0));  // ended: nothing runs again
   EXPECT_EQ(counter, 52);
 }

@@ -9,7 +9,12 @@ class TimerTest : public EngineTest {};
 
 TEST_F(TimerTest, FiresOnFirstTickAtOrAfterDelayWithCount) {
   std::vector<std::pair<int, double>> fired;
-  rt().timers().performWithDelay(100, [&](int n) { fired.push_back({n, rt().clock().now()}); }, 3);
+  rt().timers().performWithDelay(
+      100,
+      [&](int n) {
+        fired.push_back({n, rt().clock().now()});
+      },
+      3);
   advance(1000);
   ASSERT_EQ(fired.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -21,7 +26,8 @@ TEST_F(TimerTest, FiresOnFirstTickAtOrAfterDelayWithCount) {
 TEST_F(TimerTest, EndlessForZeroAndMinusOne) {
   for (int iterations : {0, -1}) {
     int count = 0;
-    auto t = rt().timers().performWithDelay(kTickMs, [&](int) { ++count; }, iterations);
+    auto t = rt().timers().performWithDelay(
+        kTickMs, [&](int) { ++count; }, iterations);
     ticks(50);
     EXPECT_EQ(count, 50) << iterations;
     EXPECT_TRUE(t->isActive());
@@ -34,7 +40,8 @@ TEST_F(TimerTest, EndlessForZeroAndMinusOne) {
 
 TEST_F(TimerTest, ShortDelayFiresAtMostOnceATick) {
   int count = 0;
-  rt().timers().performWithDelay(1, [&](int) { ++count; }, 0);
+  rt().timers().performWithDelay(
+      1, [&](int) { ++count; }, 0);
   ticks(10);
   EXPECT_EQ(count, 10);
 }
@@ -42,7 +49,10 @@ TEST_F(TimerTest, ShortDelayFiresAtMostOnceATick) {
 TEST_F(TimerTest, PauseKeepsTheRemainingTime) {
   int fired = 0;
   double at = 0;
-  auto t = rt().timers().performWithDelay(500, [&](int) { ++fired; at = rt().clock().now(); });
+  auto t = rt().timers().performWithDelay(500, [&](int) {
+    ++fired;
+    at = rt().clock().now();
+  });
   advance(200);
   t->pause();
   EXPECT_TRUE(t->isPaused());
@@ -66,14 +76,18 @@ TEST_F(TimerTest, PauseAfterItFiredDoesNothing) {
 TEST_F(TimerTest, CancelFromInsideCallbacksIsSafe) {
   std::shared_ptr<Timer> self, other;
   int selfCount = 0, otherCount = 0;
-  self = rt().timers().performWithDelay(kTickMs, [&](int n) {
-    ++selfCount;
-    if (n == 2) {
-      self->cancel();
-      other->cancel();
-    }
-  }, 0);
-  other = rt().timers().performWithDelay(kTickMs, [&](int) { ++otherCount; }, 0);
+  self = rt().timers().performWithDelay(
+      kTickMs,
+      [&](int n) {
+        ++selfCount;
+        if (n == 2) {
+          self->cancel();
+          other->cancel();
+        }
+      },
+      0);
+  other = rt().timers().performWithDelay(
+      kTickMs, [&](int) { ++otherCount; }, 0);
   ticks(10);
   EXPECT_EQ(selfCount, 2);
   EXPECT_EQ(otherCount, 1);  // cancelled before its turn in the second tick
@@ -82,17 +96,18 @@ TEST_F(TimerTest, CancelFromInsideCallbacksIsSafe) {
 
 TEST_F(TimerTest, TimerMadeInsideACallbackCountsFromThen) {
   double at = -1;
-  rt().timers().performWithDelay(100, [&](int) {
-    rt().timers().performWithDelay(100, [&](int) { at = rt().clock().now(); });
-  });
+  rt().timers().performWithDelay(
+      100, [&](int) { rt().timers().performWithDelay(100, [&](int) { at = rt().clock().now(); }); });
   advance(500);
   EXPECT_NEAR(at, 200, 1e-6);
 }
 
 TEST_F(TimerTest, PauseAllAndResumeAll) {
   int a = 0, b = 0;
-  rt().timers().performWithDelay(100, [&](int) { ++a; }, 0);
-  rt().timers().performWithDelay(200, [&](int) { ++b; }, 0);
+  rt().timers().performWithDelay(
+      100, [&](int) { ++a; }, 0);
+  rt().timers().performWithDelay(
+      200, [&](int) { ++b; }, 0);
   rt().timers().pauseAll();
   advance(1000);
   EXPECT_EQ(a + b, 0);

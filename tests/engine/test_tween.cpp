@@ -116,9 +116,7 @@ TEST_F(TweenTest, ValueTweenAndCancelFromItsOwnCallback) {
 
 TEST_F(TweenTest, TweenStartedFromOnCompleteRunsNextTick) {
   auto r = Rect::create(nullptr, 0, 0, 10, 10);
-  rt().tweens().to(r, {.x = 100}, {.time = 100, .onComplete = [&] {
-                                     rt().tweens().to(r, {.x = 0}, {.time = 100});
-                                   }});
+  rt().tweens().to(r, {.x = 100}, {.time = 100, .onComplete = [&] { rt().tweens().to(r, {.x = 0}, {.time = 100}); }});
   advance(100);
   EXPECT_DOUBLE_EQ(r->x, 100);
   advance(100);

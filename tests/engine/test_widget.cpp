@@ -17,12 +17,13 @@ class WidgetTest : public EngineTest {
     rt().files().setResourceDir(dir);
   }
   std::shared_ptr<Button> button() {
-    return Button::create(nullptr, {.defaultFile = "images/btn.png",
-                                    .overFile = "images/btn_over.png",
-                                    .name = "play",
-                                    .onEvent = [this](ButtonEvent& e) { phases.push_back(e.name + ":" + engine::toText(e.phase)); },
-                                    .x = 200,
-                                    .y = 100});
+    return Button::create(
+        nullptr, {.defaultFile = "images/btn.png",
+                  .overFile = "images/btn_over.png",
+                  .name = "play",
+                  .onEvent = [this](ButtonEvent& e) { phases.push_back(e.name + ":" + engine::toText(e.phase)); },
+                  .x = 200,
+                  .y = 100});
   }
   std::vector<std::string> phases;
 };
@@ -65,12 +66,16 @@ TEST_F(WidgetTest, DisabledButtonTakesNoPresses) {
 
 TEST_F(WidgetTest, HandlerMayRemoveItsButton) {
   std::shared_ptr<Button> b;
-  b = Button::create(nullptr, {.defaultFile = "images/btn.png", .onEvent = [&](ButtonEvent& e) {
-                                 if (e.phase == engine::TouchPhase::Ended) {
-                                   b->removeSelf();
-                                   b.reset();
-                                 }
-                               }, .x = 200, .y = 100});
+  b = Button::create(nullptr, {.defaultFile = "images/btn.png",
+                               .onEvent =
+                                   [&](ButtonEvent& e) {
+                                     if (e.phase == engine::TouchPhase::Ended) {
+                                       b->removeSelf();
+                                       b.reset();
+                                     }
+                                   },
+                               .x = 200,
+                               .y = 100});
   rt().input().touch(engine::TouchPhase::Began, 200, 100);
   rt().input().touch(engine::TouchPhase::Ended, 200, 100);
   EXPECT_EQ(b, nullptr);
@@ -79,11 +84,12 @@ TEST_F(WidgetTest, HandlerMayRemoveItsButton) {
 
 TEST_F(WidgetTest, ScrollListRendersRowsAndClampsDrags) {
   std::vector<int> rendered;
-  auto list = ScrollList::create(nullptr, {.x = 100, .y = 100, .width = 300, .height = 200, .rowHeight = 50,
-                                           .onRowRender = [&](Group& row, int i) {
-                                             rendered.push_back(i);
-                                             Text::create(row.self(), "row " + std::to_string(i), 150, 25, "", 16);
-                                           }});
+  auto list = ScrollList::create(
+      nullptr,
+      {.x = 100, .y = 100, .width = 300, .height = 200, .rowHeight = 50, .onRowRender = [&](Group& row, int i) {
+         rendered.push_back(i);
+         Text::create(row.self(), "row " + std::to_string(i), 150, 25, "", 16);
+       }});
   for (int i = 0; i < 10; ++i) list->insertRow();
   EXPECT_EQ(rendered.size(), 10u);
   EXPECT_EQ(list->minScrollY(), -300);

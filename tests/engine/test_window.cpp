@@ -49,7 +49,8 @@ TEST_F(WindowTest, StretchedCanvasAndMouseTouches) {
   EXPECT_EQ(rt().display().getScale().dxScale, 1);
   std::vector<std::string> got;
   rt().input().addStageTouchListener([&](TouchEvent& e) {
-    got.push_back(std::string(engine::toText(e.phase)) + " " + std::to_string(int(e.x)) + "," + std::to_string(int(e.y)));
+    got.push_back(std::string(engine::toText(e.phase)) + " " + std::to_string(int(e.x)) + "," +
+                  std::to_string(int(e.y)));
     return true;
   });
   WindowLoop loop(cfg);
@@ -127,8 +128,8 @@ TEST_F(WindowTest, GamepadButtonsAndStick) {
     a.caxis.value = v;
     loop.handle(a);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"buttonA:down", "buttonA:up", "left:down", "left:up", "right:down",
-                                            "right:up"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"buttonA:down", "buttonA:up", "left:down", "left:up", "right:down", "right:up"}));
 }
 
 TEST_F(WindowTest, FocusChangesBecomeSystemEvents) {

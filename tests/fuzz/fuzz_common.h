@@ -27,8 +27,7 @@ inline const std::filesystem::path& scratchDir(const char* target) {
     const char* env = std::getenv("TMPDIR");
     std::string base = env && *env ? env : "/tmp";
     if (!(env && *env) && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    auto d = std::filesystem::path(base) /
-             ("reefbite-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
+    auto d = std::filesystem::path(base) / ("reefbite-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     std::atexit([] {
@@ -75,8 +74,8 @@ inline bool runPending() {
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
+#define FUZZ_CHECK(cond)              \
+  do {                                \
     if (!(cond)) ::fuzz::fail(#cond); \
   } while (0)
 

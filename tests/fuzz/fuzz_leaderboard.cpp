@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loopback->set(sc::listPath(1), {200, body});
   loopback->set(sc::listPath(2), {500, "server error\n"});
   loopback->set(sc::listPath(3), {404, ""});
-  for (int page = 2; page <= 3; ++page)
-    fuzz::putFile(fuzz::scratchDir("leaderboard") / sc::cacheFile(page), body);
+  for (int page = 2; page <= 3; ++page) fuzz::putFile(fuzz::scratchDir("leaderboard") / sc::cacheFile(page), body);
   rt().files().remove(sc::cacheFile(1));
 
   rt().scenes().gotoScene(game::kLeaderboardScene, {});
@@ -83,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(isList ? cached && *cached == sc::formatList(expected) : !cached);
   FUZZ_CHECK(l->Board[0].records == (isList ? expected : std::vector<sc::Record>{}));
   for (int page = 2; page <= 3; ++page)
-    FUZZ_CHECK(l->Board[static_cast<size_t>(page - 1)].records == (body.empty() ? std::vector<sc::Record>{} : expected));
+    FUZZ_CHECK(l->Board[static_cast<size_t>(page - 1)].records ==
+               (body.empty() ? std::vector<sc::Record>{} : expected));
 
   ticksFor(450);  // the lists' fade
   for (int i = 0; i < 4; ++i) l->keyScroll(+1);

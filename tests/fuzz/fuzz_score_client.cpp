@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < enc.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(enc[i]);
     FUZZ_CHECK(std::isalnum(c) || c == '+' || c == '%');
-    if (c == '%') FUZZ_CHECK(i + 2 < enc.size() + 0 && std::isxdigit(static_cast<unsigned char>(enc[i + 1])) &&
-                             std::isxdigit(static_cast<unsigned char>(enc[i + 2])));
+    if (c == '%')
+      FUZZ_CHECK(i + 2 < enc.size() + 0 && std::isxdigit(static_cast<unsigned char>(enc[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(enc[i + 2])));
     if (c == '+' && i + 1 < enc.size()) FUZZ_CHECK(enc[i + 1] != '+');
   }
   const std::string url = sc::uploadUrl("http://127.0.0.1:1/x", text, static_cast<long long>(size), text, 800, 480);

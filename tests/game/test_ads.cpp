@@ -114,7 +114,8 @@ TEST_F(AdsTest, TheConfigurationRequestHasItsKeysInOrderWithEncodedValues) {
     if (amp == std::string::npos) break;
     at = amp + 1;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"secret_key", "appid", "platform", "deviceid", "devicename", "resolution"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"secret_key", "appid", "platform", "deviceid", "devicename", "resolution"}));
   EXPECT_EQ(values[0], "K3Y0NLY4TESTS0000000000000000000");
   EXPECT_EQ(values[1], "8");
   EXPECT_EQ(values[2], rt().device().platformName());
@@ -180,7 +181,8 @@ TEST_F(AdsTest, EveryFailedFetchKeepsTheSettingsAndStillCallsBack) {
     std::string body;
   };
   // nested past the limit: refused before it is built, as a reply that is not JSON
-  const std::string deep = "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+  const std::string deep =
+      "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
   for (const Case& c : std::vector<Case>{{"500", 500, "{\"app\":{\"start_ads\":9}}"},
                                          {"garbage", 200, "<html>oops"},
                                          {"too deep", 200, deep},
@@ -213,8 +215,7 @@ TEST_F(AdsTest, ASilentServerIsGivenUpAtTheTimeOut) {
   const auto began = std::chrono::steady_clock::now();
   m.getData([this] { ++done; });
   ASSERT_TRUE(runUntil([this] { return done > 0; }, 14000));
-  const double waited =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   EXPECT_GT(waited, 1300);
   EXPECT_LT(waited, 5000);
   EXPECT_TRUE(m.appConfig().empty());

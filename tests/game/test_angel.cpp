@@ -19,9 +19,18 @@ namespace {
 
 game::levelData::LevelActor angelRecord(const std::string& food, std::optional<bool> holy, int loop = 1,
                                         double velocity = 300) {
-  return {.type = "tienca", .typeFish = 12, .groupIndex = 1, .timeRandom = game::levelData::Range{1, 1},
-          .velocity = velocity, .loop = loop, .score = 15, .percent = 2, .food = food, .y = 120,
-          .distanceDrop = 140, .isHoly = holy};
+  return {.type = "tienca",
+          .typeFish = 12,
+          .groupIndex = 1,
+          .timeRandom = game::levelData::Range{1, 1},
+          .velocity = velocity,
+          .loop = loop,
+          .score = 15,
+          .percent = 2,
+          .food = food,
+          .y = 120,
+          .distanceDrop = 140,
+          .isHoly = holy};
 }
 
 class AngelTest : public LargeFishTest {

@@ -99,8 +99,8 @@ TEST_F(MovieTest, TimingTable) {
     std::vector<int> allowed;
   };
   const std::vector<Row> table = {
-      {1, {1}},   {1.1, {1}},  {1.2, {1}}, {0.8, {2}},     {0.7, {2}},     {0.6, {2}},
-      {0.5, {2}}, {0.4, {3}}, {0.2, {5, 6}}, {0.1, {10, 11}},
+      {1, {1}},   {1.1, {1}}, {1.2, {1}}, {0.8, {2}},    {0.7, {2}},
+      {0.6, {2}}, {0.5, {2}}, {0.4, {3}}, {0.2, {5, 6}}, {0.1, {10, 11}},
   };
   for (const auto& row : table) {
     SCOPED_TRACE("speed " + std::to_string(row.speed));
@@ -244,7 +244,8 @@ TEST_F(MovieTest, StopAtFrameWithABadArgumentChangesNothing) {
     nlohmann::json k;
     const char* line;
   };
-  for (const auto& c : {Case{7, "Error: not Frame"}, Case{"3", "Error: not numner"}, Case{nullptr, "Error: not numner"}}) {
+  for (const auto& c :
+       {Case{7, "Error: not Frame"}, Case{"3", "Error: not numner"}, Case{nullptr, "Error: not numner"}}) {
     auto a = anim(6);
     a->play({.loop = -1});
     engine::rt().tick();

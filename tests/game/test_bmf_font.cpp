@@ -32,10 +32,9 @@ struct TestGlyph {
   std::string key;
   int w;
 };
-const std::vector<TestGlyph> kGlyphs = {{"65", 20}, {"66", 30}, {"195160", 25}, {"225186161", 22},
-                                        {"48", 15}, {"49", 15}, {"50", 15},     {"51", 15},
-                                        {"52", 15}, {"53", 15}, {"54", 15},     {"55", 15},
-                                        {"56", 15}, {"57", 15}};
+const std::vector<TestGlyph> kGlyphs = {{"65", 20}, {"66", 30}, {"195160", 25}, {"225186161", 22}, {"48", 15},
+                                        {"49", 15}, {"50", 15}, {"51", 15},     {"52", 15},        {"53", 15},
+                                        {"54", 15}, {"55", 15}, {"56", 15},     {"57", 15}};
 
 json testTable(bool withInfo = true) {
   json frames = json::array(), index = json::object();
@@ -157,9 +156,10 @@ TEST_F(BmfTest, AFontWithoutItsPictureStillLaysOutAndDrawsNothing) {
 
 TEST_F(BmfTest, BadEntriesOfAGlyphTableAreSkipped) {
   const json table = {
-      {"sheet", {{"frames", json::array({{{"x", 0}, {"y", 0}, {"width", 20}, {"height", 40}},
-                                          {{"x", 0}, {"y", 0}, {"width", "wide"}},
-                                          "not a rectangle"})}}},
+      {"sheet",
+       {{"frames", json::array({{{"x", 0}, {"y", 0}, {"width", 20}, {"height", 40}},
+                                {{"x", 0}, {"y", 0}, {"width", "wide"}},
+                                "not a rectangle"})}}},
       {"frameIndex", {{"65", 1}, {"66", 2}, {"67", 3}, {"68", 0}, {"69", 99}, {"70", "1"}, {"71", 1.5}}},
       {"info", {{"lineHeight", "tall"}, {"size", -5}, {"base", 3}}}};
   auto f = bmf::fontFromTable(table, "bitfont/test.png");
@@ -183,13 +183,17 @@ TEST_F(BmfTest, SplitCharsByLeadBytes) {
   };
   const std::vector<Case> cases = {
       {"AB", {"65", "66"}},
-      {"\xC3\xA0", {"195160"}},                      // à
-      {"\xE1\xBA\xA1" "A", {"225186161", "65"}},     // ạ then A
-      {"\xC5\x93\xCB\x86", {"197147", "203134"}},    // œ ˆ: 197 and 203 lead two bytes too
-      {"\xE2\x80\xA6", {"226128166"}},               // …
-      {"A\xC3", {"65", "195"}},                      // a lead byte at the very end
-      {"\xE1\xBA", {"225186"}},                      // a three-byte character cut short
-      {"\x80" "A", {"128", "65"}},                   // a stray continuation byte
+      {"\xC3\xA0", {"195160"}},  // à
+      {"\xE1\xBA\xA1"
+       "A",
+       {"225186161", "65"}},                       // ạ then A
+      {"\xC5\x93\xCB\x86", {"197147", "203134"}},  // œ ˆ: 197 and 203 lead two bytes too
+      {"\xE2\x80\xA6", {"226128166"}},             // …
+      {"A\xC3", {"65", "195"}},                    // a lead byte at the very end
+      {"\xE1\xBA", {"225186"}},                    // a three-byte character cut short
+      {"\x80"
+       "A",
+       {"128", "65"}},                                     // a stray continuation byte
       {"\xF0\x9F\x90\x9F", {"240", "159", "144", "159"}},  // four-byte characters are not known
       {"", {}},
   };
@@ -231,11 +235,17 @@ TEST_F(BmfTest, SpacesAreFaintRectanglesOfTheSpaceWidth) {
 }
 
 TEST_F(BmfTest, CharactersWithoutGlyphsAreLeftOut) {
-  auto t = text("AZ\xE1\xBA\xA1" "B");
-  EXPECT_EQ(t->buffer_text(), "A\xE1\xBA\xA1" "B");
+  auto t = text(
+      "AZ\xE1\xBA\xA1"
+      "B");
+  EXPECT_EQ(t->buffer_text(),
+            "A\xE1\xBA\xA1"
+            "B");
   EXPECT_EQ(lineKeys(*t), (std::vector<std::string>{"65,225186161,66"}));
   // A lead byte takes the byte after it, whatever it is: the pair has no glyph.
-  t->setText("A\xC3" "BA");
+  t->setText(
+      "A\xC3"
+      "BA");
   EXPECT_EQ(t->buffer_text(), "AA");
 }
 
@@ -292,8 +302,7 @@ TEST_F(BmfTest, AlignmentLinesUpEdgesAndTheTextIsCentredOnItsPosition) {
     std::string align;
     double x0, x1;  // x of the two line groups
   };
-  for (const auto& c : {Case{"left", 0, 0}, Case{"right", -52, -30}, Case{"center", -26, -15},
-                        Case{"middle", 0, 0}}) {
+  for (const auto& c : {Case{"left", 0, 0}, Case{"right", -52, -30}, Case{"center", -26, -15}, Case{"middle", 0, 0}}) {
     auto t = text("AB\nB", {.align = c.align});
     EXPECT_EQ(t->align(), c.align == "middle" ? "left" : c.align);
     EXPECT_DOUBLE_EQ(t->lines()[0]->x, c.x0) << c.align;
@@ -445,8 +454,9 @@ TEST(BmfGeneratedFonts, EveryTextOfBothTablesHasItsGlyphs) {
     }
   }
   // One page to look at: a wrapped Vietnamese paragraph in each font.
-  const std::string vn = "Trò chơi của bạn đã được lưu lại khi thoát lần trước. Nếu bạn không "
-                         "tiếp tục bây giờ, trò chơi của bạn sẽ bị mất.";
+  const std::string vn =
+      "Trò chơi của bạn đã được lưu lại khi thoát lần trước. Nếu bạn không "
+      "tiếp tục bây giờ, trò chơi của bạn sẽ bị mất.";
   double y = 80;
   for (const char* path : {"bitfont/arial", "bitfont/uvn_dalat", "bitfont/uvn_dalat2"}) {
     auto t = bmf::newText(nullptr, vn, bmf::loadFont(path), {.size = 28, .align = "center", .width = 600});

@@ -32,10 +32,11 @@ TEST_F(CreditTest, CreditsTheTeamTheLibrariesFontsAndSoundfont) {
     all += b.title + "\n";
     for (const auto& l : b.lines) all += l + "\n";
   }
-  for (const char* must : {"Producer", "Programmer", "Game Designer", "Level Editor", "Tester", "the Reefbite team",
-                           "SDL2 -", "SDL2_image", "SDL2_ttf", "SDL2_mixer", "Box2D", "libcurl", "nlohmann-json",
-                           "cairo", "FreeType", "FluidSynth", "LAME", "Liberation Sans", "Quicksand", "DejaVu Sans",
-                           "fluid-soundfont-gm"})
+  for (const char* must :
+       {"Producer",      "Programmer",  "Game Designer",     "Level Editor", "Tester", "the Reefbite team",
+        "SDL2 -",        "SDL2_image",  "SDL2_ttf",          "SDL2_mixer",   "Box2D",  "libcurl",
+        "nlohmann-json", "cairo",       "FreeType",          "FluidSynth",   "LAME",   "Liberation Sans",
+        "Quicksand",     "DejaVu Sans", "fluid-soundfont-gm"})
     EXPECT_NE(all.find(must), std::string::npos) << must;
   // Every library line names its licence.
   for (const auto& b : game::creditBlocks()) {

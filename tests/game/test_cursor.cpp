@@ -38,9 +38,8 @@ TEST_F(CursorTest, StepsWrapOrClampAndStandStillWhileHidden) {
     int expect;
   };
   const Case shownCases[] = {
-      {1, 4, "next", false, 2}, {4, 4, "next", false, 1}, {4, 4, "next", true, 4},
-      {3, 4, "prev", false, 2}, {1, 4, "prev", false, 4}, {1, 4, "prev", true, 1},
-      {2, 4, "back", false, 1},  // anything but "next" goes back
+      {1, 4, "next", false, 2}, {4, 4, "next", false, 1}, {4, 4, "next", true, 4},  {3, 4, "prev", false, 2},
+      {1, 4, "prev", false, 4}, {1, 4, "prev", true, 1},  {2, 4, "back", false, 1},  // anything but "next" goes back
       {1, 1, "next", false, 1}, {1, 1, "prev", false, 1},
   };
   // hidden: the press only brings the cursor back

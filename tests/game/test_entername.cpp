@@ -52,9 +52,7 @@ class EnterNameTest : public OnlineTest {
     EXPECT_TRUE(p && p->kind == "entername" && p->isShown());
     return p;
   }
-  static game::EnterNameKind& kind(game::PopupScene& p) {
-    return *dynamic_cast<game::EnterNameKind*>(p.kindObject());
-  }
+  static game::EnterNameKind& kind(game::PopupScene& p) { return *dynamic_cast<game::EnterNameKind*>(p.kindObject()); }
   static bool enabled(game::PopupScene& p, const std::string& b) { return p.buttons.at(b)->isEnabled(); }
   static void release(game::PopupScene& p, const std::string& b) {
     auto button = p.buttons.at(b);

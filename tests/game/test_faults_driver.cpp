@@ -38,13 +38,22 @@ TEST_F(DriverFaults, TheAudioFieldIsThereFromTheFirstTick) {
 // A flag value the game cannot use stops the start: a message naming the flag and the value,
 // exit code 2, nothing run.
 TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--level", "abc"},        {"--level", "2.5"},         {"--level", "99"},
-      {"--level", "0"},          {"--level", "-3"},          {"--level="},
-      {"--seed", "-1"},          {"--seed", "123456789012345678901234567890"},
-      {"--ads", "maybe"},        {"--score-server", "ftp://x"}, {"--ads-server", "nowhere"},
-      {"--window", "10x10"},     {"--assets", "/no/such/folder"},
-      {"--art", "3"},            {"--frame-cap", "fast"},    {"--steering", "mouse"}};
+  const std::vector<std::vector<std::string>> cases = {{"--level", "abc"},
+                                                       {"--level", "2.5"},
+                                                       {"--level", "99"},
+                                                       {"--level", "0"},
+                                                       {"--level", "-3"},
+                                                       {"--level="},
+                                                       {"--seed", "-1"},
+                                                       {"--seed", "123456789012345678901234567890"},
+                                                       {"--ads", "maybe"},
+                                                       {"--score-server", "ftp://x"},
+                                                       {"--ads-server", "nowhere"},
+                                                       {"--window", "10x10"},
+                                                       {"--assets", "/no/such/folder"},
+                                                       {"--art", "3"},
+                                                       {"--frame-cap", "fast"},
+                                                       {"--steering", "mouse"}};
   for (const auto& flags : cases) {
     const std::string shown = flags[0] + (flags.size() > 1 ? " " + flags[1] : "");
     SCOPED_TRACE(shown);
@@ -67,13 +76,14 @@ TEST_F(DriverFaults, BadFlagValuesStopTheStartWithAMessage) {
 // when the key is let go and when the popup closes; not on every tick it moves. The last
 // change is on disk even when the game is killed the moment after.
 TEST_F(DriverFaults, AHeldSliderIsSavedWhenItRestsNotEveryTick) {
-  const std::string open = "until scene scripts.menu 30000\n"
-                           "wait 1500\n"
-                           "key press right\nkey press right\nkey press right\nkey press center\n"
-                           "wait 1000\n"
-                           "expect popup.kind option\n"
-                           "key press down\nkey press down\n"
-                           "expect popup.focus 2\n";
+  const std::string open =
+      "until scene scripts.menu 30000\n"
+      "wait 1500\n"
+      "key press right\nkey press right\nkey press right\nkey press center\n"
+      "wait 1000\n"
+      "expect popup.kind option\n"
+      "key press down\nkey press down\n"
+      "expect popup.focus 2\n";
   auto r = run(open +
                "key down right\n"
                "wait 1000\n"

@@ -129,14 +129,17 @@ TEST_F(PlayFaults, MusicAlwaysStartsSilent) {
   };
   const std::string openPause = "until scene scripts.level 20000\nwait 6000\nback\nwait 700\nkey press right\n";
   const std::vector<Case> cases = {
-      {"pause, home, yes", {"--level", "1"},
+      {"pause, home, yes",
+       {"--level", "1"},
        openPause + "expect cursor.item home\nkey press center\nwait 1600\nexpect popup.kind exit\n"
                    "key press left\nkey press center\nuntil scene scripts.menu 5000\n"},
-      {"pause, replay", {"--level", "1"},
+      {"pause, replay",
+       {"--level", "1"},
        openPause + "key press right\nkey press right\nexpect popup.focus 3\nkey press center\n"
                    "until scene scripts.loadgame 5000\nuntil scene scripts.level 15000\n"
                    "until hud.ready true 10000\nuntil hud.ready false 10000\n"},
-      {"menu, leaderboard, back", {},
+      {"menu, leaderboard, back",
+       {},
        "until scene scripts.menu 30000\nwait 1500\ntap 630 420\nuntil scene scripts.leaderboard 5000\n"
        "wait 1000\nback\nuntil scene scripts.menu 5000\n"},
   };
@@ -186,8 +189,9 @@ TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
     std::string opened;  // a line that holds once select has acted on the item
   };
   const std::vector<Case> cases = {
-      {"options", "key press right\nkey press right\nkey press right\nkey press center\nwait 1500\n"
-                  "expect popup.kind option\n",
+      {"options",
+       "key press right\nkey press right\nkey press right\nkey press center\nwait 1500\n"
+       "expect popup.kind option\n",
        "option", "730.0", "420.0", "expect popup.kind option"},
       {"credits", "key press left\nkey press left\nkey press center\nwait 1500\nexpect overlay scripts.credit\n",
        "info", "170.0", "420.0", "expect overlay scripts.credit"},
@@ -196,19 +200,26 @@ TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(work_ / "docs" / "data.txt") << R"({"language":"en","levelOpen":3,"levelCurrent":0,"isGamepad":false})";
+    std::ofstream(work_ / "docs" / "data.txt")
+        << R"({"language":"en","levelOpen":3,"levelCurrent":0,"isGamepad":false})";
     auto r = play("until scene scripts.menu 30000\nwait 1500\n" + c.open +
                       "key press down\nwait 200\n"
                       "expect cursor.shown true\n"
                       "back\nwait 1000\n"
                       "expect overlay null\n"
                       "expect cursor.shown false\n"
-                      "expect menu.item " + c.item + "\n"
+                      "expect menu.item " +
+                      c.item +
+                      "\n"
                       "key press center\nwait 600\n"
                       "expect overlay null\n"
                       "expect cursor.shown true\n"
-                      "expect cursor.x " + c.x + "\nexpect cursor.y " + c.y + "\n"
-                      "wait 500\nkey press center\nwait 1500\n" + c.opened + "\n"
+                      "expect cursor.x " +
+                      c.x + "\nexpect cursor.y " + c.y +
+                      "\n"
+                      "wait 500\nkey press center\nwait 1500\n" +
+                      c.opened +
+                      "\n"
                       "dump final.json\nquit\n",
                   {"--score-server", "http://127.0.0.1:9", "--ads-server", "http://127.0.0.1:9"});
     EXPECT_EQ(r.log.find("expected"), std::string::npos) << tail(r.log);
@@ -218,13 +229,14 @@ TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
 // The notice board shows over the fish; with the fish swum up to the top of the screen it
 // moves under the fish instead of leaving the screen.
 TEST_F(PlayFaults, TheNoticeBoardStaysOnTheScreen) {
-  play("until global.isPlaygame true 30000\n"
-       "wait 1100\n"
-       "dump middle.json\n"
-       "key down up\nwait 1500\nkey up up\n"
-       "dump final.json\n"
-       "quit\n",
-       {"--level", "1"});
+  play(
+      "until global.isPlaygame true 30000\n"
+      "wait 1100\n"
+      "dump middle.json\n"
+      "key down up\nwait 1500\nkey up up\n"
+      "dump final.json\n"
+      "quit\n",
+      {"--level", "1"});
   for (const char* name : {"middle.json", "final.json"}) {
     SCOPED_TRACE(name);
     json d = dump(name);

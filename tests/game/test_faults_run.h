@@ -36,25 +36,25 @@ inline std::string slurp(const fs::path& p) {
 inline fs::path gameBinary() { return fs::path(REEFBITE_BINARY_DIR) / "game" / "reefbite"; }
 
 struct RunResult {
-  int exitCode = -1;     // -1: killed by the watchdog
-  std::string log;       // stderr and stdout together
-  nlohmann::json dump;   // the script's "dump final.json", null when it wrote none
+  int exitCode = -1;    // -1: killed by the watchdog
+  std::string log;      // stderr and stdout together
+  nlohmann::json dump;  // the script's "dump final.json", null when it wrote none
 };
 
 // Runs the game headless on `script` in `work` (the documents folder given by `docs`),
 // killing it after limitSec of real time, or as soon as the file killWhen appears in work
 // (a dump the script writes). Every script should end with "dump final.json".
 inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::string& script,
-                         const std::vector<std::string>& flags, int limitSec = 120,
-                         const std::string& killWhen = "") {
+                         const std::vector<std::string>& flags, int limitSec = 120, const std::string& killWhen = "") {
   RunResult res;
   fs::create_directories(work);
   fs::remove(work / "final.json");
   if (!killWhen.empty()) fs::remove(work / killWhen);
   std::ofstream(work / "run.script") << script;
   const fs::path logFile = work / "run.log";
-  std::vector<std::string> args = {gameBinary().string(), "--headless", "--seed", "1", "--docs", docs.string(),
-                                   "--script", (work / "run.script").string()};
+  std::vector<std::string> args = {
+      gameBinary().string(),         "--headless", "--seed", "1", "--docs", docs.string(), "--script",
+      (work / "run.script").string()};
   args.insert(args.end(), flags.begin(), flags.end());
   pid_t pid = ::fork();
   if (pid == 0) {

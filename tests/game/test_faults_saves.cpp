@@ -21,8 +21,8 @@
 #include "test_faults_run.h"
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using faults::slurp;
+using nlohmann::json;
 
 namespace {
 

@@ -81,13 +81,14 @@ TEST_F(ScreenFaults, LeaderboardWithTheServerDownSaysSoAndCanRetry) {
     player(lang);
     const testsupport::LoopbackServer down({}, true);
     auto r = faults::runGame(work_ / "run", work_ / "docs",
-                             kToLeaderboard + "screenshot leaderboard_down_" + lang + ".png\n"
-                             "dump failed.json\n"
-                             "tap 400 250\nwait 1000\n"
-                             "key press center\nwait 1000\n"
-                             "dump retried.json\n"
-                             "back\nuntil scene scripts.menu 5000\n"
-                             "dump final.json\nquit\n",
+                             kToLeaderboard + "screenshot leaderboard_down_" + lang +
+                                 ".png\n"
+                                 "dump failed.json\n"
+                                 "tap 400 250\nwait 1000\n"
+                                 "key press center\nwait 1000\n"
+                                 "dump retried.json\n"
+                                 "back\nuntil scene scripts.menu 5000\n"
+                                 "dump final.json\nquit\n",
                              {"--score-server", down.base(), "--ads-server", "http://127.0.0.1:9"});
     ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
     const std::string message = lang == "en" ? "Error connecting to server.\nMay be the system is maintenance or\n"
@@ -118,24 +119,25 @@ TEST_F(ScreenFaults, NameEntryNetworkErrorFitsInsideThePanel) {
     fs::remove_all(work_);
     player(lang, R"(,"lifeFish":1)");
     const testsupport::LoopbackServer down({}, true);
-    auto r = faults::runGame(work_ / "run", work_ / "docs",
-                             "until scene scripts.level 20000\n"
-                             "until time 50000 60000\n"
-                             "key down up\nwait 500\nkey up up\n"
-                             "until popup.kind gameover 120000\n"
-                             "wait 1000\nkey press right\nkey press center\n"
-                             "until popup.kind entername 5000\n"
-                             "wait 1000\nkey press right\nkey press right\nkey press center\nwait 800\n"
-                             "expect keyboard.shown true\n"
-                             // a, n, n, done
-                             "tap 80 340\nwait 100\ntap 560 395\nwait 100\ntap 560 395\nwait 100\ntap 720 450\n"
-                             "wait 800\nexpect popup.detail.text ann\n"
-                             "tap 280 340\nwait 1500\n"
-                             "screenshot entername_error_" + lang + ".png\n"
-                             "dump final.json\nquit\n",
-                             {"--level", "19", "--seed", "2", "--score-server", down.base(), "--ads-server",
-                              "http://127.0.0.1:9"},
-                             180);
+    auto r = faults::runGame(
+        work_ / "run", work_ / "docs",
+        "until scene scripts.level 20000\n"
+        "until time 50000 60000\n"
+        "key down up\nwait 500\nkey up up\n"
+        "until popup.kind gameover 120000\n"
+        "wait 1000\nkey press right\nkey press center\n"
+        "until popup.kind entername 5000\n"
+        "wait 1000\nkey press right\nkey press right\nkey press center\nwait 800\n"
+        "expect keyboard.shown true\n"
+        // a, n, n, done
+        "tap 80 340\nwait 100\ntap 560 395\nwait 100\ntap 560 395\nwait 100\ntap 720 450\n"
+        "wait 800\nexpect popup.detail.text ann\n"
+        "tap 280 340\nwait 1500\n"
+        "screenshot entername_error_" +
+            lang +
+            ".png\n"
+            "dump final.json\nquit\n",
+        {"--level", "19", "--seed", "2", "--score-server", down.base(), "--ads-server", "http://127.0.0.1:9"}, 180);
     ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
     const json& d = r.dump["popup"]["detail"];
     ASSERT_EQ(r.dump["popup"]["kind"], "entername");

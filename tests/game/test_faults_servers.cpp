@@ -47,8 +47,7 @@ const char* faultName(Fault f) {
 class FaultServer {
  public:
   explicit FaultServer(Fault f)
-      : fault_(f),
-        server_([this](const auto& c, const std::string&) { serve(c); }, f == Fault::Refuse) {}
+      : fault_(f), server_([this](const auto& c, const std::string&) { serve(c); }, f == Fault::Refuse) {}
   std::string base() const { return server_.base(); }
   int requests() const { return server_.requests(); }
 
@@ -61,25 +60,21 @@ class FaultServer {
       case Fault::Status500:
         c.send("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\noops!");
         break;
-      case Fault::NotHttp:
-      {
+      case Fault::NotHttp: {
         static const char kJunk[] = "\x16\x03\x01\x00\xff garbage \xfe\xfd\r\n\r\n";
         c.send(std::string(kJunk, sizeof kJunk - 1));
-      }
-        break;
-      case Fault::BadBody:
-      {
+      } break;
+      case Fault::BadBody: {
         const std::string body = "{\"data\": [1, 2, \"app\":}";
-        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body);
-      }
-        break;
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body);
+      } break;
       case Fault::Deep: {
         // JSON nested 100 000 deep, well under the reply cap
         const std::string body =
             "{\"app\":{\"start_ads\":9,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
-        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body);
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body);
         break;
       }
       case Fault::Portal: {
@@ -88,19 +83,19 @@ class FaultServer {
             "<!DOCTYPE html><html><head><style>a{color:#336699}</style></head>"
             "<body><a href=\"#login\">Sign in</a> to use the Wi-Fi ~ 1#2</body></html>";
         c.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body);
+               "\r\nConnection: close\r\n\r\n" + body);
         break;
       }
       case Fault::LongFields: {
         // 120 rows of four 1250-character fields, multi-byte characters among them (under 1 MiB)
         std::string name, location;
-        for (int i = 0; i < 625; ++i) name += "C\xc3\xa1";  // "Cá"
+        for (int i = 0; i < 625; ++i) name += "C\xc3\xa1";          // "Cá"
         for (int i = 0; i < 1250; ++i) location += "\xe1\xbb\x87";  // "ệ"
         const std::string row = name + "#" + std::string(1250, '9') + "#" + std::string(1250, '2') + "#" + location;
         std::string body = row;
         for (int i = 1; i < 120; ++i) body += "~" + row;
-        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body);
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body);
         break;
       }
       case Fault::Endless: {
@@ -178,12 +173,14 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
                            "wait 1500\n"
                            "tap 630 420\n"
                            "until scene scripts.leaderboard 5000\n"
-                           "wait " + std::to_string(waitMs) + "\n"
-                           "dump board.json\n"
-                           "back\n"
-                           "until scene scripts.menu 5000\n"
-                           "dump final.json\n"
-                           "quit\n",
+                           "wait " +
+                               std::to_string(waitMs) +
+                               "\n"
+                               "dump board.json\n"
+                               "back\n"
+                               "until scene scripts.menu 5000\n"
+                               "dump final.json\n"
+                               "quit\n",
                            flags, 150);
   ASSERT_EQ(r.exitCode, 0) << tail(r.log);
   json board = readDump("board.json");
@@ -221,8 +218,9 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
       }
       default:
         // a transport failure: the page says so, and can be asked again
-        EXPECT_EQ(p["loading"], "Error connecting to server.\nMay be the system is maintenance or\n"
-                                "connection problems on your network.")
+        EXPECT_EQ(p["loading"],
+                  "Error connecting to server.\nMay be the system is maintenance or\n"
+                  "connection problems on your network.")
             << "page " << i + 1;
         EXPECT_EQ(p["failed"], true) << "page " << i + 1;
         EXPECT_EQ(p["list"], false) << "page " << i + 1;

@@ -169,9 +169,11 @@ class GamepadTest : public ::testing::Test {
   }
   // The scene is current, its entry effect over and the scene shown.
   bool untilScene(const std::string& id, double ms = 20000) {
-    return until([&] {
-      return rt().scenes().currentId() == id && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene;
-    }, ms);
+    return until(
+        [&] {
+          return rt().scenes().currentId() == id && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene;
+        },
+        ms);
   }
   static json field(const std::string& path) { return engine::ScriptRunner().field(path); }
 
@@ -206,12 +208,13 @@ class GamepadTest : public ::testing::Test {
   // The key map a pad player ends up with: the d-pad for the arrows, A to select, B back.
   void writePadKeyMap() const {
     const int base = engine::kGamepadCodeBase;
-    json m = json::array({{{"name", "left"}, {"keyName", "left"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
-                          {{"name", "right"}, {"keyName", "right"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_RIGHT}},
-                          {{"name", "up"}, {"keyName", "up"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_UP}},
-                          {{"name", "down"}, {"keyName", "down"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_DOWN}},
-                          {{"name", "select"}, {"keyName", "buttonA"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_A}},
-                          {{"name", "back"}, {"keyName", "buttonB"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_B}}});
+    json m =
+        json::array({{{"name", "left"}, {"keyName", "left"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
+                     {{"name", "right"}, {"keyName", "right"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_RIGHT}},
+                     {{"name", "up"}, {"keyName", "up"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_UP}},
+                     {{"name", "down"}, {"keyName", "down"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_DOWN}},
+                     {{"name", "select"}, {"keyName", "buttonA"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_A}},
+                     {{"name", "back"}, {"keyName", "buttonB"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_B}}});
     std::ofstream(docs_ / "key_setup.sys") << m.dump();
   }
 
@@ -266,13 +269,13 @@ TEST_F(GamepadTest, KeySetupWithThePad) {
   ASSERT_TRUE(untilScene("scripts.menu", 3000));
 
   const int base = engine::kGamepadCodeBase;
-  const json want = json::array(
-      {{{"name", "left"}, {"keyName", "left"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
-       {{"name", "right"}, {"keyName", "right"}, {"keyCode", base + 101}},  // the stick's own code
-       {{"name", "up"}, {"keyName", "up"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_UP}},
-       {{"name", "down"}, {"keyName", "down"}, {"keyCode", base + 103}},
-       {{"name", "select"}, {"keyName", "buttonA"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_A}},
-       {{"name", "back"}, {"keyName", "buttonB"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_B}}});
+  const json want =
+      json::array({{{"name", "left"}, {"keyName", "left"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
+                   {{"name", "right"}, {"keyName", "right"}, {"keyCode", base + 101}},  // the stick's own code
+                   {{"name", "up"}, {"keyName", "up"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_DPAD_UP}},
+                   {{"name", "down"}, {"keyName", "down"}, {"keyCode", base + 103}},
+                   {{"name", "select"}, {"keyName", "buttonA"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_A}},
+                   {{"name", "back"}, {"keyName", "buttonB"}, {"keyCode", base + SDL_CONTROLLER_BUTTON_B}}});
   EXPECT_EQ(keyFile(), want);
   EXPECT_EQ(dataFile().value("isGamepad", false), true);
   EXPECT_EQ(field("global.isGamepad"), true);
@@ -306,8 +309,7 @@ TEST_F(GamepadTest, MenuAndPlayAcrossAnUnplug) {
   EXPECT_EQ(field("global.isExit"), false);
 
   // Back on "play", however the cursor came back after the popup.
-  for (int i = 0; i < 5 && !(field("cursor.item") == "play" && field("cursor.shown") == true); ++i)
-    dpad(SDL_HAT_RIGHT);
+  for (int i = 0; i < 5 && !(field("cursor.item") == "play" && field("cursor.shown") == true); ++i) dpad(SDL_HAT_RIGHT);
   ASSERT_EQ(field("cursor.item"), "play");
   press(kA);
   ASSERT_TRUE(untilScene("scripts.level", 15000));

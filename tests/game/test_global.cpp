@@ -13,11 +13,11 @@ TEST(GetScale, KeepsRoundThingsRound) {
     double w, h, dx, dy;
   };
   const Case cases[] = {
-      {800, 480, 1, 1},        // 5:3
-      {1600, 960, 1, 1},       // 5:3, larger
-      {1920, 1080, 0.9375, 1}, // 16:9: wider, x shrinks
-      {1024, 768, 1, 0.8},     // 4:3: taller, y shrinks
-      {0, 480, 1, 1},          // no window yet
+      {800, 480, 1, 1},         // 5:3
+      {1600, 960, 1, 1},        // 5:3, larger
+      {1920, 1080, 0.9375, 1},  // 16:9: wider, x shrinks
+      {1024, 768, 1, 0.8},      // 4:3: taller, y shrinks
+      {0, 480, 1, 1},           // no window yet
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -76,7 +76,7 @@ TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::clearOverlay();
   EXPECT_FALSE(game::screenFlags().isShowing || game::screenFlags().isBack);
   EXPECT_FALSE(game::screenFlags().popupName.has_value());
-  EXPECT_TRUE(game::screenFlags().isPause);  // the pause is its holder's to lift
+  EXPECT_TRUE(game::screenFlags().isPause);     // the pause is its holder's to lift
   EXPECT_EQ(game::progress().totalscore, 120);  // the game's totals survive a level rebuild
 
   game::setScoreServerBase("http://127.0.0.1:8080/");

@@ -23,12 +23,12 @@ TEST(JoystickOutput, FormulaCases) {
   };
   const double h = std::sqrt(0.5);
   const std::vector<Case> cases = {
-      {70, 0, 35, 1, 0, 1, 90},        // capped at the travel radius
-      {0, -17.5, 35, 0, -0.5, 0.5, 0}, // half way up
+      {70, 0, 35, 1, 0, 1, 90},         // capped at the travel radius
+      {0, -17.5, 35, 0, -0.5, 0.5, 0},  // half way up
       {0, 10, 20, 0, 0.5, 0.5, 180},
       {-35, 0, 35, -1, 0, 1, 270},
       {10, 10, 40 * h, 0.5 * h, 0.5 * h, 0.5, 135},  // joyMax 20 * sqrt(2)
-      {0, 0, 35, 0, 0, 0, 90},         // on the centre: numbers, not idle
+      {0, 0, 35, 0, 0, 0, 90},                       // on the centre: numbers, not idle
   };
   for (const auto& c : cases) {
     auto o = computeOutput(c.dx, c.dy, c.joyMax);
@@ -64,9 +64,7 @@ class JoystickTouch : public ::testing::Test {
 
   // Builds from `params` (the fixture's own, so no copies of it are made).
   std::shared_ptr<Joystick> make() {
-    params.onMove = [this](Joystick& j) {
-      calls.push_back(j.joyX ? *j.joyX : -99);
-    };
+    params.onMove = [this](Joystick& j) { calls.push_back(j.joyX ? *j.joyX : -99); };
     return game::stick::newJoystick(params, root);
   }
   void ticks(int n) {
@@ -111,7 +109,7 @@ TEST_F(JoystickTouch, PlayerParametersGiveThirtyFivePointsOfTravel) {
 }
 
 TEST_F(JoystickTouch, RingTouchDrivesTheKnobAndTheInnerStaysInside) {
-  auto j = make();  // centre at (15, 345), travel 36
+  auto j = make();                                              // centre at (15, 345), travel 36
   ASSERT_TRUE(in().touch(engine::TouchPhase::Began, 45, 345));  // on the ring, outside the knob
   EXPECT_TRUE(j->joystickTouch->isFocus);
   EXPECT_FALSE(j->joystickTouch->flag);

@@ -30,9 +30,8 @@ class KeyControllerTest : public ::testing::Test {
     engine::rt().reset();
     game::resetGlobal();
     kc::reset();
-    dir = fs::temp_directory_path() /
-          ("reefbite_keys_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("reefbite_keys_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir.string()));
     engine::rt().events().add("keyController", [this](const engine::Event& e) {
@@ -143,8 +142,8 @@ TEST_F(KeyControllerTest, AStoredMapMakesTheControllerComplete) {
   // A key outside the map still reaches listeners, marked as such.
   json o = one(engine::KeyPhase::Down, "left", 1073741904);
   EXPECT_EQ(o["phase"], "began");
-  EXPECT_EQ(o["key"], (json{{"name", "left"}, {"keyName", "left"}, {"keyCode", 1073741904},
-                            {"isNotController", true}}));
+  EXPECT_EQ(o["key"],
+            (json{{"name", "left"}, {"keyName", "left"}, {"keyCode", 1073741904}, {"isNotController", true}}));
 }
 
 TEST_F(KeyControllerTest, APartialFileLeavesTheMissingButtonsWithoutKeys) {

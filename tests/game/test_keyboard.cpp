@@ -23,17 +23,13 @@ TEST(KeyboardText, ToneRewritesTheLastVowelOfTheLastWord) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"an", game::keySign::UP, "án"},
-      {"tiên", game::keySign::WAVE, "tiễn"},
-      {"viêt", game::keySign::DOT, "việt"},
-      {"á", game::keySign::UP, "á"},     // the same tone twice changes nothing
-      {"á", game::keySign::DOWN, "à"},   // a toned vowel takes the new tone
-      {"a ", game::keySign::UP, "a "},   // a blank first: nothing
-      {"ba b", game::keySign::UP, "ba b"},  // a word without a vowel stays
-      {"", game::keySign::HOOK, ""},
-      {"ƯA", game::keySign::HOOK, "ƯẢ"},  // capitals keep their case
-      {"Ơn", game::keySign::DOT, "Ợn"},
-      {"ă", game::keySign::UP, "ắ"},
+      {"an", game::keySign::UP, "án"},      {"tiên", game::keySign::WAVE, "tiễn"},
+      {"viêt", game::keySign::DOT, "việt"}, {"á", game::keySign::UP, "á"},      // the same tone twice changes nothing
+      {"á", game::keySign::DOWN, "à"},                                          // a toned vowel takes the new tone
+      {"a ", game::keySign::UP, "a "},                                          // a blank first: nothing
+      {"ba b", game::keySign::UP, "ba b"},                                      // a word without a vowel stays
+      {"", game::keySign::HOOK, ""},        {"ƯA", game::keySign::HOOK, "ƯẢ"},  // capitals keep their case
+      {"Ơn", game::keySign::DOT, "Ợn"},     {"ă", game::keySign::UP, "ắ"},
   };
   for (const auto& c : cases) EXPECT_EQ(applyTone(c.buffer, c.sign), c.expected) << c.buffer << " + " << c.sign;
 }
@@ -54,7 +50,9 @@ TEST(KeyboardText, MalformedTextIsNeverSplitOrReadPast) {
   EXPECT_EQ(utf8::dropLast(""), "");
   EXPECT_EQ(utf8::mask("tiễn"), "****");
   // A lead byte followed by ASCII owns none of it.
-  EXPECT_EQ(utf8::chars("\xE1" "ab"), (std::vector<std::string>{"\xE1", "a", "b"}));
+  EXPECT_EQ(utf8::chars("\xE1"
+                        "ab"),
+            (std::vector<std::string>{"\xE1", "a", "b"}));
   // Tone marking walks back over the broken character to the vowel and keeps every byte.
   EXPECT_EQ(applyTone(truncatedEnd, game::keySign::UP), "tá\xC3");
   EXPECT_EQ(applyTone(truncated3, game::keySign::UP), "á\xE1\xBA");
@@ -98,10 +96,8 @@ TEST(KeyboardLayouts, RowsFillTheCanvasAsDefined) {
     std::vector<double> widths;
   };
   const std::vector<Expect> expected = {
-      {"alpha1", {10, 9, 9, 6}, {100, 90, 100, 100}},
-      {"alpha2", {10, 11, 10, 9, 6}, {91, 100, 91, 100, 100}},
-      {"symbol1", {10, 10, 9, 5}, {100, 100, 100, 100}},
-      {"symbol2", {10, 10, 9, 5}, {100, 100, 100, 100}},
+      {"alpha1", {10, 9, 9, 6}, {100, 90, 100, 100}},    {"alpha2", {10, 11, 10, 9, 6}, {91, 100, 91, 100, 100}},
+      {"symbol1", {10, 10, 9, 5}, {100, 100, 100, 100}}, {"symbol2", {10, 10, 9, 5}, {100, 100, 100, 100}},
       {"number", {4, 4, 4, 4}, {100, 100, 100, 100}},
   };
   for (const auto& e : expected) {
@@ -145,12 +141,8 @@ TEST_F(KeysTest, TypingToneKeysComposesVietnamese) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"a", "n", "ACUTE"}, "án"},
-      {{"a", "dấu cách", "ACUTE"}, "a "},
-      {{"t", "i", "ê", "n", "TILDE"}, "tiễn"},
-      {{"a", "ACUTE", "ACUTE"}, "á"},
-      {{"a", "ACUTE", "GRAVE"}, "à"},
-      {{"v", "i", "ê", "t", "DOTBELOW"}, "việt"},
+      {{"a", "n", "ACUTE"}, "án"},    {{"a", "dấu cách", "ACUTE"}, "a "}, {{"t", "i", "ê", "n", "TILDE"}, "tiễn"},
+      {{"a", "ACUTE", "ACUTE"}, "á"}, {{"a", "ACUTE", "GRAVE"}, "à"},     {{"v", "i", "ê", "t", "DOTBELOW"}, "việt"},
   };
   for (const auto& c : cases) {
     kb->clearBuffer();
@@ -322,8 +314,8 @@ TEST_F(KeysTest, PreviewStandsOnThePressedKeyInsideTheCanvas) {
   ASSERT_TRUE(kb->previewShown());
   auto pb = kb->preview()->contentBounds();
   auto kbnd = q->area->contentBounds();
-  EXPECT_NEAR(pb.yMax, kbnd.yMin, 1e-6);   // stands on the key's top edge
-  EXPECT_NEAR(pb.xMin, 0, 1e-6);           // moved inward at the left edge
+  EXPECT_NEAR(pb.yMax, kbnd.yMin, 1e-6);  // stands on the key's top edge
+  EXPECT_NEAR(pb.xMin, 0, 1e-6);          // moved inward at the left edge
   EXPECT_NEAR(pb.width(), q->w * 1.25, 1e-6);
   rt().input().touch(engine::TouchPhase::Ended, c.x, c.y);
   rt().tick();
@@ -426,12 +418,12 @@ TEST_F(KeysTest, UpAndDownTakeTheNearestKeyOfTheNextRow) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {1, 10, "down", "l"},      // from "p"
-      {3, 9, "down", "done"},    // from "del"
-      {1, 1, "up", "q"},         // clamped at the top
-      {4, 6, "down", "done"},    // and at the bottom
-      {2, 1, "up", "w"},         // "a" sits between "q" and "w": the right-most wins
-      {4, 3, "up", "v"},         // "space" (centre 360) between "c" 320 and "v" 400: the right-most
+      {1, 10, "down", "l"},    // from "p"
+      {3, 9, "down", "done"},  // from "del"
+      {1, 1, "up", "q"},       // clamped at the top
+      {4, 6, "down", "done"},  // and at the bottom
+      {2, 1, "up", "w"},       // "a" sits between "q" and "w": the right-most wins
+      {4, 3, "up", "v"},       // "space" (centre 360) between "c" 320 and "v" 400: the right-most
   };
   for (const auto& c : cases) {
     press("right");  // something highlighted
@@ -503,7 +495,7 @@ TEST_F(KeysTest, SelectPressesTheHighlightedKey) {
   key("select", "began");
   rt().tick();
   EXPECT_NEAR(kb->highlightedKey()->face->fillColor().b, 240 / 255.0, 1e-9);  // pressed look
-  key("right", "began");  // ignored while select is held
+  key("right", "began");                                                      // ignored while select is held
   key("right", "ended");
   EXPECT_EQ(kb->highlightedKey()->def.label, "w");
   key("select", "ended");
@@ -546,8 +538,12 @@ TEST_F(KeysTest, DumpShowsStateLayoutBufferAndHighlight) {
   kb = game::createKeyBoard();
   EXPECT_EQ(game::Key_board(), kb);
   EXPECT_EQ(game::createKeyBoard(), kb);  // made once
-  box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .bmfFont = game::loadedAssets().bmf.arial,
-                          .bmfSize = 70, .base = 4});
+  box = game::newTextBox({.keyboard = kb,
+                          .width = 400,
+                          .height = 55,
+                          .bmfFont = game::loadedAssets().bmf.arial,
+                          .bmfSize = 70,
+                          .base = 4});
   EXPECT_EQ(game::dumpKeyboard()["shown"], false);
   open();
   tapKey("x");

@@ -53,8 +53,13 @@ class KeysTest : public ::testing::Test {
   void makeKeyboard(const std::string& type = "text") {
     kb = game::keyboardFactory::create(
         {.bmfFont = game::loadedAssets().bmf.arial, .bmfSize = 75, .keyControllerOk = "select"});
-    box = game::newTextBox({.keyboard = kb, .width = 400, .height = 55, .type = type,
-                            .bmfFont = game::loadedAssets().bmf.arial, .bmfSize = 70, .base = 4});
+    box = game::newTextBox({.keyboard = kb,
+                            .width = 400,
+                            .height = 55,
+                            .type = type,
+                            .bmfFont = game::loadedAssets().bmf.arial,
+                            .bmfSize = 70,
+                            .base = 4});
     ASSERT_TRUE(box);
     box->x = 400;
     box->y = 120;

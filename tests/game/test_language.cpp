@@ -27,7 +27,9 @@ TEST_F(LanguageTest, LookupsFillPlaceholdersAndRefuseNonTexts) {
       {"en", "uploadscore.error_text_long", {30}, "The name input is too long (>30 characters)"},
       {"vn", "uploadscore.error_text_long", {30}, "Tên nhập vào quá dài (>30 ký tự)"},
       {"en", "done_or_back_setupkey", {"SELECT", "BACK"}, "Press SELECT to finish or press BACK to reconfigure"},
-      {"vn", "done_or_back_setupkey", {"SELECT", "BACK"},
+      {"vn",
+       "done_or_back_setupkey",
+       {"SELECT", "BACK"},
        "Bấm nút SELECT để hoàn thành hoặc bấm nút BACK để cấu hình lại"},
       // a missing argument leaves its placeholder
       {"en", "done_or_back_setupkey", {"SELECT"}, "Press SELECT to finish or press {2} to reconfigure"},
@@ -90,11 +92,29 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
   const auto& en = game::language::en();
   const auto& vn = game::language::vn();
   expectSameShape(en, vn, "");
-  const std::set<std::string> keys = {
-      "exit", "exit_current_game", "network_error", "uploadscore", "resetdata", "play_game1", "play_game2",
-      "txtloading", "choice_key", "done_or_back_setupkey", "txtComplete", "button_early_used", "setup_key",
-      "txt_playnow", "key_not_allowed_use", "back_setup_key", "back_again_exit", "press_any_key_config",
-      "alert_press_any_key_config", "txt_totalscore", "send_score", "send_score_win", "leaderboard"};
+  const std::set<std::string> keys = {"exit",
+                                      "exit_current_game",
+                                      "network_error",
+                                      "uploadscore",
+                                      "resetdata",
+                                      "play_game1",
+                                      "play_game2",
+                                      "txtloading",
+                                      "choice_key",
+                                      "done_or_back_setupkey",
+                                      "txtComplete",
+                                      "button_early_used",
+                                      "setup_key",
+                                      "txt_playnow",
+                                      "key_not_allowed_use",
+                                      "back_setup_key",
+                                      "back_again_exit",
+                                      "press_any_key_config",
+                                      "alert_press_any_key_config",
+                                      "txt_totalscore",
+                                      "send_score",
+                                      "send_score_win",
+                                      "leaderboard"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);

@@ -32,7 +32,8 @@ class LeaderboardTest : public OnlineTest {
   // A body of n rows "P<i>#<score>#2026-12-23#Box".
   static std::string rows(int n) {
     std::string b;
-    for (int i = 0; i < n; ++i) b += (i ? "~" : "") + ("P" + std::to_string(i) + "#" + std::to_string(1000 - i) + "#2026-12-23#Box");
+    for (int i = 0; i < n; ++i)
+      b += (i ? "~" : "") + ("P" + std::to_string(i) + "#" + std::to_string(1000 - i) + "#2026-12-23#Box");
     return b;
   }
   // Pages served by a stub with these bodies, opened and finished.
@@ -292,7 +293,8 @@ TEST_F(LeaderboardTest, PageLabelsFollowTheLanguage) {
   std::vector<std::string> labels;
   for (const auto& p : l->Board)
     for (int i = 0; i < p.group->numChildren(); ++i)
-      if (auto t = std::dynamic_pointer_cast<game::libBmf::BmfText>(p.group->child(i)); t && t->listInDump && t != p.loading)
+      if (auto t = std::dynamic_pointer_cast<game::libBmf::BmfText>(p.group->child(i));
+          t && t->listInDump && t != p.loading)
         labels.push_back(t->text());
   EXPECT_EQ(labels, (std::vector<std::string>{"TRONG NGÀY", "TRONG TUẦN", "TẤT CẢ"}));
 }
@@ -324,7 +326,6 @@ TEST_F(LeaderboardTest, ScreenshotsInBothLanguages) {
     rt().scenes().removeScene(game::kLeaderboardScene);
   }
 }
-
 
 // A reply is cut while it is read: each field to its column, at a character boundary, a
 // record to its four fields, the list to its rows. A 1 MiB name costs a scan, not a copy.
@@ -358,13 +359,12 @@ TEST(ScoreList, FieldsAreCutToWhatTheirColumnsShow) {
 
 // A 200 reply is a list only when it reads as one; a page from somewhere else is not.
 TEST(ScoreList, OnlyAListReadsAsAList) {
-  for (const std::string& body : {std::string("ann#900#2026-01-01#Hanoi"), std::string("A~B#1#d1#l1"),
-                                  std::string("  bob#-3#d#l\n")})
-    EXPECT_TRUE(game::scoreClient::isListReply(body)) << body;
   for (const std::string& body :
-       {std::string("<html><body>Sign in</body></html>"), std::string(" <!DOCTYPE html>x#1"),
-        std::string("{\"data\": [1, 2]}"), std::string("[1#2]"), std::string("Service Unavailable"),
-        std::string("a#b#c#d~e#f"), std::string("")})
+       {std::string("ann#900#2026-01-01#Hanoi"), std::string("A~B#1#d1#l1"), std::string("  bob#-3#d#l\n")})
+    EXPECT_TRUE(game::scoreClient::isListReply(body)) << body;
+  for (const std::string& body : {std::string("<html><body>Sign in</body></html>"), std::string(" <!DOCTYPE html>x#1"),
+                                  std::string("{\"data\": [1, 2]}"), std::string("[1#2]"),
+                                  std::string("Service Unavailable"), std::string("a#b#c#d~e#f"), std::string("")})
     EXPECT_FALSE(game::scoreClient::isListReply(body)) << body;
 }
 

@@ -75,8 +75,10 @@ class RealServer {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      if (!key.empty()) ::setenv("REEFBITE_SERVER_KEY", key.c_str(), 1);
-      else ::unsetenv("REEFBITE_SERVER_KEY");
+      if (!key.empty())
+        ::setenv("REEFBITE_SERVER_KEY", key.c_str(), 1);
+      else
+        ::unsetenv("REEFBITE_SERVER_KEY");
       ::execl(binary.c_str(), binary.c_str(), "--db", db.c_str(), "--port", "0", "--config", cfg.c_str(), "--quiet",
               static_cast<char*>(nullptr));
       ::_exit(127);

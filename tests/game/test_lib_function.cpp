@@ -30,9 +30,8 @@ class LibFunctionTest : public ::testing::Test {
   void SetUp() override {
     engine::rt().reset();
     game::resetGlobal();
-    dir_ = fs::temp_directory_path() /
-           ("reefbite_libfunction_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("reefbite_libfunction_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     ASSERT_TRUE(engine::rt().files().setDocumentsDir((dir_ / "docs").string()));
     fs::create_directories(dir_ / "res");
@@ -49,7 +48,8 @@ class LibFunctionTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine::rt().tick();
   }
   lf::TimerPtr counter(int& n, double ms = 100, int iterations = 0) {
-    return engine::rt().timers().performWithDelay(ms, [&n](int) { ++n; }, iterations);
+    return engine::rt().timers().performWithDelay(
+        ms, [&n](int) { ++n; }, iterations);
   }
   bool logged(const std::string& line) const {
     for (const auto& l : log_)
@@ -177,8 +177,8 @@ TEST_F(LibFunctionTest, ScaleFactorsFollowTheDisplay) {
     int w, h;
     double dx, dy;
   };
-  for (const auto& c : {Case{800, 480, 1, 1}, Case{1600, 960, 1, 1}, Case{1600, 480, 0.5, 1},
-                        Case{800, 960, 1, 0.5}, Case{1280, 720, 0.9375, 1}}) {
+  for (const auto& c : {Case{800, 480, 1, 1}, Case{1600, 960, 1, 1}, Case{1600, 480, 0.5, 1}, Case{800, 960, 1, 0.5},
+                        Case{1280, 720, 0.9375, 1}}) {
     engine::rt().display().setPixelSize(c.w, c.h);
     auto [dx, dy] = lf::getScale();
     EXPECT_DOUBLE_EQ(dx, c.dx) << c.w << "x" << c.h;

@@ -82,9 +82,9 @@ TEST_F(LoadTest, NextSceneFollowsTheKeyMapAndTheGamepadSetting) {
   const std::string map = R"([{"name":"left","keyName":"a"},{"name":"right","keyName":"d"},)"
                           R"({"name":"up","keyName":"w"},{"name":"down","keyName":"s"},)"
                           R"({"name":"select","keyName":"space"},{"name":"back","keyName":"back"}])";
-  for (const auto& c : {Case{"no map, gamepad", false, true, "scripts.setupkey"},
-                        Case{"no map, touch", false, false, "scripts.menu"},
-                        Case{"stored map, gamepad", true, true, "scripts.menu"}}) {
+  for (const auto& c :
+       {Case{"no map, gamepad", false, true, "scripts.setupkey"}, Case{"no map, touch", false, false, "scripts.menu"},
+        Case{"stored map, gamepad", true, true, "scripts.menu"}}) {
     SCOPED_TRACE(c.what);
     fs::remove_all(docs_);
     fs::create_directories(docs_);

@@ -45,8 +45,8 @@ TEST_F(MapTest, OpenDotsAndMilestoneColoursFollowTheLevel) {
   std::vector<int> upTo12 = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11};
   std::vector<int> upTo13 = upTo12;
   upTo13.push_back(13);
-  for (const auto& c : {Case{1, {1}, {}}, Case{7, {1, 2, 3, 4, 6, 7}, {5}}, Case{12, upTo12, {5, 12}},
-                        Case{13, upTo13, {5, 12}}}) {
+  for (const auto& c :
+       {Case{1, {1}, {}}, Case{7, {1, 2, 3, 4, 6, 7}, {5}}, Case{12, upTo12, {5, 12}}, Case{13, upTo13, {5, 12}}}) {
     SCOPED_TRACE(c.level);
     openMap(c.level, "new", true);
     EXPECT_EQ(openDots(), c.open);
@@ -137,8 +137,8 @@ TEST_F(MapTest, DotKeysSkipMilestonesStopAtTheEndsAndRepeatWhileHeld) {
     const char* key;
     int dot;
   };
-  for (const auto& s : {Step{"right", 2}, Step{"right", 3}, Step{"right", 4}, Step{"right", 6}, Step{"left", 4},
-                        Step{"up", 6}}) {
+  for (const auto& s :
+       {Step{"right", 2}, Step{"right", 3}, Step{"right", 4}, Step{"right", 6}, Step{"left", 4}, Step{"up", 6}}) {
     SCOPED_TRACE(s.key);
     press(s.key);
     EXPECT_EQ(dump("map")["dotIndex"], s.dot);

@@ -303,8 +303,9 @@ TEST_F(MenuTest, AFinishedGameAnsweredWinOpensTheCredits) {
   rt().scenes().gotoScene("scripts.leaderboard", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.menu"}}});
   ASSERT_TRUE(until("scripts.leaderboard", 2000));
   shot("leaderboard_en");
-  rt().scenes().gotoScene(game::kMenuScene,
-                          {.effect = "fade", .time = 500, .params = {{"nameFile", "scripts.leaderboard"}, {"popup", "win"}}});
+  rt().scenes().gotoScene(
+      game::kMenuScene,
+      {.effect = "fade", .time = 500, .params = {{"nameFile", "scripts.leaderboard"}, {"popup", "win"}}});
   ASSERT_TRUE(untilOverlay(game::kCreditScene, 2000));
   EXPECT_TRUE(game::screenFlags().isPause);
   EXPECT_FALSE(rt().scenes().isLoaded("scripts.leaderboard"));

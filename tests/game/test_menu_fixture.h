@@ -95,9 +95,9 @@ class GameTest : public ::testing::Test {
     return nlohmann::json::parse(ss.str(), nullptr, false);
   }
   static nlohmann::json savedRecord(int levelOpen, int levelCurrent = 0, bool isGamepad = false) {
-    return {{"language", "en"},     {"levelOpen", levelOpen}, {"levelCurrent", levelCurrent},
-            {"totalScore", 0},      {"lifeFish", 3},          {"moveSpeed", 9},
-            {"volumeMusic", 0.5},   {"volumeSound", 1},       {"isGamepad", isGamepad}};
+    return {{"language", "en"},   {"levelOpen", levelOpen}, {"levelCurrent", levelCurrent},
+            {"totalScore", 0},    {"lifeFish", 3},          {"moveSpeed", 9},
+            {"volumeMusic", 0.5}, {"volumeSound", 1},       {"isGamepad", isGamepad}};
   }
 
   static void wait(double ms) {
@@ -108,7 +108,8 @@ class GameTest : public ::testing::Test {
   static bool until(const std::string& scene, double ms = 20000) {
     const double end = rt().clock().now() + ms;
     while (rt().clock().now() < end) {
-      if (rt().scenes().currentId() == scene && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene) return true;
+      if (rt().scenes().currentId() == scene && !rt().scenes().isTransitioning() && game::screenFlags().isShowScene)
+        return true;
       rt().tick();
     }
     return rt().scenes().currentId() == scene;

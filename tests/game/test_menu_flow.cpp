@@ -34,7 +34,8 @@ class FlowTest : public GameTest {
       if (f && f->levelFish() == 1 && f->body) prey = f;
     ASSERT_TRUE(prey);
     game::setMuctieu(99.5);
-    game::BodyCollision e{engine::ContactPhase::Began, me()->body, prey->body, piece(*me()->body, "1"), piece(*prey->body, "2")};
+    game::BodyCollision e{engine::ContactPhase::Began, me()->body, prey->body, piece(*me()->body, "1"),
+                          piece(*prey->body, "2")};
     me()->onCollision(e);
     for (int i = 0; i < 30 * 30 && dump("popup")["kind"] != "complete"; ++i) rt().tick();
     ASSERT_EQ(dump("popup")["kind"], "complete");

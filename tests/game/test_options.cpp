@@ -111,12 +111,12 @@ TEST_F(OptionsTest, TheSpeedSnapsByTheDirectionOfTheWholeDrag) {
     int expect;
   };
   const Case cases[] = {
-      {6, {L + 20}, 9},        // right, left of the centre: medium
-      {6, {C + 10}, 12},       // right, past the centre: fast
-      {12, {R - 20}, 9},       // left, right of the centre: medium
-      {12, {C - 10}, 6},       // left, past the centre: slow
-      {9, {C + 40, C}, 9},     // ends where it began: unchanged (still saved)
-      {9, {C + 200}, 12},      // beyond the end: fast
+      {6, {L + 20}, 9},     // right, left of the centre: medium
+      {6, {C + 10}, 12},    // right, past the centre: fast
+      {12, {R - 20}, 9},    // left, right of the centre: medium
+      {12, {C - 10}, 6},    // left, past the centre: slow
+      {9, {C + 40, C}, 9},  // ends where it began: unchanged (still saved)
+      {9, {C + 200}, 12},   // beyond the end: fast
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.from << " -> " << k.path.back());

@@ -16,11 +16,11 @@
 #include "engine/display/group.h"
 #include "game/play/play_kit.h"
 
+using engine::ContactPhase;
 using engine::rt;
+using game::bodies;
 using game::Body;
 using game::BodyPiece;
-using engine::ContactPhase;
-using game::bodies;
 
 namespace {
 
@@ -32,7 +32,9 @@ struct Seen {
 };
 
 // A square of side 2h around the object, of one kind.
-BodyPiece square(double h, const std::string& id = "") { return BodyPiece{{-h, -h, h, -h, h, h, -h, h}, std::nullopt, id}; }
+BodyPiece square(double h, const std::string& id = "") {
+  return BodyPiece{{-h, -h, h, -h, h, h, -h, h}, std::nullopt, id};
+}
 BodyPiece circle(double r, const std::string& id = "") { return BodyPiece{{}, r, id}; }
 
 class PlayBodies : public ::testing::Test {
@@ -143,23 +145,55 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
   };
   using T = Body::Touch;
   const std::vector<Case> cases = {
-      {"mouth on body, body on mouth", {square(10, "1"), square(10, "2")}, {square(10, "1"), square(10, "2")}, 0, 0,
+      {"mouth on body, body on mouth",
+       {square(10, "1"), square(10, "2")},
+       {square(10, "1"), square(10, "2")},
+       0,
+       0,
        {{1, 2}, {2, 1}}},
       {"a kindless piece meets both", {circle(10)}, {square(10, "1"), square(10, "2")}, 0, 0, {{1, 1}, {1, 2}}},
       {"same negative group: nothing", {square(10, "1")}, {square(10, "2")}, -3, -3, {}},
       {"different negative groups meet", {square(10, "1")}, {square(10, "2")}, -3, -2, {{1, 1}}},
-      {"same positive group, same kinds", {square(10, "1"), square(10, "2")}, {square(10, "2"), square(10, "1")}, 4, 4,
+      {"same positive group, same kinds",
+       {square(10, "1"), square(10, "2")},
+       {square(10, "2"), square(10, "1")},
+       4,
+       4,
        {{1, 1}, {2, 2}}},
-      {"player's body on a killer's body", {square(10, "1"), square(10, "2")}, {square(10, "2")}, 0, 0,
-       {{1, 1}, {2, 1}}, T::Player, T::Killer},
-      {"player and killer in one positive group", {square(10, "2")}, {square(10, "2")}, 4, 4, {{1, 1}}, T::Killer,
+      {"player's body on a killer's body",
+       {square(10, "1"), square(10, "2")},
+       {square(10, "2")},
+       0,
+       0,
+       {{1, 1}, {2, 1}},
+       T::Player,
+       T::Killer},
+      {"player and killer in one positive group",
+       {square(10, "2")},
+       {square(10, "2")},
+       4,
+       4,
+       {{1, 1}},
+       T::Killer,
        T::Player},
       {"a killer's body on a plain body", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Killer, T::None},
-      {"a killer and a plain body in one positive group", {square(10, "2")}, {square(10, "2")}, 4, 4, {}, T::None,
+      {"a killer and a plain body in one positive group",
+       {square(10, "2")},
+       {square(10, "2")},
+       4,
+       4,
+       {},
+       T::None,
        T::Killer},
       {"the player's body on a plain body", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Player, T::None},
       {"two killers", {square(10, "2")}, {square(10, "2")}, 0, 0, {}, T::Killer, T::Killer},
-      {"a killer's body still ignores a mouth on mouth", {square(10, "1")}, {square(10, "1")}, 0, 0, {}, T::Player,
+      {"a killer's body still ignores a mouth on mouth",
+       {square(10, "1")},
+       {square(10, "1")},
+       0,
+       0,
+       {},
+       T::Player,
        T::Killer},
   };
   for (const auto& c : cases) {
@@ -192,8 +226,9 @@ TEST_F(PlayBodies, WhichPiecesAreReported) {
 // still meet (a two-point rest is a line).
 TEST_F(PlayBodies, OutlinesWithCloseCornersStillMeet) {
   auto root = group(0, 0);
-  auto a = body(root, 0, 0, {BodyPiece{{-3, -3, 3, -3, 3, 3, 3, 3.04, -3, 3}, std::nullopt, "1"},
-                             BodyPiece{{3, -3, 3.05, -3, 3, 3}, std::nullopt, ""}});
+  auto a = body(root, 0, 0,
+                {BodyPiece{{-3, -3, 3, -3, 3, 3, 3, 3.04, -3, 3}, std::nullopt, "1"},
+                 BodyPiece{{3, -3, 3.05, -3, 3, 3}, std::nullopt, ""}});
   body(root, 4, 0, {square(2, "2")});
   tick();
   std::vector<int> elements;
@@ -248,9 +283,9 @@ TEST_F(PlayBodies, ReportsGoOutInTheOrderOfTheBodies) {
   tick();
   std::vector<std::tuple<Body*, Body*, int, int>> got;
   for (auto& s : seen) got.push_back({s.self, s.other, s.selfElement, s.otherElement});
-  const std::vector<std::tuple<Body*, Body*, int, int>> want = {
-      {a.get(), b.get(), 1, 1}, {b.get(), a.get(), 1, 1}, {a.get(), c.get(), 2, 1},
-      {c.get(), a.get(), 1, 2}, {b.get(), c.get(), 1, 1}, {c.get(), b.get(), 1, 1}};
+  const std::vector<std::tuple<Body*, Body*, int, int>> want = {{a.get(), b.get(), 1, 1}, {b.get(), a.get(), 1, 1},
+                                                                {a.get(), c.get(), 2, 1}, {c.get(), a.get(), 1, 2},
+                                                                {b.get(), c.get(), 1, 1}, {c.get(), b.get(), 1, 1}};
   EXPECT_EQ(got, want);
 }
 

@@ -102,12 +102,14 @@ class PlayLevel : public ::testing::Test {
   }
   // The player's mouth touches the fish's body (or the given pieces), as an overlap would.
   void bite(const std::shared_ptr<game::BootFish>& f, std::string myPiece = "1", std::string itsPiece = "2") {
-    game::BodyCollision e{engine::ContactPhase::Began, me()->body, f->body, piece(*me()->body, myPiece), piece(*f->body, itsPiece)};
+    game::BodyCollision e{engine::ContactPhase::Began, me()->body, f->body, piece(*me()->body, myPiece),
+                          piece(*f->body, itsPiece)};
     me()->onCollision(e);
   }
   // The fish's mouth touches the player's body.
   void eatenBy(const std::shared_ptr<game::BootFish>& f) {
-    game::BodyCollision e{engine::ContactPhase::Began, f->body, me()->body, piece(*f->body, "1"), piece(*me()->body, "2")};
+    game::BodyCollision e{engine::ContactPhase::Began, f->body, me()->body, piece(*f->body, "1"),
+                          piece(*me()->body, "2")};
     f->onCollision(e);
   }
   // Pictures for people to look at, in the build folder.
@@ -308,7 +310,7 @@ TEST_F(PlayLevel, DeathPutsTheBarBackToTheBandAndRespawns) {
   EXPECT_TRUE(dump("hud")["fail"]);
   shot("level1_sorry");
   for (int i = 0; i < 30 * 10 && !me()->body; ++i) rt().tick();
-  ASSERT_TRUE(me()->body);  // run again: a new entry
+  ASSERT_TRUE(me()->body);                         // run again: a new entry
   EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 25);  // the start of size 2's band
   EXPECT_EQ(game::progress().totalscore, score);
   EXPECT_DOUBLE_EQ(me()->moveSpeed, speed);
@@ -343,8 +345,8 @@ TEST_F(PlayLevel, AnOverlayHoldsTheGameOverWaitUntilTheLevelResumes) {
   eatenBy(schoolFish(2));
   wait(200);
   ASSERT_TRUE(game::levelRun().isGameOver);
-  ASSERT_TRUE(rt().scenes().showOverlay("scripts.popup", {.isModal = true, .effect = "", .time = 0,
-                                                          .params = {{"popup", "pause"}}}));
+  ASSERT_TRUE(rt().scenes().showOverlay("scripts.popup",
+                                        {.isModal = true, .effect = "", .time = 0, .params = {{"popup", "pause"}}}));
   EXPECT_TRUE(game::screenFlags().isPause);
   wait(4000);
   EXPECT_TRUE(dump("hud")["popup"].is_null());
@@ -480,7 +482,8 @@ TEST_F(PlayLevel, LeavingTheLevelStopsAndReleasesEverything) {
   // What the level and its actors started: the ambient sounds, the music fade, the camera.
   std::shared_ptr<game::SceneClock> clock = game::currentPlayArea()->clock;
   EXPECT_GE(clock->activeTimers(), 2u);
-  EXPECT_TRUE(rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
+  EXPECT_TRUE(
+      rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
   wait(500);
   EXPECT_FALSE(game::currentPlayArea());
   EXPECT_EQ(clock->activeTimers(), 0u);
@@ -506,7 +509,8 @@ TEST_F(PlayLevel, EveryLevelBuildsAndStarts) {
     } else {
       // A level cannot be entered from itself: replay goes through reset and the loading.
       game::setLevel(n);
-      ASSERT_TRUE(rt().scenes().gotoScene("scripts.reset", {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
+      ASSERT_TRUE(rt().scenes().gotoScene("scripts.reset",
+                                          {.effect = "", .time = 0, .params = {{"nameFile", "scripts.level"}}}));
       for (int i = 0; i < 30 * 10 && (rt().scenes().currentId() != "scripts.level" || !area()); ++i) rt().tick();
     }
     ASSERT_TRUE(area()) << "level " << n;
@@ -606,8 +610,8 @@ TEST_F(PlayLevel, PointsFlyIntoTheBarAndItEndsOnTheLatestTotal) {
 TEST_F(PlayLevel, IncompleteRecordsAreRefusedWithTheTwoLogLines) {
   auto area = game::PlayArea::create(nullptr);
   using Boot = game::levelData::LevelBootFish;
-  const Boot boot = {.typeFish = 6, .levelFish = 1, .sl = 1, .score = 1, .percent = 1, .distanceRun = 0,
-                     .distanceChase = 0};
+  const Boot boot = {
+      .typeFish = 6, .levelFish = 1, .sl = 1, .score = 1, .percent = 1, .distanceRun = 0, .distanceChase = 0};
   ASSERT_TRUE(game::classBootFish::create(boot, area));
   auto refusedBy = [&](auto make) {
     log_.clear();

@@ -22,13 +22,13 @@ struct GrowthCase {
 
 TEST(PlayGrowth, BandsDecideSizeAndWin) {
   const std::vector<GrowthCase> cases = {
-      {0, 1, false, 1, false, false},     {24.9, 1, false, 1, false, false},
-      {25, 1, false, 2, true, false},     {64.99, 2, false, 2, false, false},
-      {65, 2, false, 3, true, false},     {70, 1, false, 3, true, false},  // two bands in one bite
-      {99.9, 3, false, 3, false, false},  {100, 3, false, 3, false, true},
-      {130, 3, false, 3, false, true},    {100, 3, true, 3, false, false},  // won once only
-      {30, 3, false, 3, false, false},    // never shrinks
-      {10, 2, false, 2, false, false},    // below m1 with a larger start: no change
+      {0, 1, false, 1, false, false},    {24.9, 1, false, 1, false, false},
+      {25, 1, false, 2, true, false},    {64.99, 2, false, 2, false, false},
+      {65, 2, false, 3, true, false},    {70, 1, false, 3, true, false},  // two bands in one bite
+      {99.9, 3, false, 3, false, false}, {100, 3, false, 3, false, true},
+      {130, 3, false, 3, false, true},   {100, 3, true, 3, false, false},  // won once only
+      {30, 3, false, 3, false, false},                                     // never shrinks
+      {10, 2, false, 2, false, false},                                     // below m1 with a larger start: no change
   };
   for (const auto& c : cases) {
     auto g = checkGrowth(c.bar, k254035, c.current, c.won);
@@ -63,7 +63,8 @@ TEST(PlayEat, PlayerEatsItsSizeOrSmallerMouthOnBody) {
     int player, prey;
     bool eats;
   };
-  for (auto c : std::vector<Case>{{1, 1, true}, {1, 2, false}, {2, 1, true}, {2, 2, true}, {3, 3, true}, {3, 4, false}}) {
+  for (auto c :
+       std::vector<Case>{{1, 1, true}, {1, 2, false}, {2, 1, true}, {2, 2, true}, {3, 3, true}, {3, 4, false}}) {
     EXPECT_EQ(playerEatsFish(c.player, {"fish", c.prey, false, false}, mouthOnBody), c.eats)
         << c.player << " vs " << c.prey;
   }

@@ -31,9 +31,12 @@ TEST_P(PopupSides, BuiltOffScreenOnItsSideAndSlidesHomeIn400ms) {
   ASSERT_TRUE(p);
   const double w = p->group->width(), h = p->group->height();
   double expect = 0;
-  if (std::string(c.kind) == "option" || std::string(c.kind) == "playgame") expect = h + (h - 400) / 2 + 100;
-  else if (c.horizontal) expect = c.sign * ((800 + w) / 2 + 100);
-  else expect = -h - 100;
+  if (std::string(c.kind) == "option" || std::string(c.kind) == "playgame")
+    expect = h + (h - 400) / 2 + 100;
+  else if (c.horizontal)
+    expect = c.sign * ((800 + w) / 2 + 100);
+  else
+    expect = -h - 100;
   EXPECT_DOUBLE_EQ(c.horizontal ? p->offX : p->offY, expect);
   EXPECT_EQ(c.horizontal ? p->offY : p->offX, 0);
   // Buttons wait disabled until the show step, which runs as soon as the overlay is in.

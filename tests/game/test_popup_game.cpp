@@ -9,9 +9,9 @@ using namespace popuptest;
 namespace {
 
 nlohmann::json saved(int levelOpen, int levelCurrent, int totalScore, int lifeFish) {
-  return {{"language", "vn"},    {"levelOpen", levelOpen}, {"levelCurrent", levelCurrent},
-          {"totalScore", totalScore}, {"lifeFish", lifeFish}, {"moveSpeed", 12},
-          {"volumeMusic", 0.3},  {"volumeSound", 0.7},    {"isGamepad", false}};
+  return {{"language", "vn"},         {"levelOpen", levelOpen}, {"levelCurrent", levelCurrent},
+          {"totalScore", totalScore}, {"lifeFish", lifeFish},   {"moveSpeed", 12},
+          {"volumeMusic", 0.3},       {"volumeSound", 0.7},     {"isGamepad", false}};
 }
 
 }  // namespace

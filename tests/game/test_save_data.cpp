@@ -54,9 +54,8 @@ class SaveDataTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-const json kFull = {{"language", "en"}, {"levelOpen", 1},    {"levelCurrent", 0},
-                    {"totalScore", 0},  {"lifeFish", 3},     {"moveSpeed", 9},
-                    {"volumeMusic", 0.5}, {"volumeSound", 1.0}, {"isGamepad", true}};
+const json kFull = {{"language", "en"}, {"levelOpen", 1},     {"levelCurrent", 0},  {"totalScore", 0},  {"lifeFish", 3},
+                    {"moveSpeed", 9},   {"volumeMusic", 0.5}, {"volumeSound", 1.0}, {"isGamepad", true}};
 
 }  // namespace
 
@@ -143,15 +142,15 @@ TEST_F(SaveDataTest, ValuesOutOfRangeAreClampedOrReplaced) {
     json used;
   };
   const Case cases[] = {
-      {"levelOpen", "3", 1},      {"levelOpen", 0, 1},        {"levelOpen", -3, 1},
-      {"levelOpen", 999, 44},     {"levelOpen", 1e300, 44},   {"levelOpen", 7.9, 7},
-      {"levelOpen", nullptr, 1},  {"volumeMusic", 1.5, 1.0},  {"volumeMusic", -0.2, 0.0},
-      {"volumeSound", "loud", 1.0}, {"moveSpeed", 7, 9},      {"moveSpeed", 12, 12},
-      {"moveSpeed", 6.5, 9},      {"language", "fr", "en"},   {"language", 3, "en"},
-      {"language", "vn", "vn"},   {"isGamepad", "yes", true}, {"isGamepad", false, false},
-      {"levelCurrent", 44, 0},    {"levelCurrent", -1, 0},    {"levelCurrent", 3, 3},
-      {"levelCurrent", "3", 0},   {"totalScore", -5, 0},      {"totalScore", 1e20, 2000000000},
-      {"lifeFish", -1, 3},        {"lifeFish", 0, 0},         {"lifeFish", 1e9, 99},
+      {"levelOpen", "3", 1},        {"levelOpen", 0, 1},        {"levelOpen", -3, 1},
+      {"levelOpen", 999, 44},       {"levelOpen", 1e300, 44},   {"levelOpen", 7.9, 7},
+      {"levelOpen", nullptr, 1},    {"volumeMusic", 1.5, 1.0},  {"volumeMusic", -0.2, 0.0},
+      {"volumeSound", "loud", 1.0}, {"moveSpeed", 7, 9},        {"moveSpeed", 12, 12},
+      {"moveSpeed", 6.5, 9},        {"language", "fr", "en"},   {"language", 3, "en"},
+      {"language", "vn", "vn"},     {"isGamepad", "yes", true}, {"isGamepad", false, false},
+      {"levelCurrent", 44, 0},      {"levelCurrent", -1, 0},    {"levelCurrent", 3, 3},
+      {"levelCurrent", "3", 0},     {"totalScore", -5, 0},      {"totalScore", 1e20, 2000000000},
+      {"lifeFish", -1, 3},          {"lifeFish", 0, 0},         {"lifeFish", 1e9, 99},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.stored.dump());
@@ -161,11 +160,10 @@ TEST_F(SaveDataTest, ValuesOutOfRangeAreClampedOrReplaced) {
     put(record.dump());
     auto saved = game::readSaveData();
     ASSERT_TRUE(saved.has_value());
-    const json asRead = {{"language", saved->language},   {"levelOpen", saved->levelOpen},
-                         {"levelCurrent", saved->levelCurrent}, {"totalScore", saved->totalScore},
-                         {"lifeFish", saved->lifeFish},   {"moveSpeed", saved->moveSpeed},
-                         {"volumeMusic", saved->volumeMusic}, {"volumeSound", saved->volumeSound},
-                         {"isGamepad", saved->isGamepad}};
+    const json asRead = {
+        {"language", saved->language},       {"levelOpen", saved->levelOpen},     {"levelCurrent", saved->levelCurrent},
+        {"totalScore", saved->totalScore},   {"lifeFish", saved->lifeFish},       {"moveSpeed", saved->moveSpeed},
+        {"volumeMusic", saved->volumeMusic}, {"volumeSound", saved->volumeSound}, {"isGamepad", saved->isGamepad}};
     EXPECT_EQ(asRead[c.key], c.used);
     // the next save writes the usable value
     EXPECT_TRUE(game::saveData());

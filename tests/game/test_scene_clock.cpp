@@ -16,7 +16,8 @@ class SceneClockTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) rt().tick();
   }
   static std::shared_ptr<engine::Timer> counter(int& n, double ms = 100, int iterations = 0) {
-    return rt().timers().performWithDelay(ms, [&n](int) { ++n; }, iterations);
+    return rt().timers().performWithDelay(
+        ms, [&n](int) { ++n; }, iterations);
   }
 };
 

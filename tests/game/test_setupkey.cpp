@@ -68,7 +68,8 @@ class SetupKeyTest : public ::testing::Test {
   void enter() {
     game::keyController::setupKey(game::config().key_controller);
     rt().scenes().gotoScene("test.host");
-    rt().scenes().gotoScene(game::kSetupKeyScene, {.effect = "fade", .time = 400, .params = {{"nameFile", "test.host"}}});
+    rt().scenes().gotoScene(game::kSetupKeyScene,
+                            {.effect = "fade", .time = 400, .params = {{"nameFile", "test.host"}}});
     advance(500);
     ASSERT_EQ(rt().scenes().currentId(), game::kSetupKeyScene);
     ASSERT_TRUE(game::screenFlags().isShowScene);
@@ -176,8 +177,8 @@ TEST_F(SetupKeyTest, FullAssignmentWithWarningsThenConfirm) {
   ASSERT_TRUE(saved);
   auto map = nlohmann::json::parse(*saved);
   ASSERT_EQ(map.size(), 6u);
-  const std::vector<std::pair<std::string, std::string>> expect = {
-      {"left", "a"}, {"right", "d"}, {"up", "w"}, {"down", "s"}, {"select", "j"}, {"back", "k"}};
+  const std::vector<std::pair<std::string, std::string>> expect = {{"left", "a"}, {"right", "d"},  {"up", "w"},
+                                                                   {"down", "s"}, {"select", "j"}, {"back", "k"}};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(map[i]["name"], expect[i].first);
     EXPECT_EQ(map[i]["keyName"], expect[i].second);

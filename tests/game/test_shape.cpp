@@ -42,7 +42,8 @@ TEST_F(ShapeTest, ScalingMirrorsXWithTheSecondFactor) {
   EXPECT_EQ(wide.get("img_fish2")[0].shape[1], 33.5 * 2);
   // absent factors are 1
   const sh::OutlineSet same = sh::physicsData();
-  EXPECT_EQ(same.get("img_fish1")[3].shape, (std::vector<double>{20, 37, -9, 51, -46, 48, -72, -23, -44, -37, -6, -37, 25, -21, 66, 10}));
+  EXPECT_EQ(same.get("img_fish1")[3].shape,
+            (std::vector<double>{20, 37, -9, 51, -46, 48, -72, -23, -44, -37, -6, -37, 25, -21, 66, 10}));
 }
 
 TEST_F(ShapeTest, SetsAreIndependentCopies) {
@@ -123,7 +124,7 @@ TEST(ShapeBoxes, MouthFacesTheWayTheImageDoes) {
   EXPECT_EQ(left[0].pe_fixture_id, "1");
   double maxX = -1e9;
   for (size_t i = 0; i < left[0].shape.size(); i += 2) maxX = std::max(maxX, left[0].shape[i]);
-  EXPECT_LT(maxX, 0);  // the head is on the left
+  EXPECT_LT(maxX, 0);                                          // the head is on the left
   for (double v : left[1].shape) EXPECT_LE(std::abs(v), 100);  // inside the picture
   const auto shark = sh::rectangleOutline(10, 200, 100);
   double minX = 1e9;

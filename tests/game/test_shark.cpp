@@ -16,8 +16,12 @@ using game::Shark;
 namespace {
 
 game::levelData::LevelActor sharkRecord(int loop, double velocity = 400) {
-  return {.type = "shark", .typeFish = 10, .groupIndex = 1, .timeRandom = game::levelData::Range{1, 1},
-          .velocity = velocity, .loop = loop};
+  return {.type = "shark",
+          .typeFish = 10,
+          .groupIndex = 1,
+          .timeRandom = game::levelData::Range{1, 1},
+          .velocity = velocity,
+          .loop = loop};
 }
 
 class SharkTest : public LargeFishTest {
@@ -74,7 +78,7 @@ TEST_F(SharkTest, CrossesTheWholeSwimWidthAtItsSpeedHeadingTheWayItFaces) {
   s->obj->x = s->leftBound();
   s->run();
   ASSERT_TRUE(waitFor([&] { return s->state == Shark::State::Crossing; }, 3000));
-  EXPECT_FALSE(s->isLeft);        // heading right
+  EXPECT_FALSE(s->isLeft);       // heading right
   EXPECT_GT(s->obj->xScale, 0);  // type 10 is drawn facing right
   EXPECT_EQ(s->obj->alpha, 1);
   EXPECT_NEAR(s->targetX, s->rightBound(), 1e-6);

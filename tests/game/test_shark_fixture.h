@@ -76,7 +76,7 @@ class LargeFishTest : public ::testing::Test {
   }
   // `self`'s piece `mine` starts to overlap `other`'s piece `its`.
   static game::BodyCollision contact(const std::shared_ptr<game::Body>& self, const std::string& mine,
-                                      const std::shared_ptr<game::Body>& other, const std::string& its) {
+                                     const std::shared_ptr<game::Body>& other, const std::string& its) {
     return {engine::ContactPhase::Began, self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
   }
   int logged(const std::string& line) const {

@@ -135,19 +135,19 @@ TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
             0);
   wait(3500);  // past 50 %: the saved progress is read or created
   EXPECT_EQ(game::config().url, "http://scores.test:8080/api/brinovo/sendscore.php");
-  EXPECT_TRUE(game::loadedAssets().bmf.arial && game::loadedAssets().bmf.uvn_dalat && game::loadedAssets().bmf.uvn_dalat2);
+  EXPECT_TRUE(game::loadedAssets().bmf.arial && game::loadedAssets().bmf.uvn_dalat &&
+              game::loadedAssets().bmf.uvn_dalat2);
   EXPECT_EQ(game::loadedAssets().bmf.arial->path, "bitfont/arial");
   EXPECT_EQ(game::progress().level, 1);
   EXPECT_DOUBLE_EQ(game::displayScale().dx, 0.5);
   EXPECT_DOUBLE_EQ(game::displayScale().dy, 1);
-  EXPECT_TRUE(fs::exists(dir_ / "data.txt"));  // first start writes the default record
-  EXPECT_FALSE(game::screenFlags().isShowScene);                 // the loading scene never marks itself shown
+  EXPECT_TRUE(fs::exists(dir_ / "data.txt"));     // first start writes the default record
+  EXPECT_FALSE(game::screenFlags().isShowScene);  // the loading scene never marks itself shown
 
   // A resized window publishes new factors.
   engine::rt().display().setPixelSize(800, 960);
   EXPECT_DOUBLE_EQ(game::displayScale().dx, 1);
   EXPECT_DOUBLE_EQ(game::displayScale().dy, 0.5);
-
 }
 
 TEST_F(StartupTest, MissingFontsLeaveTheGameRunning) {
@@ -209,8 +209,8 @@ TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
     int globalLevel;
   };
   // A level the game does not have is ignored: the first start goes on to key setup.
-  for (const auto& c : {Case{"7", "scripts.level", 7}, Case{"99", "scripts.setupkey", 1},
-                        Case{"zero", "scripts.setupkey", 1}}) {
+  for (const auto& c :
+       {Case{"7", "scripts.level", 7}, Case{"99", "scripts.setupkey", 1}, Case{"zero", "scripts.setupkey", 1}}) {
     SCOPED_TRACE(std::string("--level ") + c.level);
     engine::rt().reset();
     game::startup::resetGame();
@@ -229,8 +229,9 @@ TEST_F(StartupTest, LevelFlagGoesStraightIntoTheLevel) {
 }
 
 TEST_F(StartupTest, SavedSettingsAreReadBeforeTheLevel) {
-  std::ofstream(dir_ / "data.txt") << R"({"language":"vn","levelOpen":9,"levelCurrent":0,"totalScore":0,)"
-                                      R"("lifeFish":3,"moveSpeed":12,"volumeMusic":0.25,"volumeSound":0.5,"isGamepad":false})";
+  std::ofstream(dir_ / "data.txt")
+      << R"({"language":"vn","levelOpen":9,"levelCurrent":0,"totalScore":0,)"
+         R"("lifeFish":3,"moveSpeed":12,"volumeMusic":0.25,"volumeSound":0.5,"isGamepad":false})";
   su::start();
   wait(4000);  // past 50 %
   EXPECT_EQ(game::options().language, "vn");

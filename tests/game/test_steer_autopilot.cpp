@@ -149,7 +149,7 @@ TEST(Autopilot, AThreatComingFastIsFledEarly) {
 }
 
 TEST(Autopilot, PinnedAgainstAWallItSlidesAlongIt) {
-  World w = world(32, 240);  // at the left edge of the screen
+  World w = world(32, 240);                           // at the left edge of the screen
   w.background = engine::Bounds{0, -120, 1000, 600};  // and the camera can go no further left
   w.things.push_back(thing(Thing::Kind::Threat, 90, 250, 0, 1, 100));
   Memory m;

@@ -94,13 +94,13 @@ TEST(SteerTurn, ThresholdIsStrictlyAboveThreeTenths) {
     std::optional<bool> expect;
   };
   const std::vector<Case> cases = {
-      {0.3, true, std::nullopt},   {0.31, true, false},  {-0.3, false, std::nullopt},
-      {-0.31, false, true},        {1, false, std::nullopt}, {-1, true, std::nullopt},
+      {0.3, true, std::nullopt},   {0.31, true, false},
+      {-0.3, false, std::nullopt}, {-0.31, false, true},
+      {1, false, std::nullopt},    {-1, true, std::nullopt},
       {0, true, std::nullopt},     {std::nullopt, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(game::steering::turnTarget(c.h, c.isLeft), c.expect)
-        << (c.h ? *c.h : -99) << " isLeft " << c.isLeft;
+    EXPECT_EQ(game::steering::turnTarget(c.h, c.isLeft), c.expect) << (c.h ? *c.h : -99) << " isLeft " << c.isLeft;
   }
 }
 
@@ -181,10 +181,10 @@ TEST(SteerMove, CameraLimitsOnBothAxes) {
     double wantCamX, wantCamY;
   };
   const std::vector<Case> cases = {
-      {-195, 240, 199, 0, -1, 0, 200, 0},     // left limit +200
-      {995, 240, -199, 0, 1, 0, -200, 0},     // right limit -200
-      {400, -110, 0, 118, 0, -1, 0, 120},     // top limit +120
-      {400, 580, 0, -118, 0, 1, 0, -120},     // bottom limit -120
+      {-195, 240, 199, 0, -1, 0, 200, 0},  // left limit +200
+      {995, 240, -199, 0, 1, 0, -200, 0},  // right limit -200
+      {400, -110, 0, 118, 0, -1, 0, 120},  // top limit +120
+      {400, 580, 0, -118, 0, 1, 0, -120},  // bottom limit -120
   };
   for (const auto& c : cases) {
     Frame f = frame(c.x, c.y, c.camX, c.camY);
@@ -278,8 +278,8 @@ class SteeringComponent : public ::testing::Test {
 
   void key(const std::string& name, const std::string& phase) {
     nlohmann::json k = {{"name", name}, {"keyName", name}};
-    engine::rt().events().dispatch(engine::Event{
-        "keyController", {{"name", "keyController"}, {"phase", phase}, {"keyName", name}, {"key", k}}});
+    engine::rt().events().dispatch(
+        engine::Event{"keyController", {{"name", "keyController"}, {"phase", phase}, {"keyName", name}, {"key", k}}});
   }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) engine::rt().tick();
@@ -317,12 +317,11 @@ TEST_F(SteeringComponent, HeldKeyTurnsOnTheFifthTickAndMovesFromTheSixth) {
 
 TEST_F(SteeringComponent, KeysOutsideTheMapAndOtherPhasesAreIgnored) {
   steer->run();
-  engine::rt().events().dispatch(engine::Event{
-      "keyController",
-      {{"phase", "began"}, {"key", {{"name", "left"}, {"keyName", "left"}, {"isNotController", true}}}}});
-  EXPECT_FALSE(steer->controllerLeft);
   engine::rt().events().dispatch(
-      engine::Event{"keyController", {{"phase", "setup"}, {"key", {{"name", "left"}}}}});
+      engine::Event{"keyController",
+                    {{"phase", "began"}, {"key", {{"name", "left"}, {"keyName", "left"}, {"isNotController", true}}}}});
+  EXPECT_FALSE(steer->controllerLeft);
+  engine::rt().events().dispatch(engine::Event{"keyController", {{"phase", "setup"}, {"key", {{"name", "left"}}}}});
   EXPECT_FALSE(steer->controllerLeft);
   engine::rt().events().dispatch(engine::Event{"keyController", {{"keyName", "left"}}});
   EXPECT_FALSE(steer->controllerLeft);
@@ -399,7 +398,7 @@ TEST_F(SteeringComponent, TouchAreaFloatsTheStickUnderTheFinger) {
   EXPECT_EQ(steer->joystick->y, 300);
   in.touch(engine::TouchPhase::Moved, 510, 300);  // the knob anchors here
   ticks(1);
-  EXPECT_EQ(fish->x, 400);      // at the anchor: 0, 0
+  EXPECT_EQ(fish->x, 400);                        // at the anchor: 0, 0
   in.touch(engine::TouchPhase::Moved, 545, 300);  // 35 points right: full input
   ticks(1);
   EXPECT_EQ(fish->x, 409);

@@ -35,8 +35,7 @@ class PondScene : public engine::Scene {
     area->bgW = 1280;
     area->bgH = 768;
     area->groupFish = engine::Group::create(area);
-    fish = game::MyFish::create(
-        {.typeFish = 8, .levelFish = 1, .muctieu = std::array<double, 3>{25, 40, 35}}, area);
+    fish = game::MyFish::create({.typeFish = 8, .levelFish = 1, .muctieu = std::array<double, 3>{25, 40, 35}}, area);
     if (!fish) return;
     area->myFish = fish;
     area->groupFish->insert(fish);
@@ -55,8 +54,7 @@ class PondScene : public engine::Scene {
 class AutopilotPlays : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images"))
-      GTEST_SKIP() << "no generated images";
+    if (!std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images")) GTEST_SKIP() << "no generated images";
     engine::rt().reset();
     game::startup::resetGame();  // a first start: no key map at all
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);

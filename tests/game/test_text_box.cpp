@@ -91,10 +91,10 @@ TEST_F(KeysTest, LongTextKeepsItsEndAndTheCursorInView) {
   auto [left, right] = areaEdges(*box);
   auto tb = box->text->bmf->contentBounds();
   auto cb = kb->textCursor()->contentBounds();
-  EXPECT_LT(tb.xMin, left);             // the start is clipped
-  EXPECT_LE(cb.xMax, right + 1e-6);     // the cursor stays in view
-  EXPECT_NEAR(cb.xMax, right, 2.0);     // at the right edge
-  EXPECT_NEAR(tb.xMax, cb.xMin, 8.0);   // right after the text
+  EXPECT_LT(tb.xMin, left);            // the start is clipped
+  EXPECT_LE(cb.xMax, right + 1e-6);    // the cursor stays in view
+  EXPECT_NEAR(cb.xMax, right, 2.0);    // at the right edge
+  EXPECT_NEAR(tb.xMax, cb.xMin, 8.0);  // right after the text
   // Back to short text: anchored at the left again.
   kb->clearBuffer();
   typeKeys({"a"});

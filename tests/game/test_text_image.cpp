@@ -64,8 +64,8 @@ TEST_F(TextImageTest, PicturesAreNamedByByteValues) {
   auto t = newTextImage(nullptr, "+905", "images/char_");
   std::vector<std::string> names;
   for (const auto& img : t->txt) names.push_back(img->path());
-  EXPECT_EQ(names, (std::vector<std::string>{"images/char_43.png", "images/char_57.png",
-                                             "images/char_48.png", "images/char_53.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"images/char_43.png", "images/char_57.png", "images/char_48.png",
+                                             "images/char_53.png"}));
 }
 
 TEST_F(TextImageTest, NeighboursTouchAtSpacingZeroAndKeepTheGapOtherwise) {

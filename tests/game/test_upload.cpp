@@ -21,7 +21,7 @@ TEST(UploadEncoding, FollowsTheRuleStepByStep) {
            {"a\nb", "a%0D%0Ab"},
            {"Blue Fish 7", "Blue+Fish+7"},
            {"C\xC3\xA1", "C%C3%A1"},  // "Cá"
-           {"a+b", "a%2Bb"},         // an input "+" is not merged with spaces
+           {"a+b", "a%2Bb"},          // an input "+" is not merged with spaces
            {"a + b", "a+%2B+b"},
            {"~x#y~", "xy"},
            {"Pixel 7 Pro", "Pixel+7+Pro"},
@@ -76,8 +76,9 @@ TEST_F(UploadTest, TheRequestCarriesItsFourParametersInOrder) {
   auto r = get(sc::uploadUrl(game::config().url, "Blue Fish 7", 98765, "My Phone\n2", 1920, 1080));
   EXPECT_EQ(r.status, 200);
   ASSERT_EQ(stub.targets().size(), 1u);
-  EXPECT_EQ(stub.targets()[0],
-            "/api/brinovo/sendscore.php?username=Blue+Fish+7&score=98765&devicename=My+Phone%0D%0A2&resolution=1920x1080");
+  EXPECT_EQ(
+      stub.targets()[0],
+      "/api/brinovo/sendscore.php?username=Blue+Fish+7&score=98765&devicename=My+Phone%0D%0A2&resolution=1920x1080");
 }
 
 TEST_F(UploadTest, TheServerStoresNamesAsTypedAfterItsDecoding) {

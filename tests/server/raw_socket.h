@@ -62,7 +62,8 @@ class RawSocket {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     char buf[65536];
     while (fd_ >= 0 && out.size() < stopAfter) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
       if (left <= 0) break;
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;

@@ -74,7 +74,8 @@ class TempPostgres {
       std::istringstream rest(line.substr(close + 2));
       char state = 0;
       pid_t parent = 0;
-      if (rest >> state >> parent && parent == master) out.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+      if (rest >> state >> parent && parent == master)
+        out.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
     }
     return out;
   }
@@ -115,8 +116,8 @@ class TempPostgres {
   }
 
   bool run(const std::string& command) {
-    const std::string full = (runAs_.empty() ? command : "runuser -u " + runAs_ + " -- " + command) + " >>" + dir_ +
-                             "/commands.log 2>&1";
+    const std::string full =
+        (runAs_.empty() ? command : "runuser -u " + runAs_ + " -- " + command) + " >>" + dir_ + "/commands.log 2>&1";
     if (std::system(full.c_str()) == 0) return true;
     return fail("failed: " + command + " (see " + dir_ + "/commands.log)");
   }

@@ -43,22 +43,28 @@ TEST(CheckName, FollowsTheGameChecksInOrder) {
       {"a\nb", NameCheck::control},
       {std::string("a\0b", 3), NameCheck::control},
       {"a\x7f", NameCheck::control},
-      {"\xC3", NameCheck::badUtf8},             // cut short
-      {"\xC0\xAF", NameCheck::badUtf8},         // overlong "/"
-      {"\xED\xA0\x80", NameCheck::badUtf8},     // surrogate
-      {"\xF4\x90\x80\x80", NameCheck::badUtf8}, // past U+10FFFF
-      {"\xF0\x9F\x90\x9F", NameCheck::ok},      // a fish emoji is not ASCII punctuation
+      {"\xC3", NameCheck::badUtf8},              // cut short
+      {"\xC0\xAF", NameCheck::badUtf8},          // overlong "/"
+      {"\xED\xA0\x80", NameCheck::badUtf8},      // surrogate
+      {"\xF4\x90\x80\x80", NameCheck::badUtf8},  // past U+10FFFF
+      {"\xF0\x9F\x90\x9F", NameCheck::ok},       // a fish emoji is not ASCII punctuation
       {"\xC2\x85x", NameCheck::control},         // U+0085, a C1 control
       {"a\xC2\x9F", NameCheck::control},         // U+009F
       {"\xC2\xA0x", NameCheck::ok},              // a no-break space beside a letter is fine
-      {"\xE2\x80\xAE" "evil", NameCheck::bidi},   // U+202E right-to-left override
-      {"a\xE2\x81\xA6" "b", NameCheck::bidi},     // U+2066 left-to-right isolate
-      {"\xD8\x9C" "x", NameCheck::bidi},           // U+061C Arabic letter mark
-      {"\xC2\xA0", NameCheck::invisible},         // a no-break space alone
+      {"\xE2\x80\xAE"
+       "evil",
+       NameCheck::bidi},  // U+202E right-to-left override
+      {"a\xE2\x81\xA6"
+       "b",
+       NameCheck::bidi},  // U+2066 left-to-right isolate
+      {"\xD8\x9C"
+       "x",
+       NameCheck::bidi},                                   // U+061C Arabic letter mark
+      {"\xC2\xA0", NameCheck::invisible},                  // a no-break space alone
       {"\xE2\x80\x8B\xE3\x80\x80", NameCheck::invisible},  // zero-width space, ideographic space
-      {"\xE3\x85\xA4", NameCheck::invisible},    // Hangul filler
-      {"\xC2\xAD \xEF\xBB\xBF", NameCheck::invisible},  // soft hyphen, byte-order mark
-      {"\xE1\xBA\xA1", NameCheck::ok},            // a Vietnamese letter
+      {"\xE3\x85\xA4", NameCheck::invisible},              // Hangul filler
+      {"\xC2\xAD \xEF\xBB\xBF", NameCheck::invisible},     // soft hyphen, byte-order mark
+      {"\xE1\xBA\xA1", NameCheck::ok},                     // a Vietnamese letter
   };
   for (const auto& c : cases) {
     EXPECT_EQ(checkName(trimSpace(c.raw)), c.expected) << "name: " << c.raw;
@@ -67,7 +73,8 @@ TEST(CheckName, FollowsTheGameChecksInOrder) {
 
 TEST(CheckName, EveryAsciiPunctuationByteAndNoOther) {
   for (int b = 0x20; b < 0x7f; ++b) {
-    const bool punctuation = (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) || (b >= 123 && b <= 126);
+    const bool punctuation =
+        (b >= 33 && b <= 47) || (b >= 58 && b <= 64) || (b >= 91 && b <= 96) || (b >= 123 && b <= 126);
     const std::string name = std::string("a") + static_cast<char>(b) + "b";
     EXPECT_EQ(checkName(name) == NameCheck::punctuation, punctuation) << "byte " << b;
   }
@@ -94,7 +101,10 @@ TEST(CleanDeviceName, DropsWhatCannotBeShownAndCutsOnCharacterBoundaries) {
   EXPECT_EQ(cleanDeviceName("SM-G960F", 48), "SM-G960F");
   EXPECT_EQ(cleanDeviceName("a\r\nb\x01", 48), "ab");
   EXPECT_EQ(cleanDeviceName("ok\xFF\xC3", 48), "ok");
-  EXPECT_EQ(cleanDeviceName("Pi\xC2\x85xel \xE2\x80\xAE" "7", 48), "Pixel 7");
+  EXPECT_EQ(cleanDeviceName("Pi\xC2\x85xel \xE2\x80\xAE"
+                            "7",
+                            48),
+            "Pixel 7");
   // Five bytes allowed: "ab" and one three-byte letter fit, the second letter does not.
   EXPECT_EQ(cleanDeviceName("ab" + kThreeByteLetter + kThreeByteLetter, 5), "ab" + kThreeByteLetter);
   EXPECT_EQ(cleanDeviceName("abc", 0), "");

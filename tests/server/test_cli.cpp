@@ -34,10 +34,9 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
   EXPECT_EQ(defaults->db, "reefbite-scores.db");
   EXPECT_EQ(defaults->config, "");
 
-  const auto all = parseCommandLine(
-      {"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json", "--threads", "16", "--quiet",
-       "--web-root", "web"},
-      &error);
+  const auto all = parseCommandLine({"--db", "s.db", "--port", "0", "--bind", "0.0.0.0", "--config", "c.json",
+                                     "--threads", "16", "--quiet", "--web-root", "web"},
+                                    &error);
   ASSERT_TRUE(all) << error;
   EXPECT_EQ(all->db, "s.db");
   EXPECT_EQ(all->port, 0);
@@ -51,8 +50,10 @@ TEST(CommandLine, DefaultsAndEveryFlag) {
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--port"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "80x"}, {"--port", ""},
-      {"--db", ""}, {"--threads", "0"}, {"--export", "a.db", "--import", "b.db"}, {"--web-root"}, {"--web-root", ""}, {"--bind"}, {"--verbose"}, {"8080"},
+      {"--port"},     {"--port", "-1"},   {"--port", "65536"}, {"--port", "80x"},
+      {"--port", ""}, {"--db", ""},       {"--threads", "0"},  {"--export", "a.db", "--import", "b.db"},
+      {"--web-root"}, {"--web-root", ""}, {"--bind"},          {"--verbose"},
+      {"8080"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -96,14 +97,28 @@ TEST(ConfigFile, ReadsEverySetting) {
 }
 
 TEST(ConfigFile, RefusesMistakes) {
-  for (const char* text : {R"([])", R"({"server_kye": "K"})", R"({"server_key": 5})", R"({"ads": []})",
-                           R"({"ads": {"app": 1}})", R"({"max_score": -1})", R"({"max_score": 1.5})",
-                           R"({"max_query_length": 10})", R"({"upload_burst": 0})", R"({"max_score": "9"})",
-                           R"({"trusted_proxies": "127.0.0.1"})", R"({"trusted_proxies": [""]})",
-                           R"({"allowed_origins": "https://a.example"})", R"({"allowed_origins": ["*"]})",
-                           R"({"allowed_origins": ["https://a.example/game"]})", R"({"allowed_origins": ["ftp://a.example"]})",
-                           R"({"max_connections": 0})", R"({"request_deadline_ms": 5})", R"({"max_head_bytes": 100})",
-                           R"({"time_zone": "Mars/Olympus"})", R"({"time_zone": "../../etc/passwd"})", R"({"time_zone": 7})"}) {
+  for (const char* text : {R"([])",
+                           R"({"server_kye": "K"})",
+                           R"({"server_key": 5})",
+                           R"({"ads": []})",
+                           R"({"ads": {"app": 1}})",
+                           R"({"max_score": -1})",
+                           R"({"max_score": 1.5})",
+                           R"({"max_query_length": 10})",
+                           R"({"upload_burst": 0})",
+                           R"({"max_score": "9"})",
+                           R"({"trusted_proxies": "127.0.0.1"})",
+                           R"({"trusted_proxies": [""]})",
+                           R"({"allowed_origins": "https://a.example"})",
+                           R"({"allowed_origins": ["*"]})",
+                           R"({"allowed_origins": ["https://a.example/game"]})",
+                           R"({"allowed_origins": ["ftp://a.example"]})",
+                           R"({"max_connections": 0})",
+                           R"({"request_deadline_ms": 5})",
+                           R"({"max_head_bytes": 100})",
+                           R"({"time_zone": "Mars/Olympus"})",
+                           R"({"time_zone": "../../etc/passwd"})",
+                           R"({"time_zone": 7})"}) {
     std::string error;
     EXPECT_FALSE(configFromJson(nlohmann::json::parse(text), &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
@@ -166,8 +181,8 @@ TEST(Executable, ServesWithTheKeyFromTheEnvironmentAndNeverLogsIt) {
     config << R"({"server_key": "FILEKEY", "ads": {"app": {"dis_show_interstitial": 3}}})";
   }
   const std::string errFile = (dir / "stderr.txt").string();
-  Child child = spawnServer({"--db", (dir / "s.db").string(), "--port", "0", "--config", (dir / "server.json").string()},
-                            key, errFile);
+  Child child = spawnServer(
+      {"--db", (dir / "s.db").string(), "--port", "0", "--config", (dir / "server.json").string()}, key, errFile);
   ASSERT_GT(child.pid, 0);
   const std::string line = readLine(child.out);
   ASSERT_EQ(line.rfind("reefbite-server listening on 127.0.0.1 port ", 0), 0u) << line;
@@ -247,9 +262,7 @@ TEST(Executable, AcknowledgedUploadsOutliveKillDashNine) {
   ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
   const fs::path dir = fs::temp_directory_path() / ("reefbite-kill-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  {
-    std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0})";
-  }
+  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0})"; }
   for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
     Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
                               (dir / "err.txt").string());

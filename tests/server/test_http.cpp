@@ -117,8 +117,9 @@ TEST_F(ServerTest, UploadsShowInAllThreeListsBestFirst) {
                          {"Cid", "120", "2026-12-23", "Pixel 7"},
                          {"Dee", "5", "2026-12-23", "Pixel 7"}};
   for (const auto& path : {kToday, kWeek, kAll}) EXPECT_EQ(list(path), expected) << path;
-  EXPECT_EQ(body(kAll), "Ann#300#2026-12-23#SM-G960F~Bob#120#2026-12-23#Pixel 7~"
-                        "Cid#120#2026-12-23#Pixel 7~Dee#5#2026-12-23#Pixel 7");
+  EXPECT_EQ(body(kAll),
+            "Ann#300#2026-12-23#SM-G960F~Bob#120#2026-12-23#Pixel 7~"
+            "Cid#120#2026-12-23#Pixel 7~Dee#5#2026-12-23#Pixel 7");
 }
 
 TEST_F(ServerTest, ListsHoldTheBestFiftyOnly) {
@@ -173,9 +174,9 @@ TEST_F(ServerTest, NamesArriveAsTheGameTypedThem) {
     std::string stored;
   } cases[] = {
       {"Blue+Fish+7", "Blue Fish 7"},
-      {"C%C3%A1", "C\xC3\xA1"},              // "Cá"
+      {"C%C3%A1", "C\xC3\xA1"},                                       // "Cá"
       {"%E1%BA%BF+%C4%91%C3%A2y", "\xE1\xBA\xBF \xC4\x91\xC3\xA2y"},  // "ế đây"
-      {"+Padded+", "Padded"},                // spaces at the ends are trimmed, as the game does
+      {"+Padded+", "Padded"},  // spaces at the ends are trimmed, as the game does
       {"Blue%20Fish", "Blue Fish"},
   };
   std::int64_t score = 1000;
@@ -284,7 +285,8 @@ TEST_F(ServerTest, DaysAndWeeksTurnOverAtUtcMidnight) {
   now = (kMonday + 86400 + 60) * 1000;  // Tuesday
   ASSERT_EQ(upload("Tuesday", "50"), 200);
   EXPECT_EQ(list(kToday), (Rows{{"Tuesday", "50", "2026-12-22", "Pixel 7"}}));
-  EXPECT_EQ(list(kWeek), (Rows{{"Monday", "100", "2026-12-21", "Pixel 7"}, {"Tuesday", "50", "2026-12-22", "Pixel 7"}}));
+  EXPECT_EQ(list(kWeek),
+            (Rows{{"Monday", "100", "2026-12-21", "Pixel 7"}, {"Tuesday", "50", "2026-12-22", "Pixel 7"}}));
   EXPECT_EQ(list(kAll).size(), 3u);
 }
 
@@ -369,7 +371,8 @@ TEST_F(ServerTest, OverlongRequestsAreRefusedBeforeReading) {
 TEST_F(ServerTest, AdsConfigurationOnlyForTheRightKey) {
   ServerConfig config;
   config.serverKey = kKey;
-  config.ads = nlohmann::json::parse(R"({"data":{"admob":{"adStatus":1}},"app":{"dis_show_interstitial":3,"start_ads":3}})");
+  config.ads =
+      nlohmann::json::parse(R"({"data":{"admob":{"adStatus":1}},"app":{"dis_show_interstitial":3,"start_ads":3}})");
   startServer(config);
   const std::string query = "&appid=8&platform=android&deviceid=abc&devicename=Galaxy100%&resolution=1080x2400";
 
@@ -410,7 +413,8 @@ TEST_F(ServerTest, UnknownPathsAndMethodsAreNotServed) {
   startServer(unlimited());
   EXPECT_EQ(status("/api/brinovo/getscore4.php"), 404);
   EXPECT_EQ(status("/"), 404);
-  const auto post = client->Post((kUpload + "?username=a&score=1&devicename=x&resolution=1x1").c_str(), "", "text/plain");
+  const auto post =
+      client->Post((kUpload + "?username=a&score=1&devicename=x&resolution=1x1").c_str(), "", "text/plain");
   ASSERT_TRUE(post);
   EXPECT_NE(post->status, 200);
   EXPECT_EQ(body(kAll), "");

@@ -221,10 +221,9 @@ TEST(Operations, MetricsCountRequestsLatencyAndRefusals) {
   for (const char* expected : {"reefbite_requests_total{path=\"/api/brinovo/getscore.php\",status=\"200\"} 3",
                                "reefbite_requests_total{path=\"other\",status=\"404\"} 1",
                                "reefbite_requests_total{path=\"/api/brinovo/sendscore.php\",status=\"200\"} 1",
-                               "reefbite_request_seconds_bucket{le=\"+Inf\"} ",
-                               "reefbite_open_connections ", "reefbite_refused_total{limit=\"per_address\"} 0",
-                               "reefbite_list_queries_total 1", "reefbite_list_cache_hits_total 2",
-                               "reefbite_uploads_stored_total 1"}) {
+                               "reefbite_request_seconds_bucket{le=\"+Inf\"} ", "reefbite_open_connections ",
+                               "reefbite_refused_total{limit=\"per_address\"} 0", "reefbite_list_queries_total 1",
+                               "reefbite_list_cache_hits_total 2", "reefbite_uploads_stored_total 1"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   EXPECT_EQ(r.body("/healthz"), "ok\n");

@@ -66,8 +66,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, BothStores, ::testing::Values("sqlite", "postgr
 TEST_P(BothStores, BestFirstTiesByArrivalWithinThePeriod) {
   auto store = open();
   ASSERT_TRUE(store);
-  const ScoreEntry rows[] = {{"old", 999, "d", "1x1", 100}, {"a", 10, "d", "1x1", 200}, {"b", 30, "d", "1x1", 201},
-                             {"c", 10, "d", "1x1", 202},    {"d", 20, "d", "1x1", 300}};
+  const ScoreEntry rows[] = {{"old", 999, "d", "1x1", 100},
+                             {"a", 10, "d", "1x1", 200},
+                             {"b", 30, "d", "1x1", 201},
+                             {"c", 10, "d", "1x1", 202},
+                             {"d", 20, "d", "1x1", 300}};
   for (const auto& row : rows) ASSERT_TRUE(store->insert(row));
   const auto names = [](const std::vector<ScoreEntry>& list) {
     std::vector<std::string> out;

@@ -167,10 +167,10 @@ TEST_F(WebRootTest, CompressesOnlyWhereTheClientAcceptsIt) {
 
 TEST_F(WebRootTest, NoPathLeavesTheRoot) {
   start();
-  for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt",
-                             "/./index.html", "//etc/passwd", "/leak.txt", "/up/secret.txt",
-                             "/sub%5c..%5c..%5csecret.txt", "/index.html%00.png", "/%zz", "/..", "*",
-                             "http://x/../secret.txt", "/sub//index.html"}) {
+  for (const char* target :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/sub/..%2f..%2fsecret.txt", "/./index.html",
+        "//etc/passwd", "/leak.txt", "/up/secret.txt", "/sub%5c..%5c..%5csecret.txt", "/index.html%00.png", "/%zz",
+        "/..", "*", "http://x/../secret.txt", "/sub//index.html"}) {
     const std::string reply = rawGet(target);
     EXPECT_NE(statusOf(reply), 200) << target << "\n" << reply;
     EXPECT_EQ(reply.find("TOP SECRET"), std::string::npos) << target;

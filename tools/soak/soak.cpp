@@ -68,7 +68,8 @@ long peakKb() {
   return 0;
 }
 
-std::shared_ptr<engine::DisplayObject> findNamed(const std::shared_ptr<engine::DisplayObject>& o, const std::string& name) {
+std::shared_ptr<engine::DisplayObject> findNamed(const std::shared_ptr<engine::DisplayObject>& o,
+                                                 const std::string& name) {
   if (!o) return nullptr;
   if (o->name == name && o->isVisible) return o;
   if (auto g = std::dynamic_pointer_cast<engine::Group>(o))
@@ -290,8 +291,10 @@ class SoakPlayer : public engine::System {
       countedWin_ = false;
       playStart_ = now;
       suicidal_ = false;
-      if (game::progress().level != currentLevel_) startLevel(game::progress().level);
-      else if (!levels_.empty()) levels_.back()["replayRssKb"].push_back(residentKb());
+      if (game::progress().level != currentLevel_)
+        startLevel(game::progress().level);
+      else if (!levels_.empty())
+        levels_.back()["replayRssKb"].push_back(residentKb());
       if (detourFor(game::progress().level) == Detour::GameOver && !detourDone_.count(game::progress().level)) {
         detourDone_.insert(game::progress().level);
         game::setLives(1);
@@ -346,7 +349,7 @@ class SoakPlayer : public engine::System {
 
   void writeReport() {
     if (reportFile_.empty()) return;
-    json j = {{"levels", levels_}, {"won", won_},       {"noise", noise_}, {"peakKb", peakKb()},
+    json j = {{"levels", levels_},     {"won", won_},       {"noise", noise_},       {"peakKb", peakKb()},
               {"rssKb", residentKb()}, {"failed", failed_}, {"finished", finished_}, {"time", rt().clock().now()}};
     std::ofstream(reportFile_ + ".tmp") << j.dump(1);
     std::rename((reportFile_ + ".tmp").c_str(), reportFile_.c_str());
@@ -382,12 +385,21 @@ std::shared_ptr<SoakPlayer>& player() {
 
 int main(int argc, char** argv) {
   engine::AppConfig cfg = game::startup::appConfig(REEFBITE_RESOURCE_DIR);
-  cfg.flags.push_back({.name = "soak-levels", .help = "quit after N levels won (0: play to the end)",
-                       .settingsKey = "soak-levels", .takesValue = true, .valueName = "N"});
-  cfg.flags.push_back({.name = "soak-report", .help = "write the soak's record (JSON) here",
-                       .settingsKey = "soak-report", .takesValue = true, .valueName = "FILE"});
-  cfg.flags.push_back({.name = "soak-replays", .help = "replay every level N times after winning it",
-                       .settingsKey = "soak-replays", .takesValue = true, .valueName = "N"});
+  cfg.flags.push_back({.name = "soak-levels",
+                       .help = "quit after N levels won (0: play to the end)",
+                       .settingsKey = "soak-levels",
+                       .takesValue = true,
+                       .valueName = "N"});
+  cfg.flags.push_back({.name = "soak-report",
+                       .help = "write the soak's record (JSON) here",
+                       .settingsKey = "soak-report",
+                       .takesValue = true,
+                       .valueName = "FILE"});
+  cfg.flags.push_back({.name = "soak-replays",
+                       .help = "replay every level N times after winning it",
+                       .settingsKey = "soak-replays",
+                       .takesValue = true,
+                       .valueName = "N"});
   auto start = cfg.onStart;
   cfg.onStart = [start] {
     if (start) start();
