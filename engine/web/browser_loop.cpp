@@ -41,11 +41,9 @@ void scriptFrame(BrowserApp& a) {
   if (!a.runner.resume(a.script, 12)) return;
   a.scriptDone = true;
   int code = a.runner.failed() ? 1 : 0;
-  EM_ASM(
-      {
-        if (Module.reefbiteExit) Module.reefbiteExit($0);
-      },
-      code);
+  // clang-format off
+  EM_ASM({ if (Module.reefbiteExit) Module.reefbiteExit($0); }, code);
+  // clang-format on
 }
 
 void frame(void*) {
@@ -76,17 +74,16 @@ void frame(void*) {
   // The browser calls this once per display refresh: every call draws, between the last two
   // ticks by the part of a tick that has passed since.
   disp.render(std::min(1.0, a.acc / kTickMs));
-  if (a.frames == 0)
-    EM_ASM({
-      if (Module.reefbiteFirstFrame) Module.reefbiteFirstFrame();
-    });
+  // clang-format off
+  if (a.frames == 0) EM_ASM({ if (Module.reefbiteFirstFrame) Module.reefbiteFirstFrame(); });
+  // clang-format on
   ++a.frames;
   if (rt().exitRequested()) {
     // A page cannot close itself: the game has ended, say so and stop the loop.
     emscripten_cancel_main_loop();
-    EM_ASM({
-      if (Module.reefbiteExit) Module.reefbiteExit(0);
-    });
+    // clang-format off
+    EM_ASM({ if (Module.reefbiteExit) Module.reefbiteExit(0); });
+    // clang-format on
   }
 }
 

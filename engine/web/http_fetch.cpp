@@ -71,15 +71,18 @@ void onProgress(emscripten_fetch_t* f) {
 // Closing a fetch frees it but lets the browser's request behind it run on to its end (this
 // emscripten's fetch_free only forgets it): a request given up on would still hold a
 // connection and be answered for nothing. Its handlers are detached first, then it is
-// aborted. Both forms of emscripten's table of requests are looked in.
+// aborted. Both forms of emscripten's table of requests are looked in. (JavaScript: kept from
+// the formatter.)
+// clang-format off
 EM_JS(void, abortBrowserRequest, (unsigned id), {
-  if (typeof Fetch == = 'undefined' || !Fetch.xhrs) return;
-  var xhr =
-      typeof Fetch.xhrs.get == = 'function' ? (Fetch.xhrs.has(id) ? Fetch.xhrs.get(id) : null) : Fetch.xhrs[id - 1];
-  if (!xhr || xhr.readyState == = 0 || xhr.readyState == = 4) return;
+  if (typeof Fetch === 'undefined' || !Fetch.xhrs) return;
+  var xhr = typeof Fetch.xhrs.get === 'function' ? (Fetch.xhrs.has(id) ? Fetch.xhrs.get(id) : null)
+                                                  : Fetch.xhrs[id - 1];
+  if (!xhr || xhr.readyState === 0 || xhr.readyState === 4) return;
   xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
   xhr.abort();
 });
+// clang-format on
 
 void closeFetch(HttpClient::Request& r) {
   if (!r.fetch) return;
