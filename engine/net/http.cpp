@@ -3,10 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/net/http_address.h"
 
 namespace engine {
 
@@ -28,15 +28,8 @@ bool globalReady() {
   return ok;
 }
 
-bool hasWebScheme(const std::string& url) {
-  std::string head = url.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
-// Logs show where a request went, never its query (it may carry keys).
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+using httpAddress::hasWebScheme;
+using httpAddress::withoutQuery;
 
 }  // namespace
 

@@ -7,12 +7,11 @@
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/net/http_address.h"
 
 namespace engine {
 
@@ -30,14 +29,8 @@ struct HttpClient::Request {
 
 namespace {
 
-bool hasWebScheme(const std::string& url) {
-  std::string head = url.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+using httpAddress::hasWebScheme;
+using httpAddress::withoutQuery;
 
 // The fetch callbacks carry the request by pointer; a request closed before the browser
 // answers is never called (emscripten_fetch_close frees the fetch and drops its handlers),
