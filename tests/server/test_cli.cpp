@@ -190,6 +190,7 @@ TEST(Executable, ServesWithTheKeyFromTheEnvironmentAndNeverLogsIt) {
 
   httplib::Client client("127.0.0.1", port);
   client.set_url_encode(false);
+  client.set_read_timeout(30);
   const auto good = client.Get(("/adsmanager/getdata?secret_key=" + key + "&appid=8").c_str());
   ASSERT_TRUE(good);
   EXPECT_EQ(good->status, 200);
@@ -202,10 +203,14 @@ TEST(Executable, ServesWithTheKeyFromTheEnvironmentAndNeverLogsIt) {
   EXPECT_EQ(upload->status, 200);
 
   kill(child.pid, SIGTERM);
+  // A loaded machine may take a while to stop it; a server still running has not written
+  // its last log lines, so the wait must end in its exit.
   int status = 0;
-  for (int i = 0; i < 500 && waitpid(child.pid, &status, WNOHANG) == 0; ++i) {
+  pid_t ended = 0;
+  for (int i = 0; i < 3000 && (ended = waitpid(child.pid, &status, WNOHANG)) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_EQ(ended, child.pid) << "the server did not stop on SIGTERM within 30 s";
   ASSERT_TRUE(WIFEXITED(status)) << "the server stops on SIGTERM";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   close(child.out);
