@@ -1,6 +1,6 @@
 #pragma once
-// A fresh runtime with the game's fonts, a keyboard as the loading scene makes it and a text
-// box as the score entry makes it, plus touch and key helpers on the virtual clock.
+// A fresh runtime with the game's fonts and keys, a keyboard as the loading scene makes it
+// and a text box as the score entry makes it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,29 +16,24 @@
 #include "game/support/keyboard.h"
 #include "game/support/text_box.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 
 namespace keystest {
 
 namespace fs = std::filesystem;
 using engine::rt;
 
-class KeysTest : public ::testing::Test {
+class KeysTest : public gametest::Fixture {
  protected:
   void SetUp() override {
-    rt().reset();
-    if (!rt().display().isOpen()) rt().display().openHeadless();
-    rt().display().setPixelSize(800, 480);
-    game::startup::resetGame();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-           (std::string("keys_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    freshRuntime();
+    dir_ = scratchDir("keys");
     ASSERT_TRUE(rt().files().setDocumentsDir(dir_.string()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::setSaveFiles(nullptr);
     ASSERT_TRUE(game::startup::loadFonts());
-    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    captureLogs();
+    useGameKeys();
   }
   void TearDown() override {
     box.reset();
@@ -69,20 +64,6 @@ class KeysTest : public ::testing::Test {
     advance(300);
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; ++i) rt().tick();
-  }
-  static void advance(double ms) {
-    const double target = rt().clock().now() + ms;
-    while (rt().clock().now() + 1e-6 < target) rt().tick();
-  }
-  static void tap(double x, double y) {
-    rt().input().touch(engine::TouchPhase::Began, x, y);
-    rt().tick();
-    rt().input().touch(engine::TouchPhase::Ended, x, y);
-    rt().tick();
-  }
-
   // The key of the layout on screen by its label as defined (not as shown), or by its tone.
   std::shared_ptr<game::KeyboardKey> keyOf(const std::string& label) const {
     static const std::map<std::string, int> tones = {{"ACUTE", game::keySign::UP},
@@ -110,23 +91,8 @@ class KeysTest : public ::testing::Test {
     for (const auto& l : labels) tapKey(l);
   }
 
-  // A logical key through the "keyController" event, as the key controller sends it.
-  static void key(const std::string& name, const std::string& phase) {
-    nlohmann::json ev = {{"name", "keyController"},
-                         {"phase", phase},
-                         {"key", game::keyController::recordToJson({name, name, {}, false})}};
-    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
-  }
-  static void press(const std::string& name) {
-    key(name, "began");
-    rt().tick();
-    key(name, "ended");
-    rt().tick();
-  }
-
   std::shared_ptr<game::Keyboard> kb;
   std::shared_ptr<game::TextBox> box;
-  std::vector<std::string> logs;
   fs::path dir_;
 };
 

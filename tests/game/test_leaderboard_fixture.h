@@ -1,6 +1,7 @@
 #pragma once
 // A fresh runtime with the game's resources and fonts, the online scenes registered, a
-// stand-in for the menu that remembers how it was entered, and the servers' helpers.
+// stand-in for the menu that remembers how it was entered, the game's keys, and the servers'
+// helpers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "game/scenes/leaderboard.h"
 #include "game/scenes/register_online.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 #include "test_leaderboard_servers.h"
 
 namespace onlinetest {
@@ -33,25 +35,20 @@ class MenuStandIn : public engine::Scene {
   void didShow(const nlohmann::json& params) override { entered.push_back(params); }
 };
 
-class OnlineTest : public ::testing::Test {
+class OnlineTest : public gametest::Fixture {
  protected:
   void SetUp() override {
     if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
       GTEST_SKIP() << "no generated resources";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-           (std::string("online_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir_);
+    dir_ = scratchDir("online");
     fs::create_directories(dir_ / "docs");
     fs::create_directories(dir_ / "server");
-    rt().reset();
-    game::startup::resetGame();
-    if (!rt().display().isOpen()) rt().display().openHeadless();
-    rt().display().setPixelSize(800, 480);
+    freshRuntime();
     ASSERT_TRUE(rt().files().setDocumentsDir(docs()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::startup::loadFonts();
-    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    captureLogs();
+    useGameKeys();
     MenuStandIn::entered.clear();
     rt().scenes().registerScene("scripts.menu", [] { return std::make_shared<MenuStandIn>(); });
     game::registerOnlineScenes();
@@ -70,24 +67,6 @@ class OnlineTest : public ::testing::Test {
     game::setScoreServerBase(base);
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; ++i) rt().tick();
-  }
-  static void advance(double ms) {
-    double target = rt().clock().now() + ms;
-    while (rt().clock().now() + 1e-6 < target) rt().tick();
-  }
-  // A logical key through the "keyController" event.
-  static void key(const std::string& name, const std::string& phase) {
-    nlohmann::json ev = {{"phase", phase}, {"key", game::keyController::recordToJson({name, name, {}, false})}};
-    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
-  }
-  static void press(const std::string& name) {
-    key(name, "began");
-    rt().tick();
-    key(name, "ended");
-    rt().tick();
-  }
   // A finger put down, moved to each point in turn and lifted at the last.
   static void drag(const std::vector<engine::Point>& pts) {
     rt().input().touch(engine::TouchPhase::Began, pts.front().x, pts.front().y);
@@ -122,14 +101,7 @@ class OnlineTest : public ::testing::Test {
   void writeDoc(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / "docs" / name, std::ios::binary) << text;
   }
-  int logsContaining(const std::string& s) const {
-    int n = 0;
-    for (auto& l : logs) n += l.find(s) != std::string::npos;
-    return n;
-  }
-
   fs::path dir_;
-  std::vector<std::string> logs;
 };
 
 }  // namespace onlinetest

@@ -35,13 +35,14 @@
 #include "game/scenes/register_popup.h"
 #include "game/scenes/register_screens.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 
 namespace screensb {
 
 namespace fs = std::filesystem;
 using engine::rt;
 
-class GameTest : public ::testing::Test {
+class GameTest : public gametest::Fixture {
  protected:
   void SetUp() override {
     if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
@@ -63,16 +64,12 @@ class GameTest : public ::testing::Test {
   // A clean process: runtime, shared state, key controller, counters. The documents folder
   // stays (a restart keeps data.txt).
   void fresh() {
-    rt().reset();
-    game::startup::resetGame();
-    if (!rt().display().isOpen()) rt().display().openHeadless();
-    rt().display().setPixelSize(800, 480);
+    freshRuntime();
     ASSERT_TRUE(rt().files().setDocumentsDir(docs_.string()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::shape::setResourceDir(REEFBITE_RESOURCE_DIR);
     rt().random().seed(3);
-    logs.clear();
-    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    captureLogs();
     engine::registerEngineDumpProviders();
     // Nothing listens there: the ads fetch fails at once instead of waiting on a server.
     rt().settings().set(game::settings::kAdsServer, "http://127.0.0.1:9/adsmanager");
@@ -100,10 +97,7 @@ class GameTest : public ::testing::Test {
             {"volumeMusic", 0.5}, {"volumeSound", 1},       {"isGamepad", isGamepad}};
   }
 
-  static void wait(double ms) {
-    const double end = rt().clock().now() + ms;
-    while (rt().clock().now() + 1e-6 < end) rt().tick();
-  }
+  static void wait(double ms) { advance(ms); }
   // Ticks until the scene is current (and its entry effect has ended); false after ms.
   static bool until(const std::string& scene, double ms = 20000) {
     const double end = rt().clock().now() + ms;
@@ -132,7 +126,8 @@ class GameTest : public ::testing::Test {
   }
   static nlohmann::json dump(const std::string& name) { return rt().dumpProviders().get(name); }
 
-  // A raw key held down, then released, as a keyboard gives it.
+  // Here keys are raw, by the key's own name ("center" is the default select), held down,
+  // then released, as a keyboard gives them; start-up has set the key map up itself.
   static void keyDown(const std::string& name) { rt().input().key(engine::KeyPhase::Down, name); }
   static void keyUp(const std::string& name) { rt().input().key(engine::KeyPhase::Up, name); }
   static void press(const std::string& name, double holdMs = 0) {
@@ -140,12 +135,6 @@ class GameTest : public ::testing::Test {
     rt().tick();
     if (holdMs > 0) wait(holdMs);
     keyUp(name);
-    rt().tick();
-  }
-  static void tap(double x, double y) {
-    rt().input().touch(engine::TouchPhase::Began, x, y);
-    rt().tick();
-    rt().input().touch(engine::TouchPhase::Ended, x, y);
     rt().tick();
   }
 
@@ -166,14 +155,7 @@ class GameTest : public ::testing::Test {
     fs::create_directories(fs::path(REEFBITE_BINARY_DIR) / "screens_b_shots");
     rt().display().screenshot((fs::path(REEFBITE_BINARY_DIR) / "screens_b_shots" / (name + ".png")).string());
   }
-  int logsContaining(const std::string& s) const {
-    int n = 0;
-    for (auto& l : logs) n += l.find(s) != std::string::npos;
-    return n;
-  }
-
   fs::path docs_;
-  std::vector<std::string> logs;
 };
 
 }  // namespace screensb

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh runtime with the game's resources, the popup scene and its kinds, a host scene
 // beneath that pauses and resumes as the level and the menu do, and stand-ins for the
-// scenes the popups go to.
+// scenes the popups go to, with the game's keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "game/scenes/popup.h"
 #include "game/scenes/register_popup.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 
 namespace popuptest {
 
@@ -52,23 +53,17 @@ class TargetScene : public engine::Scene {
   void didShow(const nlohmann::json& params) override { entered.push_back({id(), params}); }
 };
 
-class PopupTest : public ::testing::Test {
+class PopupTest : public gametest::Fixture {
  protected:
   void SetUp() override {
-    rt().reset();
-    if (!rt().display().isOpen()) rt().display().openHeadless();
-    rt().display().setPixelSize(800, 480);
-    game::startup::resetGame();
-    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" /
-           (std::string("popup_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    freshRuntime();
+    dir_ = scratchDir("popup");
     ASSERT_TRUE(rt().files().setDocumentsDir(dir_.string()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::setSaveFiles(nullptr);
     game::startup::loadFonts();
-    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    captureLogs();
+    useGameKeys();
     HostScene::began = HostScene::ended = HostScene::resumed = 0;
     TargetScene::entered.clear();
     game::registerPopupScenes();
@@ -87,14 +82,6 @@ class PopupTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; ++i) rt().tick();
-  }
-  static void advance(double ms) {
-    double target = rt().clock().now() + ms;
-    while (rt().clock().now() + 1e-6 < target) rt().tick();
-  }
-
   // Opens a popup and waits until it has slid home and takes keys.
   std::shared_ptr<game::PopupScene> open(const std::string& kind, const std::string& comefrom = "level",
                                          const std::optional<std::string>& feature = std::nullopt) {
@@ -107,24 +94,6 @@ class PopupTest : public ::testing::Test {
     return p ? p->kind : std::string();
   }
 
-  // A logical key through the "keyController" event.
-  static void key(const std::string& name, const std::string& phase) {
-    nlohmann::json ev = {{"phase", phase}, {"key", game::keyController::recordToJson({name, name, {}, false})}};
-    rt().events().dispatch(engine::Event{game::keyController::kEventName, ev});
-  }
-  static void press(const std::string& name) {
-    key(name, "began");
-    rt().tick();
-    key(name, "ended");
-    rt().tick();
-  }
-  // A finger down and up on a point.
-  static void tap(double x, double y) {
-    rt().input().touch(engine::TouchPhase::Began, x, y);
-    rt().tick();
-    rt().input().touch(engine::TouchPhase::Ended, x, y);
-    rt().tick();
-  }
   static engine::Point buttonCentre(const std::string& name) {
     auto p = game::currentPopup();
     auto b = p->buttons.at(name)->contentBounds();
@@ -142,14 +111,7 @@ class PopupTest : public ::testing::Test {
     return nlohmann::json::parse(ss.str(), nullptr, false);
   }
   void writeData(const nlohmann::json& j) const { std::ofstream(dir_ / "data.txt") << j.dump(); }
-  int logsContaining(const std::string& s) const {
-    int n = 0;
-    for (auto& l : logs) n += l.find(s) != std::string::npos;
-    return n;
-  }
-
   fs::path dir_;
-  std::vector<std::string> logs;
 };
 
 }  // namespace popuptest

@@ -20,6 +20,7 @@
 #include "game/scenes/register_keys.h"
 #include "game/scenes/setup_key.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -35,22 +36,16 @@ class StandIn : public engine::Scene {
   }
 };
 
-class SetupKeyTest : public ::testing::Test {
+class SetupKeyTest : public gametest::Fixture {
  protected:
   void SetUp() override {
-    rt().reset();
-    if (!rt().display().isOpen()) rt().display().openHeadless();
-    rt().display().setPixelSize(800, 480);
-    game::startup::resetGame();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(REEFBITE_BINARY_DIR) / "test-tmp" / (std::string("setupkey_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    freshRuntime();
+    dir_ = scratchDir("setupkey");
     ASSERT_TRUE(rt().files().setDocumentsDir(dir_.string()));
     rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
     game::setSaveFiles(nullptr);
     ASSERT_TRUE(game::startup::loadFonts());
-    engine::setLogSink([this](const std::string& l) { logs.push_back(l); });
+    captureLogs();
     StandIn::entered.clear();
     game::registerKeyScenes();
     rt().scenes().registerScene("test.host", [] { return std::make_shared<StandIn>(); });
@@ -75,13 +70,7 @@ class SetupKeyTest : public ::testing::Test {
     ASSERT_TRUE(game::screenFlags().isShowScene);
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; ++i) rt().tick();
-  }
-  static void advance(double ms) {
-    const double target = rt().clock().now() + ms;
-    while (rt().clock().now() + 1e-6 < target) rt().tick();
-  }
+  // Raw keys with their codes, as the assignment needs them.
   static void down(const std::string& k, int code = 0) {
     rt().input().key(engine::KeyPhase::Down, k, code);
     rt().tick();
@@ -113,7 +102,6 @@ class SetupKeyTest : public ::testing::Test {
     return ss.str();
   }
 
-  std::vector<std::string> logs;
   fs::path dir_;
 };
 

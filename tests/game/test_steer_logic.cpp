@@ -12,6 +12,7 @@
 #include "game/support/key_controller.h"
 #include "game/play/steering.h"
 #include "game/startup/startup.h"
+#include "test_helpers.h"
 
 using game::steering::Frame;
 using game::steering::Input;
@@ -241,11 +242,12 @@ TEST(SteerPointer, FullDeflectionTowardThePointerAndStopsInTheDeadZone) {
   }
 }
 
-class SteeringComponent : public ::testing::Test {
+class SteeringComponent : public gametest::Fixture {
  protected:
   void SetUp() override {
     engine::rt().reset();
     game::startup::resetGame();
+    useGameKeys();
     if (pointerSteering) engine::rt().settings().set(game::steering::kSteeringSetting, "pointer");
     root = engine::Group::create(nullptr);
     camera = engine::Group::create(root);
@@ -274,15 +276,6 @@ class SteeringComponent : public ::testing::Test {
     steer->remove();
     engine::rt().reset();
     game::keyController::reset();
-  }
-
-  void key(const std::string& name, const std::string& phase) {
-    nlohmann::json k = {{"name", name}, {"keyName", name}};
-    engine::rt().events().dispatch(
-        engine::Event{"keyController", {{"name", "keyController"}, {"phase", phase}, {"keyName", name}, {"key", k}}});
-  }
-  void ticks(int n) {
-    for (int i = 0; i < n; ++i) engine::rt().tick();
   }
 
   bool pointerSteering = false;
@@ -317,15 +310,19 @@ TEST_F(SteeringComponent, HeldKeyTurnsOnTheFifthTickAndMovesFromTheSixth) {
 
 TEST_F(SteeringComponent, KeysOutsideTheMapAndOtherPhasesAreIgnored) {
   steer->run();
-  engine::rt().events().dispatch(
-      engine::Event{"keyController",
-                    {{"phase", "began"}, {"key", {{"name", "left"}, {"keyName", "left"}, {"isNotController", true}}}}});
+  // The left button moved to "a": the arrow key "left" is outside the map now and comes
+  // through named "left" all the same, marked as no button.
+  auto map = game::config().key_controller;
+  map[0].keyName = "a";
+  game::keyController::setKeyDefault(map);
+  engine::rt().input().key(engine::KeyPhase::Down, "left");
   EXPECT_FALSE(steer->controllerLeft);
+  // Records a key press never makes here: the assignment's phase, and none at all.
   engine::rt().events().dispatch(engine::Event{"keyController", {{"phase", "setup"}, {"key", {{"name", "left"}}}}});
   EXPECT_FALSE(steer->controllerLeft);
   engine::rt().events().dispatch(engine::Event{"keyController", {{"keyName", "left"}}});
   EXPECT_FALSE(steer->controllerLeft);
-  key("left", "began");
+  key("left", "began");  // the "a" key
   EXPECT_TRUE(steer->controllerLeft);
 }
 
