@@ -160,11 +160,13 @@ TEST_F(AngelTest, AStarBittenAsItReachesTheBottomStillCountsAndThePlayerEatsOn) 
 
 TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
   auto me = player(1, false);
+  me->run();
+  wait(1100);  // the entry glide: then it listens
   auto a = angel(angelRecord("star", true));
   a->drop();
   auto s = a->stars.at(0).lock();
-  auto e = contact(me->body, "1", s->body, "");
-  me->onCollision(e);
+  s->stopFalling();
+  holdAtMouth(*me, *s);  // the body world finds the bite
   wait(200);
   EXPECT_TRUE(s->isRemoved());
   EXPECT_EQ(game::progress().totalscore, 15);
@@ -174,12 +176,15 @@ TEST_F(AngelTest, ThePlayerEatsADroppedStarForItsPointsAndGrowth) {
 // The star's 80 ms shrink into the mouth holds with the level's clock.
 TEST_F(AngelTest, AStarBeingSwallowedHoldsWhileThePauseIsOn) {
   auto me = player(1, false);
+  me->run();
+  wait(1100);  // the entry glide: then it listens
   auto a = angel(angelRecord("star", true));
   a->drop();
   auto s = a->stars.at(0).lock();
-  auto e = contact(me->body, "1", s->body, "");
-  me->onCollision(e);
+  s->stopFalling();
+  holdAtMouth(*me, *s);  // bitten on the next step
   wait(40);
+  ASSERT_FALSE(me->body->onCollision) << "the bite has begun: the player stops listening while it swallows";
   area_->clock->pauseAll();
   const double scale = s->xScale;
   wait(500);

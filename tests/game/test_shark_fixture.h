@@ -74,7 +74,15 @@ class LargeFishTest : public ::testing::Test {
       if (b.pieces[i].id == id) return static_cast<int>(i) + 1;
     return 0;
   }
-  // `self`'s piece `mine` starts to overlap `other`'s piece `its`.
+  // Holds a falling or swimming thing at the player's mouth, where the body world's next
+  // step finds the overlap (the mouth is on the side the fish faces).
+  static void holdAtMouth(const game::MyFish& me, engine::DisplayObject& food) {
+    food.x = me.obj->x + (me.isLeft ? -1 : 1) * (me.fishW() / 2 + 2);
+    food.y = me.obj->y;
+  }
+  // `self`'s piece `mine` starts to overlap `other`'s piece `its`, handed straight to the
+  // handler: for the rules of one piece against another, which the body world's own tests
+  // show it reports.
   static game::BodyCollision contact(const std::shared_ptr<game::Body>& self, const std::string& mine,
                                      const std::shared_ptr<game::Body>& other, const std::string& its) {
     return {engine::ContactPhase::Began, self, other, mine.empty() ? 1 : piece(*self, mine), piece(*other, its)};
