@@ -255,23 +255,11 @@ bool Joystick::onKnobTouch(engine::TouchEvent& e) {
     touchId_ = e.id;
     engine::rt().input().setFocus(joystickTouch, e.id);
     k.isFocus = true;
-    auto f = contentToLocal(e.x, e.y);
-    k.x0 = f.x - k.x;
-    k.y0 = f.y - k.y;
-    k.alpha = 1;
-    fadeIn();
-    k.flag = true;
+    gripKnob(e);
     return true;
   }
   if (!k.isFocus) return true;
-  if (!k.flag) {
-    auto f = contentToLocal(e.x, e.y);
-    k.x0 = f.x - k.x;
-    k.y0 = f.y - k.y;
-    k.alpha = 1;
-    fadeIn();
-    k.flag = true;
-  }
+  if (!k.flag) gripKnob(e);
   if (e.phase == engine::TouchPhase::Moved) {
     auto f = contentToLocal(e.x, e.y);
     k.x = f.x - k.x0;
@@ -282,6 +270,17 @@ bool Joystick::onKnobTouch(engine::TouchEvent& e) {
     endTouch(e.id);
   }
   return true;
+}
+
+void Joystick::gripKnob(const engine::TouchEvent& e) {
+  // The knob keeps its offset from the finger from here on, and the stick comes in.
+  auto& k = *joystickTouch;
+  auto f = contentToLocal(e.x, e.y);
+  k.x0 = f.x - k.x;
+  k.y0 = f.y - k.y;
+  k.alpha = 1;
+  fadeIn();
+  k.flag = true;
 }
 
 void Joystick::endTouch(int touchId) {

@@ -113,6 +113,7 @@ class Joystick : public engine::Group {
   void setIdle();
   void fadeTo(double target, double time, double delay = 0);
   void fadeIn();
+  void gripKnob(const engine::TouchEvent& e);
   void listenTouches(bool on);
   void subscribeTick(bool on);
   bool onOuterTouch(engine::TouchEvent& e);
