@@ -44,6 +44,23 @@
 #include "game/play/level_data.h"
 #include "game/scenes/popup.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REEFBITE_SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define REEFBITE_SOAK_ASAN 1
+#endif
+#ifndef REEFBITE_SOAK_ASAN
+#define REEFBITE_SOAK_ASAN 0
+#endif
+#if REEFBITE_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #ifndef REEFBITE_RESOURCE_DIR
 #define REEFBITE_RESOURCE_DIR ""
 #endif
@@ -58,6 +75,19 @@ long residentKb() {
   long pages = 0, resident = 0;
   in >> pages >> resident;
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Resident memory of what the game holds, not of what the allocator keeps at hand: freed
+// memory (and, under the address sanitizer, its quarantine) goes back to the system first,
+// so that the figures of one level and the next compare like with like. The figures the
+// memory bound is checked on.
+long settledResidentKb() {
+#if REEFBITE_SOAK_ASAN
+  __sanitizer_purge_allocator();
+#else
+  ::malloc_trim(0);
+#endif
+  return residentKb();
 }
 
 long peakKb() {
@@ -294,7 +324,7 @@ class SoakPlayer : public engine::System {
       if (game::progress().level != currentLevel_)
         startLevel(game::progress().level);
       else if (!levels_.empty())
-        levels_.back()["replayRssKb"].push_back(residentKb());
+        levels_.back()["replayRssKb"].push_back(settledResidentKb());
       if (detourFor(game::progress().level) == Detour::GameOver && !detourDone_.count(game::progress().level)) {
         detourDone_.insert(game::progress().level);
         game::setLives(1);
@@ -330,12 +360,13 @@ class SoakPlayer : public engine::System {
   void startLevel(int level) {
     currentLevel_ = level;
     optionsSeen_ = false;
+    const long rss = settledResidentKb();
     levels_.push_back({{"level", level},
                        {"time", rt().clock().now()},
-                       {"rssKb", residentKb()},
+                       {"rssKb", rss},
                        {"events", json::array()},
                        {"replayRssKb", json::array()}});
-    engine::log("soak: level " + std::to_string(level) + ", resident " + std::to_string(residentKb()) + " kB");
+    engine::log("soak: level " + std::to_string(level) + ", resident " + std::to_string(rss) + " kB");
     writeReport();
   }
 
