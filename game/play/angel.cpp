@@ -309,7 +309,7 @@ void Angel::onCollision(BodyCollision& e) {
   if (!me || me->isProtected() || me->hasEat()) return;
   me->tags->hasEat = true;
   me->stop();
-  shrinkPlayer(me, 100);
+  shrinkPlayer(me, 100, area_);
 }
 
 void Angel::swimOut() {
@@ -443,8 +443,12 @@ nlohmann::json angelJson(const Angel& a) {
                        {"body", s->body && s->body->alive}});
   for (auto& w : a.bombs)
     if (auto b = w.lock(); b && !b->isRemoved())
-      drops.push_back(
-          {{"food", "bom"}, {"x", b->x}, {"y", b->y}, {"hasHit", b->hasHit}, {"isConllision", b->isConllision}});
+      drops.push_back({{"food", "bom"},
+                       {"x", b->x},
+                       {"y", b->y},
+                       {"hasHit", b->hasHit},
+                       {"isConllision", b->isConllision},
+                       {"frame", b->obj ? b->obj->currentFrame() : 0}});
   j["drops"] = drops;
   return j;
 }

@@ -12,7 +12,7 @@ namespace game {
 
 using engine::rt;
 
-void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms) {
+void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms, const std::weak_ptr<PlayArea>& area) {
   if (!me || !me->obj) return;
   std::weak_ptr<MyFish> wm = me;
   me->tweenEat =
@@ -27,6 +27,7 @@ void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms) {
                                                                                      m->gameOver();
                                                                                    }
                                                                                  }});
+  keepInLevel(area, me->tweenEat);
 }
 
 void Bomb::startFalling() {
@@ -87,6 +88,7 @@ void Bomb::explode(std::weak_ptr<MyFish> player) {
   if (!obj) return;
   obj->stop();
   obj->setSpeed(1);
+  keepInLevel(area, obj);  // a pause holds the blast, and the death it leads to
   std::weak_ptr<Bomb> wb = std::static_pointer_cast<Bomb>(shared_from_this());
   obj->play({.frame = {2, 3, 4, 5, 6}, .loop = 1, .onComplete = [wb, player] {
                auto b = wb.lock();
@@ -96,7 +98,7 @@ void Bomb::explode(std::weak_ptr<MyFish> player) {
                                                      {.time = 100, .onComplete = [wb] {
                                                         if (auto bb = wb.lock()) bb->removeBomb();
                                                       }}));
-               shrinkPlayer(player.lock(), 100);
+               shrinkPlayer(player.lock(), 100, b->area);
              }});
 }
 

@@ -36,7 +36,7 @@ class Bomb : public engine::Group {
 };
 
 // The player is hit (a bomb, a hazard angel): it shrinks where it is, then loses a life or
-// the game.
-void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms);
+// the game. The shrink is a tween of the area's level.
+void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms, const std::weak_ptr<PlayArea>& area);
 
 }  // namespace game

@@ -247,11 +247,13 @@ void MyFish::run() {
                                        }
                                      },
                                      15);
+                                 keepInLevel(s->area_, s->tmr);
                                  if (!s->noticeIsShow) {
                                    s->placeNotice();
                                    s->showNotice(s->levelFish());
                                  }
                                }});
+  keepInLevel(area_, objTween);  // a glide begun under the pause holds with it
   playSwim();
 }
 

@@ -354,6 +354,14 @@ std::shared_ptr<engine::Timer> keepInLevel(const std::weak_ptr<PlayArea>& area, 
 std::shared_ptr<engine::Tween> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Tween> t) {
   return keepIn(area, std::move(t));
 }
+void keepInLevel(const std::weak_ptr<PlayArea>& area, const std::shared_ptr<libMovie::Anim>& anim) {
+  if (!anim) return;
+  if (auto* c = levelClock(area)) {
+    c->add(anim);
+  } else {
+    anim->stop();
+  }
+}
 
 // ---------------------------------------------------------------------------------------
 // Audio: the operations of classControl.

@@ -202,6 +202,8 @@ SceneClock* levelClock(const std::weak_ptr<PlayArea>& area);
 // level has ended) the handle is cancelled at once.
 std::shared_ptr<engine::Timer> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Timer> t);
 std::shared_ptr<engine::Tween> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Tween> t);
+// A frame animation that pauses with the level (with the area gone it is stopped).
+void keepInLevel(const std::weak_ptr<PlayArea>& area, const std::shared_ptr<libMovie::Anim>& anim);
 
 // ---------------------------------------------------------------------------------------
 // Audio operations over the 20 channels (those of classControl, with plain channel numbers).

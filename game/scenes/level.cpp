@@ -295,6 +295,7 @@ void LevelScene::willHide() {
   classControl::stopLevel();  // cancels everything in the level's clock
   songdanh_.cancel();
   botnuoc_.cancel();
+  reopenPause_.cancel();
   releaseSound("ingame");
   for (const auto& n : config().list_audio_ingame) releaseSound(n);
 }
@@ -356,7 +357,7 @@ bool LevelScene::backPressed() {
   setBack(true);
   auto& scenes = rt().scenes();
   auto reopenPause = [this] {
-    clock_->add(rt().timers().performWithDelay(400, [](int) {
+    reopenPause_.set(rt().timers().performWithDelay(400, [](int) {
       rt().scenes().showOverlay(
           kPopupScene,
           {.isModal = true, .effect = "", .time = 400, .params = {{"popup", "pause"}, {"comefrom", "exit"}}});

@@ -42,6 +42,9 @@ class LevelScene : public engine::Scene, public ClockOwner {
  private:
   std::shared_ptr<SceneClock> clock_ = std::make_shared<SceneClock>();
   TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
+  // The pause popup coming back after another closed: popups run while the level's clock is
+  // paused, so this wait is kept apart from it.
+  TimerSlot reopenPause_;
   void build(const levelData::Level& level);
   std::shared_ptr<Body> lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name);
 };

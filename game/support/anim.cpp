@@ -102,6 +102,7 @@ void Anim::step() {
     stopTicking();
     return;
   }
+  if (paused_) return;
   show(current_, false);
   cursor_ += speed_;
   if (std::floor(cursor_) > current_) {

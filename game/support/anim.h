@@ -36,6 +36,11 @@ class Anim : public engine::Group {
   double speed() const { return speed_; }
   void play(PlayOptions options = {});
   void stop();
+  // A paused animation holds its frame and its place in the sequence, playing or not; a play
+  // meanwhile starts held. Resume goes on from there.
+  void pause() { paused_ = true; }
+  void resume() { paused_ = false; }
+  bool isPaused() const { return paused_; }
   // Shows frame k (1-based) and stops. A bad k is logged and changes nothing.
   void stopAtFrame(int k);
   void stopAtFrame(const nlohmann::json& k);  // "not a number" when k is not one
@@ -66,7 +71,7 @@ class Anim : public engine::Group {
   std::vector<int> sequence_;
   int position_ = 1, current_ = 1, loopCount_ = 0, passes_ = 0;
   double cursor_ = 1, speed_ = 1, endAlpha_ = 1;
-  bool removeAtEnd_ = false;
+  bool removeAtEnd_ = false, paused_ = false;
   std::function<void()> onComplete_;
   engine::ListenerId ticking_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/scene.h"
+#include "game/support/anim.h"
 
 namespace game {
 
@@ -33,6 +34,7 @@ SceneClock::TimerPtr SceneClock::add(TimerPtr t) {
   if (!t) return t;
   dropFinished(timers_);
   timers_.push_back(t);
+  if (paused_) t->pause();
   return t;
 }
 
@@ -40,28 +42,46 @@ SceneClock::TweenPtr SceneClock::add(TweenPtr t) {
   if (!t) return t;
   dropFinished(tweens_);
   tweens_.push_back(t);
+  if (paused_) t->pause();
   return t;
 }
 
+void SceneClock::add(const std::shared_ptr<libMovie::Anim>& a) {
+  if (!a) return;
+  std::erase_if(anims_, [](const std::weak_ptr<libMovie::Anim>& w) { return w.expired(); });
+  anims_.push_back(a);
+  if (paused_) a->pause();
+}
+
 void SceneClock::pauseAll() {
+  paused_ = true;
   forEachActive(timers_, [](engine::Timer& t) { t.pause(); });
   forEachActive(tweens_, [](engine::Tween& t) { t.pause(); });
+  for (auto& w : std::vector(anims_))
+    if (auto a = w.lock()) a->pause();
 }
 
 void SceneClock::resumeAll() {
+  paused_ = false;
   forEachActive(timers_, [](engine::Timer& t) { t.resume(); });
   forEachActive(tweens_, [](engine::Tween& t) { t.resume(); });
+  for (auto& w : std::vector(anims_))
+    if (auto a = w.lock()) a->resume();
 }
 
 void SceneClock::cancelAll() {
   auto timers = std::move(timers_);
   auto tweens = std::move(tweens_);
+  auto anims = std::move(anims_);
   timers_.clear();
   tweens_.clear();
+  anims_.clear();
   for (auto& t : timers)
     if (t) t->cancel();
   for (auto& t : tweens)
     if (t) t->cancel();
+  for (auto& w : anims)
+    if (auto a = w.lock()) a->stop();
 }
 
 std::size_t SceneClock::activeTimers() const { return countActive(timers_); }
@@ -69,7 +89,8 @@ std::size_t SceneClock::activeTweens() const { return countActive(tweens_); }
 
 nlohmann::json SceneClock::dump() const {
   return {{"timer", {{"count", timers_.size()}, {"active", activeTimers()}}},
-          {"tween", {{"count", tweens_.size()}, {"active", activeTweens()}}}};
+          {"tween", {{"count", tweens_.size()}, {"active", activeTweens()}}},
+          {"paused", paused_}};
 }
 
 SceneClock* clockOf(const std::shared_ptr<engine::Scene>& scene) {

@@ -8,6 +8,10 @@
 //   clock_.add(rt().timers().performWithDelay(400, ...));
 //   hintTimer_.set(clock_.add(rt().timers().performWithDelay(5000, ...)));
 //
+// A clock that is paused keeps what it is given paused until it resumes: a wait or a glide
+// started by something that was still finishing as the level paused holds with the rest.
+// Frame animations join too (a bomb's explosion), held on their frame.
+//
 // Overlays (the popup and credit scenes) own no clock of their own for what must pause and
 // end with the scene beneath them: they use that scene's clock (clockBeneath in
 // scenes/scene_kit.h).
@@ -19,6 +23,10 @@
 
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
+
+namespace game::libMovie {
+class Anim;
+}
 
 namespace engine {
 class Scene;
@@ -40,10 +48,13 @@ class SceneClock {
   // dropped first, so a long level does not pile up dead entries.
   TimerPtr add(TimerPtr t);
   TweenPtr add(TweenPtr t);
+  // A frame animation, held weakly: it pauses and resumes with the clock and stops with it.
+  void add(const std::shared_ptr<libMovie::Anim>& a);
 
   // Pause and resume skip handles that have already finished.
   void pauseAll();
   void resumeAll();
+  bool isPaused() const { return paused_; }
   // Cancels every handle and forgets them all.
   void cancelAll();
 
@@ -52,12 +63,14 @@ class SceneClock {
   std::size_t activeTimers() const;
   std::size_t activeTweens() const;
 
-  // {"timer": {"count", "active"}, "tween": {"count", "active"}}
+  // {"timer": {"count", "active"}, "tween": {"count", "active"}, "paused"}
   nlohmann::json dump() const;
 
  private:
   std::vector<TimerPtr> timers_;
   std::vector<TweenPtr> tweens_;
+  std::vector<std::weak_ptr<libMovie::Anim>> anims_;
+  bool paused_ = false;
 };
 
 // One handle kept for itself. Setting another cancels the one held; the slot cancels what it

@@ -118,6 +118,61 @@ TEST_F(PlayFaults, APauseDuringTheEntryGlideHoldsTheFish) {
   }
 }
 
+// Level 19, seed 1: the fish is steered onto a bomb and the pause comes two ticks after the
+// bomb's hit sound, as the blast plays. Nothing goes on under the popup: the blast holds its
+// frame, the life stays, no "sorry", no SORRY title, no camera glide, no respawn, and keys
+// move nothing. After the resume the death comes as it would have.
+TEST_F(PlayFaults, APauseDuringABombsBlastHoldsTheDeath) {
+  play(
+      "until global.isPlaygame true 20000\n"
+      "wait 29100\n"
+      "key down right\nwait 1250\nkey up right\n"
+      "until audio.11.sound no 5000\n"
+      "wait 66.6666667\n"
+      "dump hit.json\n"
+      "back\n"
+      "dump paused.json\n"
+      "wait 4000\n"
+      "key down down\nwait 1000\nkey up down\n"
+      "dump later.json\n"
+      "back\n"
+      "until global.lifeFish 0 3000\n"
+      "dump died.json\n"
+      "until player.hasBody true 10000\n"
+      "dump final.json\n"
+      "quit\n",
+      {"--level", "19"});
+  json hit = dump("hit.json"), paused = dump("paused.json"), later = dump("later.json");
+  const json& lives = hit["global"]["lifeFish"];
+  auto blast = [](const json& d) {
+    for (const auto& drop : d["large"]["list"][0]["drops"])
+      if (drop["hasHit"] == true) return drop;
+    return json(nullptr);
+  };
+  ASSERT_TRUE(blast(paused).is_object()) << paused["large"].dump();
+  EXPECT_EQ(blast(paused)["isConllision"], true);
+  EXPECT_LT(blast(paused)["frame"], 6);  // the last frame of the blast
+  for (const json* d : {&paused, &later}) {
+    EXPECT_EQ((*d)["global"]["isPause"], true);
+    EXPECT_EQ((*d)["clock"]["paused"], true);
+    EXPECT_EQ((*d)["global"]["lifeFish"], lives);
+    EXPECT_NE((*d)["audio"]["6"]["sound"], "sorry");
+    EXPECT_EQ((*d)["audio"]["1"]["playing"], false);
+    EXPECT_EQ((*d)["hud"]["fail"], false);
+    EXPECT_EQ((*d)["player"]["hasBody"], true);
+  }
+  EXPECT_EQ(blast(later), blast(paused));  // the blast holds its frame
+  EXPECT_EQ(later["camera"], paused["camera"]);
+  EXPECT_EQ(later["player"]["x"], paused["player"]["x"]);
+  EXPECT_EQ(later["player"]["y"], paused["player"]["y"]);
+
+  json died = dump("died.json");
+  EXPECT_EQ(died["global"]["isPause"], false);
+  EXPECT_EQ(died["global"]["lifeFish"], lives.get<int>() - 1);
+  EXPECT_EQ(died["audio"]["6"]["sound"], "sorry");
+  EXPECT_EQ(died["hud"]["fail"], true);
+}
+
 // Music starts silent and fades in, however the last music ended: left in a pause through
 // home and yes, replayed from the pause, or the menu's own music started again on coming
 // back from the leaderboard. Dumped every tick from just before the music starts.

@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
+#include "game/support/anim.h"
 #include "game/support/scene_clock.h"
 
 namespace {
@@ -54,6 +55,48 @@ TEST_F(SceneClockTest, PausesResumesAndCancelsItsTimersAndTweens) {
   ticks(30);
   EXPECT_EQ(a + b + slotted, 6);
   EXPECT_DOUBLE_EQ(r->x, stopped);
+}
+
+// What a paused clock is given holds until the clock resumes: a wait, a glide and a frame
+// animation started while it is paused (by whatever was finishing as the pause came). A
+// frame animation kept in the clock pauses and resumes with it like the rest.
+TEST_F(SceneClockTest, WhatAPausedClockIsGivenStartsPaused) {
+  game::SceneClock clock;
+  auto r = engine::Rect::create(nullptr, 0, 0, 10, 10);
+  auto blast = game::libMovie::Anim::newAnim(nullptr, {"a.png", "b.png", "c.png", "d.png"});
+  clock.add(blast);
+  blast->play({.loop = 1});
+  ticks(1);
+  ASSERT_EQ(blast->currentFrame(), 2);
+
+  clock.pauseAll();
+  EXPECT_EQ(clock.dump()["paused"], true);
+  int fired = 0;
+  auto wait = clock.add(counter(fired, 100, 1));
+  auto glide = clock.add(rt().tweens().to(r, {.x = 300}, {.time = 100}));
+  auto later = game::libMovie::Anim::newAnim(nullptr, {"a.png", "b.png"});
+  clock.add(later);
+  later->play({.loop = 1});
+  EXPECT_TRUE(wait->isPaused());
+  EXPECT_TRUE(glide->isPaused());
+  ticks(30);
+  EXPECT_EQ(fired, 0);
+  EXPECT_DOUBLE_EQ(r->x, 0);
+  EXPECT_EQ(blast->currentFrame(), 2);
+  EXPECT_EQ(later->currentFrame(), 1);
+
+  clock.resumeAll();
+  EXPECT_EQ(clock.dump()["paused"], false);
+  ticks(4);
+  EXPECT_EQ(fired, 1);
+  EXPECT_DOUBLE_EQ(r->x, 300);
+  EXPECT_FALSE(blast->isPlaying());  // its one pass ended
+  EXPECT_FALSE(later->isPlaying());
+
+  // a clock's end stops its animations
+  blast->play();
+  clock.cancelAll();
+  EXPECT_FALSE(blast->isPlaying());
 }
 
 // A timer that has fired for good is not paused (and so not brought back by resume), and
