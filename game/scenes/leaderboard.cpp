@@ -229,18 +229,25 @@ void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
     return;
   }
   if (r.status == 200 && scoreClient::isListReply(r.body)) {
-    // The cache keeps the list as it is shown, every field already cut to its cap.
-    const std::string list = scoreClient::formatList(scoreClient::parseList(r.body));
-    if (!rt().files().write(file, list)) engine::log("leaderboard: could not keep " + file);
-    finishPage(page, list);
+    if (!rt().files().write(file, scoreClient::cacheBody(r.body))) engine::log("leaderboard: could not keep " + file);
+    finishPage(page, r.body);
     return;
   }
-  engine::log("leaderboard: list " + std::to_string(page) +
-              (r.status == 200 ? std::string(" answered something that is not a list")
-                               : " answered " + std::to_string(r.status)) +
-              "; showing the last good one");
+  const bool notAList = r.status == 200;
+  engine::log(
+      "leaderboard: list " + std::to_string(page) +
+      (notAList ? std::string(" answered something that is not a list") : " answered " + std::to_string(r.status)) +
+      "; showing the last good one");
   auto cached = rt().files().read(file);
-  finishPage(page, cached && !cached->empty() ? cached : std::nullopt);
+  if (cached && !cached->empty()) {
+    finishPage(page, cached);
+  } else if (notAList) {
+    // Whatever answered at that address is not the score server: as good as no connection,
+    // so the player is told and can ask again.
+    showFailed(page);
+  } else {
+    finishPage(page, std::nullopt);
+  }
 }
 
 void LeaderboardScene::finishPage(int page, const std::optional<std::string>& body) {

@@ -114,25 +114,40 @@ bool isWholeNumber(std::string_view s) {
 
 }  // namespace
 
-std::vector<Record> parseList(std::string_view body, std::size_t maxRecords) {
+List readList(std::string_view body, std::size_t maxRecords) {
   // One pass over the bytes, each field copied only as far as its cap: a 1 MiB name costs a
   // scan, not a 1 MiB string.
-  std::vector<Record> out;
+  List out;
   Record rec;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= body.size() && out.size() < maxRecords; ++i) {
+  for (std::size_t i = 0; i <= body.size() && out.records.size() < maxRecords; ++i) {
     const char c = i < body.size() ? body[i] : '~';
     if (c != '~' && c != '#' && c != '|') continue;
-    if (i > start && rec.size() < kFieldsPerRecord)
-      rec.emplace_back(clipField(body.substr(start, i - start), kFieldCaps[rec.size()]));
+    if (i > start) {
+      if (rec.size() < kFieldsPerRecord) {
+        const std::string_view piece = body.substr(start, i - start);
+        const std::string_view kept = clipField(piece, kFieldCaps[rec.size()]);
+        if (kept.size() < piece.size()) out.clipped = true;
+        rec.emplace_back(kept);
+      } else {
+        out.clipped = true;
+      }
+    }
     start = i + 1;
     // "|" ends a record as "~" does.
     if (c != '#') {
-      if (!rec.empty()) out.push_back(std::move(rec));
+      if (!rec.empty()) out.records.push_back(std::move(rec));
       rec.clear();
     }
   }
+  // Stopped at the record cap: anything but separators after it is a record dropped.
+  for (std::size_t i = start; i < body.size() && !out.clipped; ++i)
+    if (body[i] != '~' && body[i] != '#' && body[i] != '|') out.clipped = true;
   return out;
+}
+
+std::vector<Record> parseList(std::string_view body, std::size_t maxRecords) {
+  return readList(body, maxRecords).records;
 }
 
 bool isListReply(std::string_view body) {
@@ -155,6 +170,11 @@ std::string formatList(const std::vector<Record>& records) {
     }
   }
   return out;
+}
+
+std::string cacheBody(std::string_view body) {
+  List list = readList(body);
+  return list.clipped ? formatList(list.records) : std::string(body);
 }
 
 }  // namespace game::scoreClient

@@ -55,6 +55,11 @@ inline constexpr std::size_t kFieldsPerRecord = 4;
 // Records split at "~" and fields at "#", "|" separating at both levels, empty pieces dropped.
 // At most maxRecords are kept, each with at most its four fields, each cut to its cap, so a
 // hostile reply cannot fill memory with rows or with one long field.
+struct List {
+  std::vector<Record> records;
+  bool clipped = false;  // some field was cut, or fields or records past the caps dropped
+};
+List readList(std::string_view body, std::size_t maxRecords = 200);
 std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 200);
 
 // Whether a 200 reply reads as a list at all: something else at that address (a captive
@@ -63,8 +68,12 @@ std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 20
 // score as its second field.
 bool isListReply(std::string_view body);
 
-// Records written back in the reply's own form ("~" between records, "#" between fields),
-// as the cache keeps them.
+// Records written back in the reply's own form ("~" between records, "#" between fields).
 std::string formatList(const std::vector<Record>& records);
+
+// What the cache keeps of a list reply: the reply itself, byte for byte, unless reading it had
+// to cut something; then the records as they are shown, so the cache never holds more than a
+// page can show.
+std::string cacheBody(std::string_view body);
 
 }  // namespace game::scoreClient

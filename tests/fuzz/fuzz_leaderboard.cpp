@@ -1,5 +1,5 @@
 // The leaderboard scene meeting a list reply: page 1 takes it fresh from the server (and
-// keeps it as score1.sys when it reads as a list), pages 2 and 3 get an error status and
+// keeps it as score1.sys when it reads as a list, or says it could not be read), pages 2 and 3 get an error status and
 // fall back to their caches score2.sys and score3.sys, which hold the same bytes. The rows are drawn, scrolled and
 // paged through, then the scene is left.
 #include <chrono>
@@ -24,9 +24,10 @@ bool haveResources = false;
 
 class MenuStandIn : public engine::Scene {};
 
-bool allFinished(const game::LeaderboardScene& l) {
+// Every page answered: finished with or without a list, or told it could not be read.
+bool allAnswered(const game::LeaderboardScene& l) {
   for (const auto& p : l.Board)
-    if (!p.finished) return false;
+    if (p.request != 0 || !(p.finished || p.failed)) return false;
   return true;
 }
 
@@ -74,13 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rt().scenes().gotoScene(game::kLeaderboardScene, {});
   auto l = game::currentLeaderboard();
   FUZZ_CHECK(l != nullptr);
-  FUZZ_CHECK(fuzz::pumpUntil([&l] { return allFinished(*l); }));
+  FUZZ_CHECK(fuzz::pumpUntil([&l] { return allAnswered(*l); }));
   const bool isList = !body.empty() && sc::isListReply(body);
   const auto expected = sc::parseList(body);
   const auto cached = rt().files().read(sc::cacheFile(1));
-  // only a list is kept, and kept as it is shown; anything else leaves no cache behind
-  FUZZ_CHECK(isList ? cached && *cached == sc::formatList(expected) : !cached);
+  // only a list is kept: as it came, or as it is shown when something had to be cut; anything
+  // else leaves no cache behind and, with none to fall back on, says it could not be read
+  const auto read = sc::readList(body);
+  FUZZ_CHECK(isList ? cached && *cached == (read.clipped ? sc::formatList(expected) : body) : !cached);
   FUZZ_CHECK(l->Board[0].records == (isList ? expected : std::vector<sc::Record>{}));
+  FUZZ_CHECK(l->Board[0].failed == (!isList && !body.empty()));
+  if (!read.clipped) FUZZ_CHECK(sc::cacheBody(body) == body);
   for (int page = 2; page <= 3; ++page)
     FUZZ_CHECK(l->Board[static_cast<size_t>(page - 1)].records ==
                (body.empty() ? std::vector<sc::Record>{} : expected));

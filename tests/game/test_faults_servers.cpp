@@ -128,6 +128,9 @@ class ServerFaults : public faults::GameRunTest<::testing::TestWithParam<Fault>>
 
 using faults::tail;
 
+const char* const kNetworkError =
+    "Error connecting to server.\nMay be the system is maintenance or\nconnection problems on your network.";
+
 // Loading waits for the ads fetch to end however it ends, then the menu comes with the
 // settings the game started with.
 TEST_P(ServerFaults, AdsServerLoadingReachesTheMenu) {
@@ -192,13 +195,23 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
     EXPECT_EQ(p["pending"], false) << "page " << i + 1;
     switch (f) {
       case Fault::Status500:
+        // finished: page 1 from its cache, the others empty with no message
+        EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
+        EXPECT_EQ(p["rows"], i == 0 ? 2 : 0) << "page " << i + 1;
+        break;
       case Fault::BadBody:
       case Fault::Deep:
       case Fault::Portal:
-        // finished: page 1 from its cache, the others empty with no message; a 200 reply
-        // that is not a list counts as an error
-        EXPECT_TRUE(p["loading"].is_null()) << "page " << i + 1;
-        EXPECT_EQ(p["rows"], i == 0 ? 2 : 0) << "page " << i + 1;
+        // a 200 reply that is not a list: page 1 from its cache, the others as when the
+        // connection failed
+        if (i == 0) {
+          EXPECT_TRUE(p["loading"].is_null());
+          EXPECT_EQ(p["rows"], 2);
+        } else {
+          EXPECT_EQ(p["loading"], kNetworkError) << "page " << i + 1;
+          EXPECT_EQ(p["failed"], true) << "page " << i + 1;
+          EXPECT_EQ(p["list"], false) << "page " << i + 1;
+        }
         break;
       case Fault::LongFields: {
         // every field cut to what its column shows, at a character boundary
@@ -218,10 +231,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
       }
       default:
         // a transport failure: the page says so, and can be asked again
-        EXPECT_EQ(p["loading"],
-                  "Error connecting to server.\nMay be the system is maintenance or\n"
-                  "connection problems on your network.")
-            << "page " << i + 1;
+        EXPECT_EQ(p["loading"], kNetworkError) << "page " << i + 1;
         EXPECT_EQ(p["failed"], true) << "page " << i + 1;
         EXPECT_EQ(p["list"], false) << "page " << i + 1;
     }

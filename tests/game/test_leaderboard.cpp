@@ -107,6 +107,60 @@ TEST_F(LeaderboardTest, ErrorStatusFallsBackToTheCacheAndOnlyAGoodReplyWritesIt)
   for (const auto& p : l->Board) EXPECT_FALSE(p.loading->isVisible);
 }
 
+// The cache is the reply as it came, separators and all, unless reading it cut a field, a
+// field past the fourth or a record past the cap: then it is the records as shown.
+TEST_F(LeaderboardTest, TheCacheIsTheReplyUnlessItHadToBeClipped) {
+  const std::string plain = "Nemo Blue#120#2026-12-23#Hanoi~Coral#95#2026-12-23#Hue~";
+  const std::string pipes = "A#1#d#l|B##2#d2#l2~~";
+  const std::string longName = std::string(40, 'n') + "#7#2026-12-23#Box~";
+  StubServer stub;
+  auto l = openWith(stub, {plain, pipes, longName});
+  EXPECT_EQ(docFile("score1.sys"), plain);
+  EXPECT_EQ(docFile("score2.sys"), pipes);
+  EXPECT_EQ(docFile("score3.sys"), std::string(30, 'n') + "#7#2026-12-23#Box");
+  EXPECT_EQ(l->Board[1].records[1], (game::scoreClient::Record{"B", "2", "d2", "l2"}));
+}
+
+// A 200 reply that is not a list is no better than no connection when there is no last good
+// list to show: the page says so, and a tap asks again.
+TEST_F(LeaderboardTest, AReplyThatIsNoListWithNoCacheSaysItCouldNotConnectAndRetries) {
+  writeDoc("score2.sys", "Ann#10#2026-12-20#Home");
+  StubServer stub;
+  const std::string portal = "<html><body>Sign in</body></html>";
+  for (size_t i = 0; i < 3; ++i) stub.set(kPaths[i], {200, portal, 0});
+  useScoreServer(stub.base());
+  auto l = open();
+  auto settled = [&] {
+    for (const auto& p : l->Board)
+      if (p.request != 0 || !(p.finished || p.failed)) return false;
+    return true;
+  };
+  ASSERT_TRUE(runUntil(settled));
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    const auto& p = l->Board[static_cast<size_t>(i)];
+    EXPECT_TRUE(p.failed);
+    EXPECT_TRUE(p.loading->isVisible);
+    EXPECT_EQ(p.loading->text(), game::language::get("network_error"));
+    EXPECT_FALSE(p.listView);
+  }
+  EXPECT_FALSE(l->Board[1].failed) << "the last good list is shown instead";
+  ASSERT_TRUE(l->Board[1].listView);
+  EXPECT_EQ(docFile("score2.sys"), "Ann#10#2026-12-20#Home");
+  EXPECT_FALSE(docFile("score1.sys"));
+
+  stub.set(kPaths[0], {200, "Ann#10#2026-12-20#Home", 0});
+  advance(1000);  // past the lists' fade
+  rt().input().touch(engine::TouchPhase::Began, 400, 100);
+  rt().tick();
+  rt().input().touch(engine::TouchPhase::Ended, 400, 100);
+  rt().tick();
+  ASSERT_TRUE(runUntil([&] { return l->Board[0].finished; }));
+  EXPECT_FALSE(l->Board[0].failed);
+  ASSERT_TRUE(l->Board[0].listView);
+  EXPECT_EQ(l->Board[0].listView->rowCount(), 1);
+}
+
 TEST_F(LeaderboardTest, WithoutAServerEveryPageSaysItCouldNotConnect) {
   std::string base;
   {
@@ -337,23 +391,32 @@ TEST(ScoreList, FieldsAreCutToWhatTheirColumnsShow) {
   struct Case {
     std::string body;
     sc::Record first;
+    bool clipped = true;
   } cases[] = {
       {hugeName + "#900#2026-01-01#Hanoi", {std::string(30, 'n'), "900", "2026-01-01", "Hanoi"}},
       {vn + "#1", {vn.substr(0, 60), "1"}},
       {"a#1#d#l#extra#more", {"a", "1", "d", "l"}},
       {"a#12345678901234567890#2026-01-01 10:00:00.123", {"a", "123456789012", "2026-01-01 10:00:00"}},
       // a character cut by the end of the reply is kept as it came
-      {"x\xe1\xbb", {"x\xe1\xbb"}},
+      {"x\xe1\xbb", {"x\xe1\xbb"}, false},
+      {std::string(30, 'n') + "#" + std::string(12, '9') + "|", {std::string(30, 'n'), std::string(12, '9')}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 40));
-    const auto list = sc::parseList(c.body);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0], c.first);
+    const auto list = sc::readList(c.body);
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(list.records[0], c.first);
+    EXPECT_EQ(list.clipped, c.clipped);
   }
   std::string many;
   for (int i = 0; i < 300; ++i) many += "p#" + std::to_string(i) + "~";
   EXPECT_EQ(sc::parseList(many).size(), 200u);
+  // records past the cap are clipped too; the separators' form is not
+  EXPECT_TRUE(sc::readList(many).clipped);
+  std::string full;
+  for (int i = 0; i < 200; ++i) full += "p#" + std::to_string(i) + "~~";
+  EXPECT_FALSE(sc::readList(full).clipped) << "exactly the cap, trailing separators";
+  EXPECT_FALSE(sc::readList("A#1#d#l~B|C#2~#|").clipped);
   EXPECT_EQ(sc::formatList(sc::parseList("A#1#d#l~B|C#2")), "A#1#d#l~B~C#2");
 }
 
