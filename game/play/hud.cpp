@@ -453,10 +453,12 @@ void pauseButton(engine::TouchPhase phase) {
     soundTouch();
     return;
   }
-  if (phase != engine::TouchPhase::Ended || levelRun().isWin || levelRun().isGameOver) return;
+  if (phase != engine::TouchPhase::Ended || !pauseAllowed()) return;
   pauseAudio(1);
   if (!screenFlags().isPause) openPopup("pause", "level");
 }
+
+bool pauseAllowed() { return levelRun().isPlaygame && !levelRun().isWin && !levelRun().isGameOver; }
 
 // ---------------------------------------------------------------------------------------
 // Play

@@ -107,6 +107,9 @@ void showPopupPerpect();
 void showPopupGameover();
 // The pause button's handler (touch or the mapped back key).
 void pauseButton(engine::TouchPhase phase);
+// Whether the level may open its pause popup: only while it is played, not once it is won
+// (the bonus phase and the swim off included) or lost.
+bool pauseAllowed();
 // Shows the dim layer and the popup overlay of this kind.
 void openPopup(const std::string& kind, const std::string& comefrom);
 

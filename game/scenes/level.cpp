@@ -354,6 +354,8 @@ void LevelScene::overlayEnded(const std::string& /*overlayId*/) { resumeLevel();
 
 bool LevelScene::backPressed() {
   if (!levelRun().isPlaygame || screenFlags().isBack) return true;
+  const bool popupUp = screenFlags().isShowing || screenFlags().isPause;
+  if (!popupUp && !classControl::pauseAllowed()) return true;  // won or lost: back does nothing
   setBack(true);
   auto& scenes = rt().scenes();
   auto reopenPause = [this] {

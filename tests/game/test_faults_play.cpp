@@ -173,6 +173,49 @@ TEST_F(PlayFaults, APauseDuringABombsBlastHoldsTheDeath) {
   EXPECT_EQ(died["hud"]["fail"], true);
 }
 
+// Once the bar is full (right then, and in the bonus angel's pass) or the last life is lost,
+// the back key does nothing: no pause popup, and the level goes on to its end popup with the
+// win saved.
+TEST_F(PlayFaults, BackAfterTheLevelIsWonOrLostDoesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> flags;
+    std::string reach;
+    const char* endPopup;
+    int levelOpen;  // saved once the end popup is up
+  };
+  const std::vector<Case> cases = {
+      {"level 1, the bar just full", {"--level", "1", "--autoplay"}, "until global.isWin true 400000\n", "complete", 2},
+      {"level 2, the bonus angel's pass",
+       {"--level", "2", "--autoplay"},
+       "until global.isWin true 400000\nuntil large.bonus.state passing 10000\nwait 1000\n",
+       "complete",
+       3},
+      {"level 19, the last life lost", {"--level", "19"}, "until global.isGameOver true 120000\n", "gameover", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(docs());
+    fs::create_directories(docs());
+    auto r = play(c.reach +
+                      "back\n"
+                      "wait 1000\n"
+                      "dump after.json\n"
+                      "until popup.kind " +
+                      c.endPopup +
+                      " 60000\n"
+                      "dump final.json\n"
+                      "quit\n",
+                  c.flags);
+    json after = dump("after.json");
+    EXPECT_EQ(after["global"]["isPause"], false);
+    EXPECT_EQ(after["global"]["popupName"], nullptr);
+    EXPECT_EQ(after["overlay"], nullptr);
+    EXPECT_EQ(r.dump["popup"]["kind"], c.endPopup);
+    EXPECT_EQ(r.dump["saved"]["levelOpen"].get<int>(), c.levelOpen) << r.dump["saved"].dump();
+  }
+}
+
 // Music starts silent and fades in, however the last music ended: left in a pause through
 // home and yes, replayed from the pause, or the menu's own music started again on coming
 // back from the leaderboard. Dumped every tick from just before the music starts.
