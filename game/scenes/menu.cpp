@@ -483,6 +483,9 @@ void MenuScene::onStartText(engine::TouchPhase phase) {
 }
 
 void MenuScene::onButton(engine::ButtonEvent& e) {
+  // A game on its way to the map (the start text's blink) leaves the menu's buttons dead:
+  // an overlay or another scene opened now would be cut off by the map's fade.
+  if (starting) return;
   if (!focusNav::buttonEnded(e, keyPress_)) return;
   cancelHintTimer();
   if (e.name == "facebook") {

@@ -324,6 +324,40 @@ TEST_F(PlayFaults, TheMenuHidesTheCursorAfterAnOverlayCloses) {
   }
 }
 
+// In the start text's blink (a new game on its way to the map) the options, credits and
+// leaderboard buttons do nothing: no overlay cut off by the map's fade, no credits tune.
+TEST_F(PlayFaults, TheMenuButtonsAreDeadWhileAGameStarts) {
+  for (const char* button : {"730 420", "170 420", "630 420"}) {
+    SCOPED_TRACE(button);
+    fs::remove_all(docs());
+    fs::create_directories(docs());
+    std::ofstream(docs() / "data.txt") << R"({"isGamepad":false})";
+    play(std::string("until scene scripts.menu 30000\nwait 1500\n"
+                     "tap 500 300\n"
+                     "wait 200\n"
+                     "tap ") +
+             button +
+             "\n"
+             "wait 100\n"
+             "dump blink.json\n"
+             "until scene scripts.map 5000\n"
+             "wait 1500\n"
+             "dump final.json\n"
+             "quit\n",
+         {"--score-server", "http://127.0.0.1:9", "--ads-server", "http://127.0.0.1:9"});
+    for (const char* name : {"blink.json", "final.json"}) {
+      SCOPED_TRACE(name);
+      json d = dump(name);
+      EXPECT_EQ(d["overlay"], nullptr);
+      EXPECT_EQ(d["global"]["isPause"], false);
+      EXPECT_EQ(d["global"]["popupName"], nullptr);
+      EXPECT_NE(d["audio"]["1"]["sound"], "credits");
+    }
+    EXPECT_EQ(dump("blink.json")["menu"]["starting"], true);
+    EXPECT_EQ(dump("final.json")["scene"], "scripts.map");
+  }
+}
+
 // The notice board shows over the fish; with the fish swum up to the top of the screen it
 // moves under the fish instead of leaving the screen.
 TEST_F(PlayFaults, TheNoticeBoardStaysOnTheScreen) {
