@@ -65,6 +65,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
                                       "max_connections_per_address",
                                       "request_deadline_ms",
                                       "idle_ms",
+                                      "stall_ms",
                                       "max_headers",
                                       "max_head_bytes",
                                       "time_zone"};
@@ -131,6 +132,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readCount(json, "max_connections_per_address", 1, 1000000, config.maxConnectionsPerAddress, error) ||
       !readCount(json, "request_deadline_ms", 50, 600000, config.requestDeadlineMs, error) ||
       !readCount(json, "idle_ms", 50, 600000, config.idleMs, error) ||
+      !readCount(json, "stall_ms", 100, 3600000, config.stallMs, error) ||
       !readCount(json, "max_headers", 8, 1000, config.maxHeaders, error) ||
       !readCount(json, "max_head_bytes", 2048, 1048576, config.maxHeadBytes, error)) {
     return std::nullopt;

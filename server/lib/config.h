@@ -45,6 +45,7 @@ struct ServerConfig {
   int maxConnectionsPerAddress = 64;
   int requestDeadlineMs = 5000;
   int idleMs = 2000;
+  int stallMs = 30000;
   std::size_t maxHeaders = 64;
   std::size_t maxHeadBytes = 16384;
 };

@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>  // for tcpi_bytes_acked, which glibc's tcp_info lacks
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +94,11 @@ struct Conn {
   std::atomic<int> phase{kIdle};
   std::atomic<std::int64_t> phaseStartMs{0};
   std::atomic<long> served{0};
+  // What the timer last saw of the reply on its way out; only the timer touches these.
+  std::int64_t probedMs = 0;
+  std::int64_t progressMs = 0;
+  std::uint64_t acked = 0;
+  bool unsent = false;  // reply bytes the client has not acknowledged yet
   // The request being read; only the connection's own thread touches these.
   std::string target;
   std::string body;
@@ -164,6 +171,11 @@ struct HttpFront::Impl {
       if (conn->fd >= 0) {
         int one = 1;
         ::setsockopt(conn->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // The send buffer still grows with what the path carries, but only this much may
+        // wait unsent behind it: a reader that stops reading stops the pipeline, not the
+        // host's memory.
+        const int unsent = s.limits.unsentBytes;
+        ::setsockopt(conn->fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
       }
       {
         std::lock_guard lock(s.connsMutex);
@@ -315,9 +327,38 @@ struct HttpFront::Impl {
     logLimited(LogLevel::info, "HTTP layer notices", "http: " + text);
   }
 
-  // Cuts heads that take longer than the deadline and kept-alive connections left idle.
+  // Whether the connection still has reply bytes its client has not acknowledged, and
+  // whether it acknowledged any since the last look.
+  static void probe(Conn& conn, std::int64_t now) {
+    conn.probedMs = now;
+    int queued = 0;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::ioctl(conn.fd, SIOCOUTQ, &queued) != 0 || ::getsockopt(conn.fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+      conn.unsent = false;
+      return;
+    }
+    if (!conn.unsent || info.tcpi_bytes_acked != conn.acked) conn.progressMs = now;
+    conn.acked = info.tcpi_bytes_acked;
+    conn.unsent = queued > 0;
+  }
+
+  // A reset rather than a close: the kernel drops the unsent reply at once instead of
+  // keeping it on an orphaned socket for as long as the client holds its window shut.
+  void abortStalled(Conn& conn) {
+    ++counters->cutStalled;
+    logLimited(LogLevel::info, "replies cut (client took nothing)",
+               "reply to " + conn.peer + " cut: nothing taken for " + std::to_string(limits.stallMs) + " ms");
+    const linger reset{1, 0};
+    ::setsockopt(conn.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::shutdown(conn.fd, SHUT_RDWR);
+  }
+
+  // Cuts heads that take longer than the deadline, kept-alive connections left idle, and
+  // replies the client stopped taking.
   void runTimer() {
-    const int tick = std::max(5, std::min({limits.headDeadlineMs, limits.idleMs, 500}) / 5);
+    const int tick = std::max(5, std::min({limits.headDeadlineMs, limits.idleMs, limits.stallMs, 500}) / 5);
+    const int probeEvery = std::max(tick, std::min(1000, limits.stallMs / 4));
     std::unique_lock lock(timerMutex);
     while (!timerStop) {
       timerWake.wait_for(lock, std::chrono::milliseconds(tick));
@@ -327,8 +368,22 @@ struct HttpFront::Impl {
         std::lock_guard connsLock(connsMutex);
         for (Conn* conn : conns) {
           const int phase = conn->phase.load();
-          const std::int64_t age = now - conn->phaseStartMs.load();
           const bool keptAlive = conn->served.load() > 0;
+          if (phase == kBusy || (phase == kIdle && keptAlive)) {
+            // A reply on its way out is never idle, however slowly it is taken.
+            const bool idleDue = phase == kIdle && now - conn->phaseStartMs.load() > limits.idleMs;
+            if (now - conn->probedMs >= probeEvery || idleDue) probe(*conn, now);
+            if (conn->unsent) {
+              if (now - conn->progressMs > limits.stallMs) {
+                int expected = phase;
+                if (conn->phase.compare_exchange_strong(expected, kCut)) abortStalled(*conn);
+              } else if (phase == kIdle) {
+                conn->phaseStartMs = now;  // idle from the moment the client has it all
+              }
+              continue;
+            }
+          }
+          const std::int64_t age = now - conn->phaseStartMs.load();
           if (phase == kIdle && keptAlive && age > limits.idleMs) {
             int expected = kIdle;
             if (!conn->phase.compare_exchange_strong(expected, kCut)) continue;
@@ -416,8 +471,11 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   // SO_REUSEADDR only lets a restart bind past connections in TIME_WAIT; without
   // SO_REUSEPORT a second server on a port already listening fails here.
+  // A fixed receive buffer (set before listen, so accepted sockets start with it) bounds
+  // the pipelined requests the kernel holds for a connection whose replies are not taken.
   int one = 1;
   if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &s.limits.receiveBytes, sizeof s.limits.receiveBytes) != 0 ||
       ::bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(fd, s.limits.backlog) != 0) {
     const std::string why = std::strerror(errno);
     if (fd >= 0) ::close(fd);
@@ -434,8 +492,9 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   const int threads = std::max(1, s.limits.threads);
   // MHD's own caps stay above ours (it splits its count among its threads), so ours decide.
   const unsigned mhdConnections = static_cast<unsigned>((s.limits.maxConnections + 64) * (threads > 1 ? threads : 1));
-  const unsigned timeoutSeconds =
-      static_cast<unsigned>((std::max(s.limits.headDeadlineMs, s.limits.idleMs) + 999) / 1000 + 1);
+  // MHD's own time-out counts only bytes read, so it would cut a long reply mid-way; the
+  // timer above keeps every time limit instead.
+  const unsigned timeoutSeconds = 0;
   const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   s.daemon = MHD_start_daemon(flags, 0, &Impl::accept, &s, &Impl::access, &s, MHD_OPTION_EXTERNAL_LOGGER, &Impl::mhdLog,
                               &s, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd), MHD_OPTION_THREAD_POOL_SIZE,

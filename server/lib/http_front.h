@@ -4,6 +4,11 @@
 //   - a cap on connections per address and in all (past it a connection is closed at once);
 //   - a deadline for a whole request head, cut with 408, however slowly it drips in;
 //   - an idle time-out for kept-alive connections;
+//   - a reply is never cut while the client keeps taking it; one that takes nothing for
+//     stallMs is aborted (reset, so the kernel drops what it still held for it);
+//   - what one connection may have queued is bounded: unsent reply bytes by the socket's
+//     not-sent low-water mark (the next pipelined request waits until the client reads),
+//     requests not yet answered by the receive buffer;
 //   - caps on the head's size (431) and header count (431), and on a body (413);
 //   - a listen backlog sized for bursts, and no second server on a port already taken.
 // Pipelined requests are answered in order. Refusals are counted and logged at most a few
@@ -53,6 +58,9 @@ struct HttpLimits {
   int maxPerAddress = 64;
   int headDeadlineMs = 5000;  // first byte of a request to the end of its head (and body)
   int idleMs = 2000;          // a kept-alive connection with no request
+  int stallMs = 30000;        // a reply of which the client takes nothing for this long
+  int unsentBytes = 65536;    // reply bytes queued in the kernel beyond what is in flight
+  int receiveBytes = 65536;   // the socket's receive buffer (the kernel doubles it)
   std::size_t maxHeadBytes = 16384;
   std::size_t maxHeaders = 64;
   std::size_t maxBodyBytes = 4096;
@@ -66,6 +74,7 @@ struct HttpCounters {
   std::atomic<long> refusedTotal{0};
   std::atomic<long> cutHeadDeadline{0};
   std::atomic<long> cutIdle{0};
+  std::atomic<long> cutStalled{0};
   std::atomic<long> refusedHeaders{0};
   std::atomic<long> refusedBody{0};
 };

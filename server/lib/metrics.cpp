@@ -65,10 +65,13 @@ std::string Metrics::render(const HttpCounters& front) const {
   out +=
       "# HELP reefbite_refused_total Connections and requests refused or cut by a limit.\n"
       "# TYPE reefbite_refused_total counter\n";
-  const std::pair<const char*, long> refused[] = {
-      {"per_address", front.refusedPerAddress.load()}, {"total", front.refusedTotal.load()},
-      {"head_deadline", front.cutHeadDeadline.load()}, {"idle", front.cutIdle.load()},
-      {"headers", front.refusedHeaders.load()},        {"body", front.refusedBody.load()}};
+  const std::pair<const char*, long> refused[] = {{"per_address", front.refusedPerAddress.load()},
+                                                  {"total", front.refusedTotal.load()},
+                                                  {"head_deadline", front.cutHeadDeadline.load()},
+                                                  {"idle", front.cutIdle.load()},
+                                                  {"stalled", front.cutStalled.load()},
+                                                  {"headers", front.refusedHeaders.load()},
+                                                  {"body", front.refusedBody.load()}};
   for (const auto& [limit, value] : refused) {
     std::snprintf(line, sizeof line, "reefbite_refused_total{limit=\"%s\"} %ld\n", limit, value);
     out += line;

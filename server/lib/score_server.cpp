@@ -395,6 +395,7 @@ bool ScoreServer::start(std::string* error) {
   limits.maxPerAddress = c.maxConnectionsPerAddress;
   limits.headDeadlineMs = c.requestDeadlineMs;
   limits.idleMs = c.idleMs;
+  limits.stallMs = c.stallMs;
   limits.maxHeaders = c.maxHeaders;
   limits.maxHeadBytes = c.maxHeadBytes;
   const bool staticFiles = s.files != nullptr;

@@ -67,7 +67,7 @@ TEST(ConfigFile, ReadsEverySetting) {
   const auto config = configFromJson(nlohmann::json::parse(R"({
     "server_key": "K", "ads": {"data": {}, "app": {"start_ads": 3}}, "max_score": 500,
     "max_query_length": 300, "upload_burst": 2, "upload_per_minute": 1, "max_device_name_bytes": 10,
-    "max_connections": 100, "max_connections_per_address": 3, "request_deadline_ms": 300, "idle_ms": 200,
+    "max_connections": 100, "max_connections_per_address": 3, "request_deadline_ms": 300, "idle_ms": 200, "stall_ms": 9000,
     "max_headers": 20, "max_head_bytes": 4096, "time_zone": "Asia/Ho_Chi_Minh",
     "trusted_proxies": ["127.0.0.1"], "allowed_origins": ["https://play.example.com", "http://127.0.0.1:8000"]})"),
                                      &error);
@@ -84,6 +84,7 @@ TEST(ConfigFile, ReadsEverySetting) {
   EXPECT_EQ(config->maxConnectionsPerAddress, 3);
   EXPECT_EQ(config->requestDeadlineMs, 300);
   EXPECT_EQ(config->idleMs, 200);
+  EXPECT_EQ(config->stallMs, 9000);
   EXPECT_EQ(config->maxHeaders, 20u);
   EXPECT_EQ(config->maxHeadBytes, 4096u);
   EXPECT_EQ(config->timeZone, "Asia/Ho_Chi_Minh");
