@@ -65,6 +65,8 @@ if(TARGET reefbite)
   # program (which finds its resources from where the link leads). Archive only.
   install(CODE "file(CREATE_LINK games/reefbite \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/reefbite SYMBOLIC)"
     COMPONENT portable EXCLUDE_FROM_ALL)
+  # The licence text beside it: the Debian package points at base-files' copy instead.
+  install(FILES ${PROJECT_SOURCE_DIR}/COPYING DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 else()
   add_custom_target(packaging_files ALL DEPENDS ${pkg_outputs})
 endif()
