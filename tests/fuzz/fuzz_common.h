@@ -22,21 +22,25 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
 
 // A documents folder of this process alone, made once and emptied at exit.
 inline const std::filesystem::path& scratchDir(const char* target) {
-  static const std::filesystem::path dir = [target] {
+  // Never destroyed: the clean-up at exit runs after the statics of this function would be
+  // gone (it is registered while the folder's static is still being made), so it keeps its
+  // own copy of the path.
+  static const std::filesystem::path* dir = [target] {
     // Saves are fsynced: a folder in memory keeps that from setting the pace.
     const char* env = std::getenv("TMPDIR");
     std::string base = env && *env ? env : "/tmp";
     if (!(env && *env) && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    auto d = std::filesystem::path(base) / ("reefbite-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
+    auto* d = new std::filesystem::path(std::filesystem::path(base) /
+                                        ("reefbite-fuzz-" + std::string(target) + "-" + std::to_string(::getpid())));
+    std::filesystem::remove_all(*d);
+    std::filesystem::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(scratchDir(""), ec);
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 inline void putFile(const std::filesystem::path& path, std::string_view bytes) {

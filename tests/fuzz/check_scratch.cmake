@@ -1,0 +1,20 @@
+# Runs a fuzz target with TMPDIR set to a folder of its own and fails when the run leaves
+# anything behind in it (each run's scratch folder is its own to clean up at exit).
+#   cmake -DBIN=... -DWORK=... -DINPUTS=... [-DFUZZ=ON] -P check_scratch.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+if(FUZZ)
+  set(args -runs=200 -max_total_time=60 ${INPUTS})
+else()
+  set(args ${INPUTS})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${WORK} ${BIN} ${args}
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 300)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${BIN} failed (${rc}): ${err}")
+endif()
+file(GLOB left ${WORK}/*)
+if(left)
+  message(FATAL_ERROR "the run left behind: ${left}")
+endif()
+file(REMOVE_RECURSE ${WORK})
