@@ -2,14 +2,14 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/system/files.h"
 
 namespace engine {
 
@@ -59,11 +59,16 @@ bool Settings::getBool(const std::string& key, bool fallback) const {
 }
 
 bool Settings::loadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;  // no settings file is the usual case
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto j = parseJson(ss.str());
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !std::filesystem::is_symlink(path, ec))
+    return true;  // no settings file is the usual case
+  // Read as the documents files are: never blocking on a pipe, a regular file only, capped.
+  auto text = Files::readRegular(path, Files::kMaxDocumentBytes);
+  if (!text) {
+    log("settings: " + path + " cannot be used, ignored");
+    return false;
+  }
+  auto j = parseJson(*text);
   if (j.is_discarded() || !j.is_object()) {
     log("settings: " + path + " is not a JSON object, ignored");
     return false;

@@ -38,20 +38,7 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 std::optional<std::string> readAll(const std::string& path, size_t limit = 0) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  if (limit > 0) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > limit) {
-      log(path + (ec ? " cannot be sized" : " is larger than " + std::to_string(limit) + " bytes") + ": not read");
-      return std::nullopt;
-    }
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
+  return Files::readRegular(path, limit, true);
 }
 
 std::string home() {
@@ -59,6 +46,49 @@ std::string home() {
   return h && *h ? h : ".";
 }
 }  // namespace
+
+std::optional<std::string> Files::readRegular(const std::string& path, std::size_t limit, bool quietIfMissing) {
+  // Non-blocking, so a named pipe put in the file's place cannot hold the open; anything
+  // but a regular file (a pipe, a device, a folder) is refused before a byte is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (!(quietIfMissing && errno == ENOENT)) log(path + " cannot be opened: " + std::strerror(errno));
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log(path + " is not a regular file: not read");
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (limit > 0 && static_cast<std::uintmax_t>(st.st_size) > limit) {
+    log(path + " is larger than " + std::to_string(limit) + " bytes: not read");
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      log(path + " cannot be read: " + std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    // The file may grow while it is read: the cap holds for what is taken, not only the size.
+    if (limit > 0 && out.size() + static_cast<std::size_t>(n) > limit) {
+      log(path + " is larger than " + std::to_string(limit) + " bytes: not read");
+      ::close(fd);
+      return std::nullopt;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
 
 bool Files::isSafeName(const std::string& name) {
   if (name.empty() || name[0] == '/') return false;
@@ -73,6 +103,7 @@ bool Files::isSafeName(const std::string& name) {
 bool Files::setDocumentsDir(const std::string& dir) {
   docs_ = dir;
   writable_ = false;
+  saveFailed_ = true;  // until the folder is known to be writable
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) {
@@ -84,12 +115,16 @@ bool Files::setDocumentsDir(const std::string& dir) {
     return false;
   }
   writable_ = true;
+  saveFailed_ = false;
   return true;
 }
 
 bool Files::writeAtomic(const std::string& path, const std::string& data) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A fresh file of our own: whatever was left under the temp name (a pipe would hold the
+  // open, a link would send the bytes elsewhere) goes first.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     log("cannot write " + path + ": " + std::strerror(errno));
     return false;
@@ -135,12 +170,22 @@ bool Files::write(const std::string& name, const std::string& data) {
   }
   if (!writable_) {
     log("not saved (no documents folder): " + name);
+    saveFailed_ = true;
+    return false;
+  }
+  // What read would refuse is never written: it would only lose the file it replaces.
+  if (data.size() > kMaxDocumentBytes) {
+    log("not saved: " + name + " would be larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
     return false;
   }
   std::string path = join(docs_, name);
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  return writeAtomic(path, data);
+  if (!writeAtomic(path, data)) {
+    saveFailed_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool Files::keepAs(const std::string& name, const std::string& newName) {

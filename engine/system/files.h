@@ -1,5 +1,6 @@
 #pragma once
 // The documents folder (read-write, atomic writes) and the resource folder (read-only).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ class Files {
   const std::string& documentsDir() const { return docs_; }
   const std::string& resourceDir() const { return resources_; }
   bool canSave() const { return writable_; }
+  // Whether the documents folder cannot be written, or a write into it has failed on the
+  // folder or the disk (full, turned read-only) since it was set: the player may need to
+  // hear that nothing is being kept.
+  bool saveFailed() const { return saveFailed_; }
 
   // What read takes at most: every file the game keeps is far smaller, and one that has
   // grown past this is not its own.
@@ -23,7 +28,8 @@ class Files {
   // Names are plain relative paths inside the folder: "..", absolute paths and empty names
   // are refused. A file over kMaxDocumentBytes is not read (logged; nullopt, as unreadable).
   std::optional<std::string> read(const std::string& name) const;
-  bool write(const std::string& name, const std::string& data);  // temp file, flush, rename
+  // Temp file, flush, rename; data longer than kMaxDocumentBytes is refused (logged).
+  bool write(const std::string& name, const std::string& data);
   bool remove(const std::string& name);
   // Renames name to newName inside the folder (replacing it): a file that cannot be used is
   // put aside whole instead of being written over.
@@ -36,6 +42,11 @@ class Files {
   bool resourceExists(const std::string& rel) const;
 
   static bool isSafeName(const std::string& name);
+  // The bytes of a regular file at most limit long (0: no cap), or nullopt (logged) when it
+  // cannot be opened, is not a regular file (a pipe, a device, a folder, or a link to one)
+  // or is longer. Never blocks on the open. quietIfMissing: a missing file is not logged.
+  static std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
+                                                bool quietIfMissing = false);
   // Writes path atomically: path.tmp, fsync, rename over path.
   static bool writeAtomic(const std::string& path, const std::string& data);
   // $XDG_DATA_HOME/<app> (or ~/.local/share/<app>), and the same for config.
@@ -56,6 +67,7 @@ class Files {
  private:
   std::string docs_, resources_ = ".";
   bool writable_ = false;
+  bool saveFailed_ = false;
 };
 
 }  // namespace engine

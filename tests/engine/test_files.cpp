@@ -1,7 +1,9 @@
-// Documents folder: atomic writes, refused names, an unwritable folder; device id.
+// Documents folder: atomic writes, refused names, an unwritable folder, files that are not
+// files (pipes, devices, folders) or too large; device id.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,63 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(f.read("score1.sys"), "good");
 }
 
+// A hung open would hang the test: the alarm turns that into a failure.
+struct NoHang {
+  NoHang() { ::alarm(60); }
+  ~NoHang() { ::alarm(0); }
+};
+
+// What a hostile or broken folder can hold in place of a file. Each is refused at once, as a
+// missing file, both by the documents reader and by the settings file's.
+TEST_F(FilesTest, WhatIsNotARegularFileOrIsTooLargeIsRefusedWithoutBlocking) {
+  NoHang guard;
+  namespace fs = std::filesystem;
+  auto dir = tempDir("files-odd");
+  auto& f = rt().files();
+  ASSERT_TRUE(f.setDocumentsDir(dir));
+  const auto cap = static_cast<off_t>(Files::kMaxDocumentBytes);
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  fs::create_symlink(dir + "/pipe", dir + "/link-to-pipe");
+  fs::create_symlink("/dev/zero", dir + "/link-to-zero");
+  fs::create_directory(dir + "/folder");
+  { std::ofstream(dir + "/over-cap"); }
+  ASSERT_EQ(::truncate((dir + "/over-cap").c_str(), cap + 1), 0);
+  { std::ofstream(dir + "/at-cap"); }
+  ASSERT_EQ(::truncate((dir + "/at-cap").c_str(), cap), 0);
+
+  for (const char* name : {"pipe", "link-to-pipe", "link-to-zero", "folder", "over-cap"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(f.read(name), std::nullopt);
+    EXPECT_EQ(f.exists(name), std::string(name) == "over-cap") << "a file, but not one to read";
+    EXPECT_FALSE(rt().settings().loadFile(dir + "/" + name));
+  }
+  auto atCap = f.read("at-cap");
+  ASSERT_TRUE(atCap.has_value());
+  EXPECT_EQ(atCap->size(), Files::kMaxDocumentBytes);
+  EXPECT_EQ(logsContaining("is not a regular file"), 8);
+  EXPECT_EQ(logsContaining("is larger than"), 2);
+
+  // A save replaces the pipe with the file; one left under the temp name does not hold it.
+  ASSERT_EQ(::mkfifo((dir + "/data.txt.tmp").c_str(), 0644), 0);
+  EXPECT_TRUE(f.write("pipe", "{}"));
+  EXPECT_TRUE(f.write("data.txt", "{}"));
+  EXPECT_EQ(f.read("pipe"), "{}");
+  EXPECT_EQ(f.read("data.txt"), "{}");
+}
+
+// Nothing is written that read would refuse: the file it would replace stays.
+TEST_F(FilesTest, WritesLongerThanTheReadCapAreRefused) {
+  auto dir = tempDir("files-cap");
+  auto& f = rt().files();
+  ASSERT_TRUE(f.setDocumentsDir(dir));
+  ASSERT_TRUE(f.write("data.txt", "old"));
+  EXPECT_FALSE(f.write("data.txt", std::string(Files::kMaxDocumentBytes + 1, 'x')));
+  EXPECT_EQ(f.read("data.txt"), "old");
+  EXPECT_FALSE(f.saveFailed()) << "a refused size is not a folder that cannot be written";
+  EXPECT_TRUE(f.write("data.txt", std::string(Files::kMaxDocumentBytes, 'x')));
+  EXPECT_EQ(f.read("data.txt")->size(), Files::kMaxDocumentBytes);
+}
+
 TEST_F(FilesTest, UnsafeNamesAreRefused) {
   auto dir = tempDir("files-names");
   auto& f = rt().files();
@@ -58,6 +117,7 @@ TEST_F(FilesTest, UnwritableFolderIsReportedAndTheGameGoesOn) {
   auto& f = rt().files();
   EXPECT_FALSE(f.setDocumentsDir(dir + "/file/docs"));
   EXPECT_FALSE(f.canSave());
+  EXPECT_TRUE(f.saveFailed());
   EXPECT_EQ(logsContaining("progress will not be saved"), 1);
   EXPECT_FALSE(f.write("data.txt", "x"));
   EXPECT_EQ(f.read("data.txt"), std::nullopt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,41 @@ TEST_F(HostileDocuments, ARecordMissingKeysKeepsEveryLaterChange) {
     auto again = run(false);
     ASSERT_EQ(again.exitCode, 0) << "key setup came back: " << faults::tail(again.log);
   }
+}
+
+// Named pipes (and links to them, or to a device) where the game's files should be: start-up,
+// the menu and the leaderboard's cache go on as if the files were missing.
+TEST_F(HostileDocuments, PipesAndDevicesInPlaceOfFilesAreTakenAsMissing) {
+  put("data.txt", R"({"isGamepad":false,"levelOpen":4})");
+  for (const char* name : {"ads.sys", "key_setup.sys", "device.id", "score1.sys"})
+    ASSERT_EQ(::mkfifo((docs() / name).c_str(), 0644), 0) << name;
+  const fs::path config = work_ / "run" / "config" / "reefbite";
+  fs::create_directories(config);
+  fs::create_symlink("/dev/zero", config / "settings.json");
+  auto r = faults::runGame(work_ / "run", docs(),
+                           "until scene scripts.menu 30000\nwait 1500\ntap 630 420\n"
+                           "until scene scripts.leaderboard 5000\nwait 2500\ndump final.json\nquit\n",
+                           {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"}, 60);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  EXPECT_EQ(r.dump["scene"], "scripts.leaderboard");
+  EXPECT_EQ(r.dump["saved"]["levelOpen"], 4);
+  EXPECT_NE(r.log.find("settings.json is not a regular file"), std::string::npos) << faults::tail(r.log);
+  // the counters and the device id were written in place of their pipes
+  EXPECT_TRUE(fs::is_regular_file(docs() / "ads.sys"));
+  EXPECT_TRUE(fs::is_regular_file(docs() / "device.id"));
+
+  // data.txt a link to a pipe, settings.json a pipe: a first start, through key setup
+  fs::remove_all(docs());
+  fs::create_directories(docs());
+  ASSERT_EQ(::mkfifo((work_ / "pipe").c_str(), 0644), 0);
+  fs::create_symlink(work_ / "pipe", docs() / "data.txt");
+  fs::remove(config / "settings.json");
+  ASSERT_EQ(::mkfifo((config / "settings.json").c_str(), 0644), 0);
+  auto first = run(true);
+  ASSERT_EQ(first.exitCode, 0) << faults::tail(first.log);
+  EXPECT_EQ(first.dump["scene"], "scripts.menu");
+  EXPECT_EQ(saved(first)["isGamepad"], false);
+  EXPECT_TRUE(fs::is_regular_file(docs() / "data.txt"));
 }
 
 // Counters at the end of the int range, and past it, stay at its end after a start.
