@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/json.h"
 #include "engine/core/log.h"
@@ -147,6 +148,35 @@ void keepBadCopy(const FileRead& r) {
   }
 }
 
+// What the known fields may take at most once written, with room to spare: the keys the game
+// does not know get the rest of what the reader accepts.
+constexpr std::size_t kKnownFieldsRoom = 4096;
+
+// Keys the game does not know are kept only while the whole record still reads back: they
+// may be written longer than they were read (1e2 comes back as 100.0), and a record past the
+// reader's cap would lose the progress at the next start. Past the budget they are dropped,
+// in key order, and the log says how many.
+void fitToReadCap(nlohmann::json& record) {
+  const nlohmann::json defaults = defaultRecord();
+  const std::size_t budget = engine::Files::kMaxDocumentBytes - kKnownFieldsRoom;
+  std::size_t used = 0;
+  std::vector<std::string> dropped;
+  for (auto& [key, value] : record.items()) {
+    if (defaults.contains(key)) continue;
+    // "key":value, as dump writes it (the key escaped as a string)
+    const std::size_t cost = nlohmann::json(key).dump().size() + value.dump().size() + 2;
+    if (used + cost <= budget) {
+      used += cost;
+    } else {
+      dropped.push_back(key);
+    }
+  }
+  for (const auto& key : dropped) record.erase(key);
+  if (!dropped.empty())
+    engine::log(config().filename + ": " + std::to_string(dropped.size()) +
+                " keys the game does not use dropped, to keep the file within what it reads");
+}
+
 bool writeRecord(const nlohmann::json& record) {
   const bool ok = files().write(config().filename, record.dump());
   if (!ok) engine::log(config().filename + " could not be written");
@@ -194,9 +224,11 @@ nlohmann::json defaultRecord() {
 
 bool saveData(const nlohmann::json& partial) {
   FileRead r = readFile();
+  // A file that cannot be used is set aside, and the save starts from the default record:
+  // what the player just did still goes into it.
   if (r.state != ReadState::Good) {
     keepBadCopy(r);
-    return writeRecord(defaultRecord());
+    r.data = defaultRecord();
   }
   // r.data is already usable, so a partial value that is not falls back to the file's.
   nlohmann::json record = r.data;
@@ -206,6 +238,7 @@ bool saveData(const nlohmann::json& partial) {
       if (p != partial.end()) record[key] = usable(key, *p, value);
     }
   }
+  fitToReadCap(record);
   return writeRecord(record);
 }
 
@@ -240,8 +273,10 @@ bool saveLevelWon(int level) {
   if (level >= levelCount()) return saveNoGameInProgress();
   nlohmann::json partial = {
       {"levelCurrent", level}, {"totalScore", progress().totalscore}, {"lifeFish", progress().lifeFish}};
+  // No record to read: the save starts from the default one, whose levelOpen is compared.
   auto saved = readSaveData();
-  if (saved && saved->levelOpen < level + 1) partial["levelOpen"] = level + 1;
+  const int open = saved ? saved->levelOpen : defaultRecord()["levelOpen"].get<int>();
+  if (open < level + 1) partial["levelOpen"] = level + 1;
   return saveData(partial);
 }
 

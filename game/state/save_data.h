@@ -3,7 +3,8 @@
 //
 // Unusable content never stops the game. A file that is empty, not JSON, or JSON that is
 // not an object does not decode as a whole: the settings stay at their defaults, and the
-// first save keeps a copy of it as data.txt.bad before writing a sound record. In a file
+// first save keeps a copy of it as data.txt.bad before writing the default record with that
+// save's values in it. In a file
 // that decodes, each value that cannot be used is replaced field by field: a level outside
 // 1..44 is clamped, volumes are clamped to 0..1, and a value of the wrong type, an unknown
 // speed or language, a negative score or life count, or a level in progress that is not a
@@ -40,9 +41,10 @@ nlohmann::json defaultRecord();
 
 // Merges a partial record into data.txt: every key the file holds keeps its value unless
 // the partial record gives one. A known key the file lacks is read as its default, so the
-// save writes every field; keys the game does not know are kept as they are, and the
-// partial record adds none. When the file cannot be read the default record is written
-// instead. True when written.
+// save writes every field; keys the game does not know are kept as they are while the
+// record stays within what the reader takes (past that they are dropped, logged), and the
+// partial record adds none. When the file cannot be read the partial record is merged into
+// the default record instead. True when written.
 bool saveData(const nlohmann::json& partial = nlohmann::json::object());
 
 // The file decoded and made usable, or nullopt when it is missing or does not decode.

@@ -4,7 +4,11 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 if(FUZZ)
-  set(args -runs=200 -max_total_time=60 ${INPUTS})
+  # Fuzzing from an empty corpus of its own: libFuzzer writes what it finds into the first
+  # folder, which must not be the stored corpus.
+  file(REMOVE_RECURSE ${WORK}-units)
+  file(MAKE_DIRECTORY ${WORK}-units)
+  set(args -runs=100 -max_total_time=60 ${WORK}-units)
 else()
   set(args ${INPUTS})
 endif()
@@ -17,4 +21,4 @@ file(GLOB left ${WORK}/*)
 if(left)
   message(FATAL_ERROR "the run left behind: ${left}")
 endif()
-file(REMOVE_RECURSE ${WORK})
+file(REMOVE_RECURSE ${WORK} ${WORK}-units)

@@ -340,6 +340,53 @@ TEST_F(HostileDocuments, PipesAndDevicesInPlaceOfFilesAreTakenAsMissing) {
   EXPECT_TRUE(fs::is_regular_file(docs() / "data.txt"));
 }
 
+// The first level won after a data.txt that cannot be used (junk, too large to read, or one
+// near the reader's cap whose unknown keys grow when written back): the record written
+// carries the win, and the next start reads it.
+TEST_F(HostileDocuments, TheFirstWinAfterAnUnusableOrNearCapRecordIsKept) {
+  std::string nearCap = R"({"isGamepad":false,"levelOpen":12)";
+  for (int i = 0; nearCap.size() < engine::Files::kMaxDocumentBytes - 200; ++i)
+    nearCap += ",\"k" + std::to_string(100000 + i) + "\":1e2";
+  nearCap += "}";
+  struct Case {
+    const char* what;
+    std::string text;
+    int levelOpen;
+    bool setAside;
+  } cases[] = {
+      {"junk", "junk", 2, true},
+      {"too large", "{\"levelOpen\":12,\"x\":\"" + std::string(engine::Files::kMaxDocumentBytes, 'a') + "\"}", 2, true},
+      {"near the cap", nearCap, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(docs());
+    fs::create_directories(docs());
+    put("data.txt", c.text);
+    auto won = faults::runGame(
+        work_ / "run", docs(), "until popup.kind complete 400000\ndump final.json\nquit\n",
+        {"--level", "1", "--autoplay", "--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"},
+        240);
+    ASSERT_EQ(won.exitCode, 0) << faults::tail(won.log);
+    const json rec = saved(won);
+    ASSERT_TRUE(rec.is_object()) << "the record written does not read back: " << faults::tail(won.log);
+    EXPECT_EQ(rec["levelCurrent"], 1);
+    EXPECT_EQ(rec["levelOpen"], c.levelOpen);
+    EXPECT_EQ(rec["totalScore"], won.dump["global"]["totalscore"]);
+    EXPECT_GT(rec["totalScore"].get<int>(), 0);
+    EXPECT_LE(fs::file_size(docs() / "data.txt"), engine::Files::kMaxDocumentBytes);
+    EXPECT_EQ(fs::exists(docs() / "data.txt.bad"), c.setAside);
+    if (c.setAside) {
+      EXPECT_EQ(slurp(docs() / "data.txt.bad"), c.text);
+    }
+
+    auto next = run(rec["isGamepad"] == true);
+    ASSERT_EQ(next.exitCode, 0) << faults::tail(next.log);
+    EXPECT_EQ(next.dump["global"]["level"], c.levelOpen);
+    EXPECT_EQ(saved(next)["levelCurrent"], 1);
+  }
+}
+
 // Counters at the end of the int range, and past it, stay at its end after a start.
 TEST_F(HostileDocuments, AdCountersAtTheEndOfTheRangeDoNotWrap) {
   put("data.txt", R"({"isGamepad":false})");

@@ -122,9 +122,10 @@ TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
     EXPECT_FALSE(game::continueSavedGame());
 
     game::setLanguage("vn");
-    EXPECT_TRUE(game::saveData({{"levelOpen", 30}}));  // the partial is ignored
+    EXPECT_TRUE(game::saveData({{"levelOpen", 30}, {"other", 1}}));  // merged into the default record
     json expect = kFull;
     expect["language"] = "vn";
+    expect["levelOpen"] = 30;
     EXPECT_EQ(file(), expect);
     EXPECT_EQ(raw("data.txt.bad"), bad);
   }
@@ -133,6 +134,55 @@ TEST_F(SaveDataTest, UndecodableFileKeepsDefaultsAndIsKeptAside) {
   EXPECT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Unreadable);
   EXPECT_TRUE(game::saveData());
   EXPECT_EQ(file().size(), kFull.size());
+}
+
+// Unknown keys written back in a longer form (1e2 becomes 100.0) must not carry the record
+// past what the reader takes: past a budget they are dropped, the progress stays readable.
+TEST_F(SaveDataTest, UnknownKeysNeverGrowTheRecordPastTheReadCap) {
+  const std::size_t cap = engine::Files::kMaxDocumentBytes;
+  auto record = [](std::size_t bytes, const std::string& value) {
+    std::string text = R"({"isGamepad":false,"levelOpen":12)";
+    for (int i = 0; text.size() + 40 < bytes; ++i) text += ",\"k" + std::to_string(1000000 + i) + "\":" + value;
+    return text + "}";
+  };
+  struct Case {
+    std::string text;
+    bool keepsAll;
+  } cases[] = {
+      {record(cap - 100, "1e2"), false},   // grows by a seventh when written back
+      {record(cap - 100, "1e15"), false},  // grows four-fold
+      {record(cap / 2, "1e2"), true},      // fits even written longer
+      {record(cap - 8000, "100"), true},   // written as read, within the budget
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.text.size()) + " bytes, " + c.text.substr(c.text.size() - 12));
+    log_.clear();
+    put(c.text);
+    ASSERT_LE(c.text.size(), cap);
+    ASSERT_EQ(game::loadSaveDataAtStart(), game::LoadResult::Loaded);
+    game::setTotalScore(140);
+    ASSERT_TRUE(game::saveLevelWon(1));
+    EXPECT_LE(raw().size(), cap);
+    auto saved = game::readSaveData();
+    ASSERT_TRUE(saved.has_value()) << raw().size() << " bytes written";
+    EXPECT_EQ(saved->levelOpen, 12);
+    EXPECT_EQ(saved->levelCurrent, 1);
+    EXPECT_EQ(saved->totalScore, 140);
+    EXPECT_FALSE(saved->isGamepad);
+    const json before = json::parse(c.text), after = file();
+    EXPECT_EQ(after.size() == before.size() + 7, c.keepsAll) << after.size() << " keys of " << before.size();
+    EXPECT_EQ(logged("dropped"), !c.keepsAll);
+    // what stays keeps its value, and a second save changes nothing more
+    for (auto& [key, value] : after.items()) {
+      if (before.contains(key) && key != "levelCurrent") {
+        EXPECT_EQ(before[key], value) << key;
+      }
+    }
+    ASSERT_TRUE(game::saveData({{"volumeMusic", 0.25}}));
+    json again = file();
+    again["volumeMusic"] = after["volumeMusic"];
+    EXPECT_EQ(again, after);
+  }
 }
 
 TEST_F(SaveDataTest, ValuesOutOfRangeAreClampedOrReplaced) {
