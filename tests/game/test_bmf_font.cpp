@@ -433,7 +433,7 @@ TEST_F(BmfTest, RemoveTextTakesTheObjectOut) {
 // The generated fonts carry every character of both text tables.
 TEST(BmfGeneratedFonts, EveryTextOfBothTablesHasItsGlyphs) {
   const fs::path res = REEFBITE_RESOURCE_DIR;
-  if (!fs::exists(res / "bitfont" / "arial.json")) GTEST_SKIP() << "no generated fonts in " << res;
+  ASSERT_TRUE(fs::exists(res / "bitfont" / "arial.json")) << "no generated fonts in " << res;
   engine::rt().reset();
   engine::rt().files().setResourceDir(res.string());
   std::vector<std::string> texts;

@@ -103,8 +103,8 @@ std::string slurp(const fs::path& p) {
 class GamepadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
-      GTEST_SKIP() << "no generated resources";
+    ASSERT_TRUE(fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
+        << "no generated resources in " << REEFBITE_RESOURCE_DIR;
     // The dummy video driver never gives its window the keyboard focus, and SDL drops pad
     // events for an application without it.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -38,8 +38,8 @@ class MenuStandIn : public engine::Scene {
 class OnlineTest : public gametest::Fixture {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
-      GTEST_SKIP() << "no generated resources";
+    ASSERT_TRUE(fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
+        << "no generated resources in " << REEFBITE_RESOURCE_DIR;
     dir_ = scratchDir("online");
     fs::create_directories(dir_ / "docs");
     fs::create_directories(dir_ / "server");

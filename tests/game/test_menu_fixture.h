@@ -45,8 +45,8 @@ using engine::rt;
 class GameTest : public gametest::Fixture {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
-      GTEST_SKIP() << "no generated resources";
+    ASSERT_TRUE(fs::exists(fs::path(REEFBITE_RESOURCE_DIR) / "bitfont" / "arial.json"))
+        << "no generated resources in " << REEFBITE_RESOURCE_DIR;
     docs_ = fs::temp_directory_path() / ("reefbite_screensb_" + std::to_string(::getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -136,7 +136,7 @@ TEST(ShapeBoxes, MouthFacesTheWayTheImageDoes) {
 // The outlines the asset build generates are all taken, none replaced by a box.
 TEST(ShapeGenerated, EveryGeneratedOutlineIsSound) {
   const fs::path path = fs::path(REEFBITE_RESOURCE_DIR) / "data" / "shapes.json";
-  if (!fs::exists(path)) GTEST_SKIP() << "assets not built: " << path;
+  ASSERT_TRUE(fs::exists(path)) << "assets not built: " << path;
   std::ifstream in(path);
   const auto doc = nlohmann::json::parse(in, nullptr, false);
   ASSERT_FALSE(doc.is_discarded());

@@ -113,7 +113,7 @@ TEST_F(StartupTest, WindowIconIsTheGeneratedIcon) {
 }
 
 TEST_F(StartupTest, StartBuildsGlobalAndOpensTheLoadingScene) {
-  if (!fontsPresent()) GTEST_SKIP() << "no generated resources";
+  ASSERT_TRUE(fontsPresent()) << "no generated resources in " << REEFBITE_RESOURCE_DIR;
   auto& settings = engine::rt().settings();
   settings.set(game::settings::kScoreServer, "http://scores.test:8080/");
   engine::rt().display().setPixelSize(1600, 480);

@@ -54,7 +54,8 @@ class PondScene : public engine::Scene {
 class AutopilotPlays : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images")) GTEST_SKIP() << "no generated images";
+    ASSERT_TRUE(std::filesystem::exists(std::string(REEFBITE_RESOURCE_DIR) + "/images"))
+        << "no generated images in " << REEFBITE_RESOURCE_DIR;
     engine::rt().reset();
     game::startup::resetGame();  // a first start: no key map at all
     engine::rt().files().setResourceDir(REEFBITE_RESOURCE_DIR);
