@@ -262,8 +262,14 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
   // Sent and awaited without blocking, so a database that stops answering without closing
   // the connection (a frozen machine, a partition) cannot hold this thread past kCallMs: the
   // statement time-out only helps while the database itself still runs.
+  // Success needs the whole reply: the statement's result and then the end of the command
+  // (ReadyForQuery) on a connection still up. The result alone is not enough: the backend
+  // sends it before the implicit transaction commits, and a database stopped in between
+  // flushes it with an error behind it, the row never committed.
   PGresult* result = nullptr;
   bool timedOut = false;
+  bool complete = false;
+  bool failedLater = false;
   if (PQsendQueryPrepared(conn, name, count, values, nullptr, nullptr, 0) == 1) {
     const std::int64_t until = steadyMs() + kCallMs;
     bool lost = false;
@@ -284,17 +290,23 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
       }
       if (timedOut || lost) break;
       PGresult* next = PQgetResult(conn);
-      if (next == nullptr) break;
+      if (next == nullptr) {
+        complete = true;
+        break;
+      }
       if (result == nullptr) {
         result = next;
       } else {
+        const auto later = PQresultStatus(next);
+        failedLater = failedLater || (later != PGRES_COMMAND_OK && later != PGRES_TUPLES_OK);
         PQclear(next);
       }
     }
   }
   if (hung) *hung = timedOut;
   const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-  if (!timedOut && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)) {
+  if (complete && !failedLater && PQstatus(conn) == CONNECTION_OK &&
+      (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)) {
     setFailure(StoreFailure::none);
     return result;
   }

@@ -80,6 +80,8 @@ class TempPostgres {
     return out;
   }
   bool stop() { return run(bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop"); }
+  // A crash stop: every backend killed at once, no checkpoint; the next start recovers.
+  bool crashStop() { return run(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop"); }
   bool start() {
     const std::string options = "-k " + dir_ + " -p " + std::to_string(port_) +
                                 " -c listen_addresses= -c max_connections=200" +
