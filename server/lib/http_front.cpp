@@ -94,6 +94,7 @@ struct Conn {
   std::atomic<int> phase{kIdle};
   std::atomic<std::int64_t> phaseStartMs{0};
   std::atomic<long> served{0};
+  std::atomic<bool> admitted{false};  // its request had begun when the server began to stop
   // What the timer last saw of the reply on its way out; only the timer touches these.
   std::int64_t probedMs = 0;
   std::int64_t progressMs = 0;
@@ -120,6 +121,9 @@ struct HttpFront::Impl {
   std::unordered_set<Conn*> conns;
   std::unordered_map<std::string, int> perAddress;
   long reserved = 0;
+
+  // Once set, replies say Connection: close and no new request is taken.
+  std::atomic<bool> stopping{false};
 
   std::mutex timerMutex;
   std::condition_variable timerWake;
@@ -239,6 +243,7 @@ struct HttpFront::Impl {
       response = MHD_create_response_from_buffer(out.body.size(), out.body.data(), MHD_RESPMEM_MUST_COPY);
     }
     if (response == nullptr) return MHD_NO;
+    if (stopping) out.headers.emplace_back("Connection", "close");
     MHD_add_response_header(response, "Content-Type", out.type.c_str());
     for (const auto& [name, value] : out.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     conn->status = out.status;
@@ -254,6 +259,15 @@ struct HttpFront::Impl {
     if (conn == nullptr) return MHD_NO;
     if (!conn->started) {
       conn->started = true;
+      if (s.stopping && !conn->admitted) {
+        // Begun after the stop: not run, so a client may send it again elsewhere.
+        int expected = kHead;
+        if (!conn->phase.compare_exchange_strong(expected, kBusy)) return MHD_NO;
+        HttpResponse out;
+        out.set(503, "the server is stopping, try again\n");
+        out.headers.emplace_back("Retry-After", "1");
+        return s.send(connection, conn, out);
+      }
       const int headers = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
       if (headers < 0 || static_cast<std::size_t>(headers) > s.limits.maxHeaders) {
         ++s.counters->refusedHeaders;
@@ -384,7 +398,7 @@ struct HttpFront::Impl {
             }
           }
           const std::int64_t age = now - conn->phaseStartMs.load();
-          if (phase == kIdle && keptAlive && age > limits.idleMs) {
+          if (phase == kIdle && (keptAlive || stopping) && (age > limits.idleMs || stopping)) {
             int expected = kIdle;
             if (!conn->phase.compare_exchange_strong(expected, kCut)) continue;
             ++counters->cutIdle;
@@ -409,11 +423,29 @@ struct HttpFront::Impl {
     }
   }
 
-  long busyCount() {
+  // Requests taken before the stop and not yet answered.
+  long inFlight() {
     std::lock_guard lock(connsMutex);
     long n = 0;
-    for (Conn* conn : conns) n += conn->phase.load() == kBusy ? 1 : 0;
+    for (Conn* conn : conns) {
+      const int phase = conn->phase.load();
+      n += phase == kBusy || (phase == kHead && conn->admitted) ? 1 : 0;
+    }
     return n;
+  }
+
+  // Admits the requests already begun; closes the connections waiting for one.
+  void beginStop() {
+    stopping = true;
+    std::lock_guard lock(connsMutex);
+    for (Conn* conn : conns) {
+      int idle = kIdle;
+      if (conn->phase.compare_exchange_strong(idle, kCut)) {
+        ::shutdown(conn->fd, SHUT_RDWR);
+      } else {
+        conn->admitted = true;
+      }
+    }
   }
 };
 
@@ -520,8 +552,9 @@ void HttpFront::stop(int graceMs) {
   const MHD_socket listening = MHD_quiesce_daemon(s.daemon);
   if (listening != MHD_INVALID_SOCKET) ::close(listening);
   s.listenFd = -1;
+  s.beginStop();
   const std::int64_t until = steadyMs() + graceMs;
-  while (s.busyCount() > 0 && steadyMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (s.inFlight() > 0 && steadyMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
   {

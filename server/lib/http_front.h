@@ -95,8 +95,9 @@ class HttpFront {
   // port is taken or the address is not one of this machine's.
   bool start(const std::string& bind, int port, std::string* error);
   int port() const { return port_; }
-  // Stops accepting new connections, lets requests in flight finish (up to graceMs), then
-  // closes every connection. Safe to call twice.
+  // Stops accepting new connections and closes those waiting for a request; answers the
+  // requests already begun (up to graceMs) with Connection: close, and takes no new one
+  // (503, not run); then closes every connection. Safe to call twice.
   void stop(int graceMs = 5000);
 
   const HttpCounters& counters() const { return counters_; }

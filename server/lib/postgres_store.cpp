@@ -8,7 +8,9 @@
 
 #include <cerrno>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -96,6 +98,7 @@ class PostgresStore final : public ScoreStore {
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
   bool healthy() override;
   int schemaVersion() override;
+  void giveUpBy(std::int64_t steadyMs) override { giveUpAt_ = steadyMs; }
 
  private:
   explicit PostgresStore(std::string url) : url_(std::move(url)) {}
@@ -120,6 +123,7 @@ class PostgresStore final : public ScoreStore {
   std::vector<PGconn*> idle_;
   int open_ = 0;
   std::int64_t retryAfterMs_ = 0;
+  std::atomic<std::int64_t> giveUpAt_{INT64_MAX};
 };
 
 PGconn* PostgresStore::connect(std::string* error) {
@@ -275,10 +279,11 @@ PGresult* PostgresStore::run(PGconn*& conn, const char* name, int count, const c
     bool lost = false;
     while (!lost && !timedOut) {
       while (PQisBusy(conn)) {
-        const std::int64_t left = until - steadyMs();
+        const std::int64_t left = std::min(until, giveUpAt_.load()) - steadyMs();
         pollfd wait{PQsocket(conn), POLLIN, 0};
-        const int ready = left > 0 ? ::poll(&wait, 1, static_cast<int>(left)) : 0;
-        if (ready < 0 && errno == EINTR) continue;
+        // In slices, so a stop that begins meanwhile is seen.
+        const int ready = left > 0 ? ::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left, 100))) : 0;
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && left > 100)) continue;
         if (ready <= 0) {
           timedOut = true;
           break;

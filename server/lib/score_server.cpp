@@ -417,7 +417,11 @@ int ScoreServer::port() const { return impl_->http ? impl_->http->port() : -1; }
 void ScoreServer::stop() {
   Impl& s = *impl_;
   if (!s.http) return;
-  s.http->stop(s.options.graceMs);
+  // The requests in flight get all but the last half second of the grace period; store calls
+  // still waiting then give up, which leaves the rest to close connections and the store.
+  const int inFlightMs = std::max(0, s.options.graceMs - 500);
+  if (s.store) s.store->giveUpBy(steadyMs() + inFlightMs);
+  s.http->stop(inFlightMs);
 }
 
 }  // namespace reefbite::server

@@ -51,6 +51,9 @@ class ScoreStore {
   virtual bool healthy() = 0;
   // The schema version the store holds.
   virtual int schemaVersion() = 0;
+  // Calls still waiting on the store at this moment (steady clock, ms) give up and fail as
+  // unavailable, so a stop keeps its time bound. Stores whose calls are short ignore it.
+  virtual void giveUpBy(std::int64_t /*steadyMs*/) {}
   // What the last failing call on this thread ran into.
   static StoreFailure lastFailure();
 

@@ -421,3 +421,75 @@ TEST(Executable, AnOpenFileLimitBelowTheConnectionCapLowersTheCap) {
   EXPECT_NE(log.str().find("open-file limit"), std::string::npos) << "the lowered cap is logged: " << log.str();
   fs::remove_all(dir);
 }
+
+// SIGTERM under keep-alive uploads: what is in flight is answered (and says the connection
+// closes), nothing new is taken, so every stored upload was answered 200 and every 200 is
+// stored; an idle kept-alive connection is closed at once, and the exit keeps its bound.
+TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-term-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0, "idle_ms": 60000})"; }
+  for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
+    Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
+                              (dir / "err.txt").string());
+    const std::string line = readLine(child.out);
+    ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+    const int port = std::stoi(line.substr(line.rfind(' ') + 1));
+    reefbite::test::RawSocket idle(port);
+    idle.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(reefbite::test::statusOf(idle.readFor(2000, 1)), 200);
+
+    std::vector<std::set<std::string>> answered(8);
+    std::atomic<int> closing{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {
+      clients.emplace_back([&, t] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        client.set_read_timeout(10);
+        for (int i = 0; i < 100000; ++i) {
+          const std::string name = "t" + std::to_string(t) + "x" + std::to_string(i);
+          const auto res = client.Get("/api/brinovo/sendscore.php?username=" + name + "&score=" + std::to_string(i) +
+                                      "&devicename=d&resolution=1x1");
+          if (!res) break;  // stopped
+          if (res->status == 200) answered[static_cast<std::size_t>(t)].insert(name);
+          if (res->get_header_value("Connection") == "close") ++closing;
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto term = std::chrono::steady_clock::now();
+    kill(child.pid, SIGTERM);
+    EXPECT_TRUE(idle.closedWithin(2000)) << "an idle kept-alive connection is closed at the stop";
+    for (auto& c : clients) c.join();
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && (ended = waitpid(child.pid, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - term).count();
+    ASSERT_EQ(ended, child.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(seconds, 5.0) << "the documented bound";
+    close(child.out);
+
+    std::string error;
+    auto store = ScoreStore::open(db, &error);
+    ASSERT_TRUE(store) << error;
+    const auto stored = namesInOrder(*store);
+    std::set<std::string> all;
+    for (const auto& set : answered) all.insert(set.begin(), set.end());
+    std::size_t unanswered = 0, missing = 0;
+    for (const auto& name : stored) unanswered += all.count(name) ? 0 : 1;
+    const std::set<std::string> present(stored.begin(), stored.end());
+    for (const auto& name : all) missing += present.count(name) ? 0 : 1;
+    EXPECT_GT(all.size(), 20u) << db;
+    EXPECT_EQ(unanswered, 0u) << "stored but never answered, in " << db;
+    EXPECT_EQ(missing, 0u) << "answered 200 but not stored, in " << db;
+    EXPECT_GT(closing.load(), 0) << "replies in flight at the stop say the connection closes";
+  }
+  fs::remove_all(dir);
+}
