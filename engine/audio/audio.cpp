@@ -184,6 +184,8 @@ int Audio::play(const std::shared_ptr<Sound>& sound, PlayOptions options) {
   if (mixerOpen_ && sound->chunk_) {
     if (Mix_PlayChannel(ch - 1, sound->chunk_, loops) < 0)
       log("audio: mixer refused " + sound->name_ + ": " + Mix_GetError());
+    else if (away_)
+      Mix_Pause(ch - 1);
     applyVolume(ch);
   }
   return ch;
@@ -238,7 +240,21 @@ void Audio::resume(int channel) {
   Channel& c = channels_[channel];
   if (!c.active || !c.paused) return;
   c.paused = false;
-  if (mixerOpen_) Mix_Resume(channel - 1);
+  if (mixerOpen_ && !away_) Mix_Resume(channel - 1);
+}
+
+void Audio::setAppAway(bool away) {
+  if (away == away_) return;
+  away_ = away;
+  if (!mixerOpen_) return;
+  for (int ch = 1; ch <= kChannels; ++ch) {
+    const Channel& c = channels_[ch];
+    if (!c.active || c.paused) continue;
+    if (away)
+      Mix_Pause(ch - 1);
+    else
+      Mix_Resume(ch - 1);
+  }
 }
 
 bool Audio::isChannelActive(int channel) const { return valid(channel) && channels_[channel].active; }
@@ -311,6 +327,7 @@ void Audio::update(double nowMs) {
   double dt = haveNow_ ? std::max(0.0, nowMs - lastNow_) : 0.0;
   lastNow_ = nowMs;
   haveNow_ = true;
+  if (away_) dt = 0;  // nothing plays while the app is away: places and fades hold
   for (int ch = 1; ch <= kChannels; ++ch) {
     Channel& c = channels_[ch];
     if (c.paused) continue;  // a paused channel holds its place and its fade
@@ -344,7 +361,7 @@ nlohmann::json Audio::dump() const {
     const Channel& c = channels_[ch];
     nlohmann::json j;
     j["sound"] = c.sound ? nlohmann::json(c.sound->name_) : nlohmann::json(nullptr);
-    j["playing"] = c.active && !c.paused;
+    j["playing"] = c.active && !c.paused && !away_;
     j["paused"] = c.active && c.paused;
     j["volume"] = std::round(c.volume * 1e6) / 1e6;
     out[std::to_string(ch)] = std::move(j);

@@ -98,13 +98,20 @@ class Audio {
   void fadeOut(int channel, double ms);
   bool isFading(int channel) const;
 
+  // The app is away (its window lost the focus): every channel holds where it is, fades too,
+  // and what starts meanwhile starts held; back, each goes on unless the game paused it
+  // itself. Independent of pause and resume, which stay the game's own.
+  void setAppAway(bool away);
+  bool isAppAway() const { return away_; }
+
   void setMasterVolume(double volume);
   double masterVolume() const { return master_; }
 
   // Advances playback and fades to the clock time `nowMs`; runs due completions.
   void update(double nowMs);
 
-  nlohmann::json dump() const;  // {"1": {sound, playing, paused, volume}, ...}
+  // {"1": {sound, playing, paused, volume}, ...}; while the app is away nothing is playing
+  nlohmann::json dump() const;
 
   // Stops all, frees every sound, closes the mixer. Also done by the destructor.
   void shutdown();
@@ -135,7 +142,7 @@ class Audio {
   Options options_;
   bool mixerOpen_ = false, sdlAudioInit_ = false, shutDown_ = false;
   double master_ = 1, lastNow_ = 0;
-  bool haveNow_ = false;
+  bool haveNow_ = false, away_ = false;
   Channel channels_[kChannels + 1];                       // index 0 unused
   std::map<std::string, std::shared_ptr<Sound>> sounds_;  // by path
   std::vector<std::pair<std::function<void(const AudioCompletion&)>, AudioCompletion>> pending_;

@@ -17,6 +17,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
@@ -80,6 +81,13 @@ void shutdown() {
 }
 }  // namespace
 
+void windowFocusChanged(bool gained) {
+  auto& a = audio();
+  if (a.isAppAway() == !gained) return;
+  a.setAppAway(!gained);
+  rt().events().dispatch({"system", {{"type", gained ? "applicationResume" : "applicationSuspend"}}});
+}
+
 void WindowLoop::key(KeyPhase phase, const std::string& name, int code, const char* device, Holder who) {
   if (phase == KeyPhase::Down) {
     auto& holders = held_[name];
@@ -136,9 +144,9 @@ void WindowLoop::handle(const SDL_Event& ev) {
       } else if (ev.window.event == SDL_WINDOWEVENT_LEAVE) {
         if (!mouseDown_) in.setPointer(std::nullopt);
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        rt().events().dispatch({"system", {{"type", "applicationSuspend"}}});
+        windowFocusChanged(false);
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        rt().events().dispatch({"system", {{"type", "applicationResume"}}});
+        windowFocusChanged(true);
       }
       break;
     case SDL_KEYDOWN:

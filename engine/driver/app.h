@@ -54,6 +54,12 @@ struct ParsedFlags {
 ParsedFlags parseFlags(const std::vector<std::string>& args, const AppConfig& cfg);
 std::string helpText(const AppConfig& cfg);
 
+// The window's focus changed (SDL's focus events, in a window or a script played in one, and
+// the script's "focus" command). Away, every sound holds (Audio::setAppAway) and the game
+// hears the "system" event {"type": "applicationSuspend"}; back, the sounds go on and it
+// hears "applicationResume". The same state again changes nothing and says nothing.
+void windowFocusChanged(bool gained);
+
 // The window's event loop: SDL events become touches (canvas coordinates), key events
 // (keyboard, hot-plugged gamepads), full-screen toggles and "system" events.
 class WindowLoop {

@@ -14,6 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
 #include "engine/display/group.h"
+#include "engine/driver/app.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
@@ -118,6 +119,11 @@ ParsedScript parseScript(const std::string& text) {
     } else if (cmd == "tap") {
       c.kind = ScriptCommand::Kind::Tap;
       if (args != 2 || !number(w[1], c.x) || !number(w[2], c.y)) return fail("tap needs a point: tap X Y");
+    } else if (cmd == "focus") {
+      c.kind = ScriptCommand::Kind::Focus;
+      if (args != 1 || (w[1] != "lost" && w[1] != "gained"))
+        return fail("focus needs lost or gained: focus lost|gained");
+      c.gained = w[1] == "gained";
     } else if (cmd == "screenshot" || cmd == "dump") {
       c.kind = cmd == "dump" ? ScriptCommand::Kind::Dump : ScriptCommand::Kind::Screenshot;
       if (args != 1) return fail(cmd + " needs one file name");
@@ -202,8 +208,12 @@ void ScriptRunner::step() {
   if (!rt().display().isHeadless() && rt().display().isOpen()) {
     // A script played in a window: show it, and keep the window answering.
     SDL_Event ev;
-    while (SDL_PollEvent(&ev))
+    while (SDL_PollEvent(&ev)) {
       if (ev.type == SDL_QUIT) rt().requestExit();
+      // The window's focus counts here as in the game's own loop.
+      if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) windowFocusChanged(false);
+      if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) windowFocusChanged(true);
+    }
     rt().display().render();
   }
 }
@@ -260,6 +270,7 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
       break;
     }
     case K::Touch: in.touch(c.touchPhase, c.x, c.y, 0); break;
+    case K::Focus: windowFocusChanged(c.gained); break;
     case K::Tap:
       in.touch(TouchPhase::Began, c.x, c.y, 0);
       step();

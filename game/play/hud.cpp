@@ -111,6 +111,7 @@ void resetHud() {
     if (t) t->cancel();
   if (s.keyListener) rt().events().remove(s.keyListener);
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
+  if (s.systemListener) rt().events().remove(s.systemListener);
   s = State{};
 }
 
@@ -491,6 +492,15 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   s.frameListener =
       rt().addEnterFrame([] { state().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
+  // The player looked away (the window lost the focus): the level waits under its pause
+  // popup, as if the pause button had been pressed, until the player resumes it.
+  if (s.systemListener) rt().events().remove(s.systemListener);
+  s.systemListener = rt().events().add("system", [](const engine::Event& e) {
+    if (!e.data.is_object() || e.data.value("type", "") != "applicationSuspend") return false;
+    if (screenFlags().isPause || screenFlags().isShowing || !rt().scenes().overlayId().empty()) return false;
+    pauseButton(engine::TouchPhase::Ended);
+    return false;
+  });
   s.keyListener = rt().events().add("keyController", [](const engine::Event& e) {
     const auto& d = e.data;
     if (!d.contains("key") || !d["key"].is_object()) return false;
@@ -534,6 +544,8 @@ void stopLevel() {
   s.keyListener = 0;
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   s.frameListener = 0;
+  if (s.systemListener) rt().events().remove(s.systemListener);
+  s.systemListener = 0;
 }
 
 void pause() {

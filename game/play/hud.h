@@ -62,10 +62,11 @@ struct State {
   std::shared_ptr<engine::DisplayObject> bgmodal;  // the level's dim layer
   engine::ListenerId keyListener = 0;
   engine::ListenerId frameListener = 0;
-  bool backPressedInPlay = false;  // a mapped back key went down during play
-  bool popupUpAtTick = false;      // a popup was up or sliding when this tick began
-  double barValue = 0;             // the last percentage given to setBar
-  std::string lastPopup;           // the kind of the last popup the level opened, for the dump
+  engine::ListenerId systemListener = 0;  // the window's focus lost: the pause opens
+  bool backPressedInPlay = false;         // a mapped back key went down during play
+  bool popupUpAtTick = false;             // a popup was up or sliding when this tick began
+  double barValue = 0;                    // the last percentage given to setBar
+  std::string lastPopup;                  // the kind of the last popup the level opened, for the dump
 };
 State& state();
 // Puts the HUD's state back as a new game finds it: its timers, tweens and listeners stop.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
+
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -152,6 +154,57 @@ TEST_F(AudioTest, PauseHoldsThePlaceAndResumeCarriesOn) {
   EXPECT_TRUE(finished);
   audio_.resume(1);  // on an idle channel: nothing
   EXPECT_FALSE(audio_.isChannelActive(1));
+}
+
+// The app away (its window lost the focus): every channel holds its place and its fade, in
+// the model and in the mixer, and a sound started meanwhile starts held. Back, each goes on,
+// except one the game itself has paused. The game's pause and resume stay its own.
+TEST_F(AudioTest, WhileTheAppIsAwayEveryChannelHolds) {
+  ASSERT_TRUE(audio_.deviceOpen());
+  auto beep = audio_.loadSound(file("beep.wav"));
+  auto longer = audio_.loadSound(file("long.wav"));
+  int finished = 0;
+  auto count = [&](const AudioCompletion& c) { finished += c.completed; };
+  audio_.play(beep, 1, 0, count);
+  audio_.play(longer, 2, -1);
+  audio_.pause(2);  // the game's pause (a level's music under its popup)
+  audio_.setVolume(0, 3);
+  audio_.play(longer, 3, -1);
+  audio_.fadeTo(3, 1, 1000);
+  audio_.play(longer, 5, -1);
+  advance(300);
+
+  audio_.setAppAway(true);
+  EXPECT_TRUE(audio_.isAppAway());
+  audio_.play(beep, 4, 0, count);
+  audio_.pause(5);
+  const double fade = audio_.getVolume(3);
+  advance(5000);
+  EXPECT_EQ(finished, 0);
+  EXPECT_DOUBLE_EQ(audio_.getVolume(3), fade);
+  for (int ch : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(ch);
+    EXPECT_TRUE(audio_.isChannelActive(ch));
+    EXPECT_EQ(audio_.dump()[std::to_string(ch)]["playing"], false);
+    EXPECT_EQ(Mix_Paused(ch - 1), 1);
+  }
+  audio_.resume(2);  // the game resumes its music while the app is still away
+  EXPECT_EQ(Mix_Paused(1), 1);
+  EXPECT_EQ(audio_.dump()["2"]["playing"], false);
+
+  audio_.setAppAway(false);
+  for (int ch : {1, 2, 3, 4}) {
+    SCOPED_TRACE(ch);
+    EXPECT_EQ(audio_.dump()[std::to_string(ch)]["playing"], true);
+    EXPECT_EQ(Mix_Paused(ch - 1), 0);
+  }
+  EXPECT_EQ(audio_.dump()["5"]["paused"], true);  // paused by the game while away: stays so
+  EXPECT_EQ(Mix_Paused(4), 1);
+  advance(230);
+  EXPECT_EQ(finished, 1);  // the first beep had 200 ms left
+  EXPECT_GT(audio_.getVolume(3), fade);
+  advance(300);
+  EXPECT_EQ(finished, 2);  // the one started while away plays whole
 }
 
 TEST_F(AudioTest, FadesFollowTheClockExactly) {

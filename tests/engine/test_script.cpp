@@ -26,9 +26,10 @@ TEST(ScriptParse, AcceptsEveryCommand) {
       "screenshot out.png\n"
       "dump out.json\n"
       "expect texts.0 Level  1 \r\n"
+      "focus lost\n"
       "quit\n");
   ASSERT_FALSE(p.error) << p.error->message;
-  ASSERT_EQ(p.commands.size(), 12u);
+  ASSERT_EQ(p.commands.size(), 13u);
   auto& c = p.commands;
   EXPECT_EQ(c[0].ms, 500);
   EXPECT_EQ(c[0].line, 3);
@@ -39,7 +40,9 @@ TEST(ScriptParse, AcceptsEveryCommand) {
   EXPECT_EQ(c[4].code, 13);
   EXPECT_EQ(c[6].x, 10.5);
   EXPECT_EQ(c[10].value, "Level  1");  // the rest of the line, inner spaces kept
-  EXPECT_EQ(c[11].kind, ScriptCommand::Kind::Quit);
+  EXPECT_EQ(c[11].kind, ScriptCommand::Kind::Focus);
+  EXPECT_FALSE(c[11].gained);
+  EXPECT_EQ(c[12].kind, ScriptCommand::Kind::Quit);
 }
 
 TEST(ScriptParse, MalformedLinesGiveTheirLineNumber) {
@@ -47,11 +50,16 @@ TEST(ScriptParse, MalformedLinesGiveTheirLineNumber) {
     const char* text;
     int line;
   } cases[] = {
-      {"wait\n", 1},        {"wait 1\nwait soon\n", 2}, {"wait -5\n", 1},       {"wait 1 2\n", 1},
-      {"until scene\n", 1}, {"key hold left\n", 1},     {"key down\n", 1},      {"key down left x\n", 1},
-      {"back now\n", 1},    {"touch pressed 1 2\n", 1}, {"touch began 1\n", 1}, {"# fine\n\ntap 1 y\n", 3},
-      {"screenshot\n", 1},  {"dump a b\n", 1},          {"expect scene\n", 1},  {"quit 0\n", 1},
-      {"jump 3\n", 1},
+      {"wait\n", 1},          {"wait 1\nwait soon\n", 2},
+      {"wait -5\n", 1},       {"wait 1 2\n", 1},
+      {"until scene\n", 1},   {"key hold left\n", 1},
+      {"key down\n", 1},      {"key down left x\n", 1},
+      {"back now\n", 1},      {"touch pressed 1 2\n", 1},
+      {"touch began 1\n", 1}, {"# fine\n\ntap 1 y\n", 3},
+      {"screenshot\n", 1},    {"dump a b\n", 1},
+      {"expect scene\n", 1},  {"quit 0\n", 1},
+      {"jump 3\n", 1},        {"focus\n", 1},
+      {"focus away\n", 1},
   };
   for (auto& c : cases) {
     auto p = parseScript(c.text);

@@ -2,6 +2,7 @@
 // touches and key events in canvas terms, F11 / Alt+Enter toggle full screen.
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.h"
 #include "engine/driver/app.h"
 #include "engine_fixture.h"
 
@@ -143,7 +144,10 @@ TEST_F(WindowTest, FocusChangesBecomeSystemEvents) {
   w.type = SDL_WINDOWEVENT;
   w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   loop.handle(w);
+  EXPECT_TRUE(audio().isAppAway());  // the sounds hold while the app is away
+  loop.handle(w);                    // lost again: nothing new
   w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
   loop.handle(w);
+  EXPECT_FALSE(audio().isAppAway());
   EXPECT_EQ(types, (std::vector<std::string>{"applicationSuspend", "applicationResume"}));
 }

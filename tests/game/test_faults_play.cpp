@@ -216,6 +216,85 @@ TEST_F(PlayFaults, BackAfterTheLevelIsWonOrLostDoesNothing) {
   }
 }
 
+// The window loses the focus (the driver's "focus lost", taken as the window loop takes
+// SDL's focus events). In a level in play the pause popup opens and nothing is lost in 30 s
+// away; every sound holds while away, on the menu too, and goes on when the focus is back,
+// but the level stays paused until the player resumes it. A won level opens no pause.
+TEST_F(PlayFaults, LosingTheWindowsFocusPausesTheLevelAndHoldsTheSounds) {
+  auto silent = [](const json& d) {
+    for (const auto& [ch, c] : d["audio"].items())
+      if (c["playing"] == true) return "channel " + ch + " plays " + c["sound"].dump();
+    return std::string();
+  };
+  {
+    SCOPED_TRACE("level 19 in play");
+    play(
+        "until global.isPlaygame true 20000\nwait 2000\n"
+        "dump play.json\n"
+        "focus lost\n"
+        "wait 30000\n"
+        "dump away.json\n"
+        "focus gained\n"
+        "wait 1000\n"
+        "dump back.json\n"
+        "back\n"
+        "wait 1500\n"
+        "dump final.json\n"
+        "quit\n",
+        {"--level", "19"});
+    json before = dump("play.json"), away = dump("away.json"), back = dump("back.json");
+    EXPECT_EQ(before["audio"]["1"]["playing"], true);
+    for (const json* d : {&away, &back}) {
+      EXPECT_EQ((*d)["global"]["isPause"], true);
+      EXPECT_EQ((*d)["popup"]["kind"], "pause");
+      EXPECT_EQ((*d)["global"]["lifeFish"], before["global"]["lifeFish"]);
+      EXPECT_EQ((*d)["audio"]["1"]["paused"], true);  // the level's music, paused by the popup
+    }
+    EXPECT_EQ(silent(away), "");
+    EXPECT_EQ(away["player"]["x"], before["player"]["x"]);
+    json resumed = dump("final.json");
+    EXPECT_EQ(resumed["global"]["isPause"], false);
+    EXPECT_EQ(resumed["audio"]["1"]["playing"], true);
+  }
+  {
+    SCOPED_TRACE("the menu");
+    std::ofstream(docs() / "data.txt") << R"({"isGamepad":false})";
+    play(
+        "until scene scripts.menu 30000\nwait 1000\n"
+        "focus lost\n"
+        "wait 12000\n"
+        "dump away.json\n"
+        "focus gained\n"
+        "wait 100\n"
+        "dump final.json\n"
+        "quit\n",
+        {"--score-server", "http://127.0.0.1:9", "--ads-server", "http://127.0.0.1:9"});
+    json away = dump("away.json"), back = dump("final.json");
+    EXPECT_EQ(silent(away), "");
+    EXPECT_EQ(away["audio"]["1"]["sound"], "menu");
+    EXPECT_EQ(away["overlay"], nullptr);
+    // back: the music and the waves started while away play on
+    EXPECT_EQ(back["audio"]["1"]["playing"], true);
+    EXPECT_EQ(back["audio"]["9"]["sound"], "songdanh");
+    EXPECT_EQ(back["audio"]["9"]["playing"], true);
+  }
+  {
+    SCOPED_TRACE("level 1 won");
+    fs::remove_all(docs());
+    fs::create_directories(docs());
+    auto r = play(
+        "until global.isWin true 400000\n"
+        "focus lost\nwait 1000\n"
+        "dump away.json\n"
+        "focus gained\n"
+        "until popup.kind complete 60000\n"
+        "dump final.json\nquit\n",
+        {"--level", "1", "--autoplay"});
+    EXPECT_EQ(dump("away.json")["overlay"], nullptr);
+    EXPECT_EQ(r.dump["saved"]["levelOpen"], 2);
+  }
+}
+
 // Music starts silent and fades in, however the last music ended: left in a pause through
 // home and yes, replayed from the pause, or the menu's own music started again on coming
 // back from the leaderboard. Dumped every tick from just before the music starts.
