@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,12 @@ bool sameName(std::string_view a, std::string_view b) {
     if (la != lb) return false;
   }
   return true;
+}
+
+std::string trimmedValue(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return std::string(v);
 }
 
 std::int64_t steadyMs() {
@@ -252,7 +259,65 @@ struct HttpFront::Impl {
     return queued;
   }
 
-  static MHD_Result access(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+  // Why a request's head is refused before anything runs, or nothing: too many headers or
+  // bytes (431), a body over the cap (413, before it is read, so no 100 Continue), and
+  // framing that two parsers could read differently (RFC 9112 sections 3.2, 6.1 and 6.3).
+  std::optional<std::pair<int, std::string>> refusalOf(
+      const char* method, const std::string& target, const char* version,
+      const std::vector<std::pair<std::string, std::string>>& headers) {
+    const auto count = [&](std::string_view name) {
+      std::size_t n = 0;
+      for (const auto& [k, v] : headers) n += sameName(k, name) ? 1 : 0;
+      return n;
+    };
+    const auto first = [&](std::string_view name) -> std::string {
+      for (const auto& [k, v] : headers) {
+        if (sameName(k, name)) return v;
+      }
+      return {};
+    };
+    if (headers.size() > limits.maxHeaders) {
+      ++counters->refusedHeaders;
+      return std::pair{431, std::to_string(headers.size()) + " header lines are too many"};
+    }
+    // The head as sent, less any padding around the values.
+    std::size_t bytes = std::strlen(method ? method : "") + target.size() + std::strlen(version ? version : "") + 6;
+    for (const auto& [k, v] : headers) bytes += k.size() + v.size() + 4;
+    if (bytes > limits.maxHeadBytes) {
+      ++counters->refusedHeaders;
+      return std::pair{431, "a head of " + std::to_string(bytes) + " bytes is too large"};
+    }
+    const bool http11 = version != nullptr && std::strcmp(version, "HTTP/1.1") == 0;
+    const std::size_t hosts = count("Host");
+    if (hosts > 1 || (http11 && hosts == 0)) return std::pair{400, "exactly one Host header is needed"};
+    const std::size_t lengths = count("Content-Length");
+    const std::size_t codings = count("Transfer-Encoding");
+    if (codings > 0 && lengths > 0) return std::pair{400, "Content-Length and Transfer-Encoding together"};
+    if (codings > 0) {
+      if (!http11) return std::pair{400, "Transfer-Encoding in an HTTP/1.0 request"};
+      if (codings > 1 || !sameName(trimmedValue(first("Transfer-Encoding")), "chunked")) {
+        return std::pair{501, "only the chunked transfer coding is understood"};
+      }
+    }
+    if (lengths > 0) {
+      const std::string length = trimmedValue(first("Content-Length"));
+      for (const auto& [k, v] : headers) {
+        if (sameName(k, "Content-Length") && trimmedValue(v) != length) {
+          return std::pair{400, "two different Content-Length values"};
+        }
+      }
+      if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
+        return std::pair{400, "Content-Length is not a number"};
+      }
+      if (length.size() > 12 || std::stoull(length) > limits.maxBodyBytes) {
+        ++counters->refusedBody;
+        return std::pair{413, "request body too large"};
+      }
+    }
+    return std::nullopt;
+  }
+
+  static MHD_Result access(void* cls, MHD_Connection* connection, const char*, const char* method, const char* version,
                            const char* uploadData, size_t* uploadSize, void** requestContext) {
     auto& s = *static_cast<Impl*>(cls);
     Conn* conn = static_cast<Conn*>(*requestContext);
@@ -268,15 +333,16 @@ struct HttpFront::Impl {
         out.headers.emplace_back("Retry-After", "1");
         return s.send(connection, conn, out);
       }
-      const int headers = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
-      if (headers < 0 || static_cast<std::size_t>(headers) > s.limits.maxHeaders) {
-        ++s.counters->refusedHeaders;
-        logLimited(LogLevel::info, "requests refused (too many headers)",
-                   "request from " + conn->peer + " refused: " + std::to_string(headers) + " headers");
+      std::vector<std::pair<std::string, std::string>> headers;
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, &Impl::collectHeader, &headers);
+      if (const auto refusal = s.refusalOf(method, conn->target, version, headers)) {
+        logLimited(LogLevel::info, "requests refused (malformed head)",
+                   "request from " + conn->peer + " refused: " + refusal->second);
         int expected = kHead;
         if (!conn->phase.compare_exchange_strong(expected, kBusy)) return MHD_NO;
         HttpResponse out;
-        out.set(431, "too many headers\n");
+        out.set(refusal->first, refusal->second + "\n");
+        // Whatever follows this head cannot be told from a request: never read it as one.
         out.headers.emplace_back("Connection", "close");
         return s.send(connection, conn, out);
       }
@@ -306,6 +372,7 @@ struct HttpFront::Impl {
     request.path = conn->path;
     request.peer = conn->peer;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &Impl::collectHeader, &request.headers);
+    request.body = std::move(conn->body);
     try {
       s.handler(request, out);
     } catch (...) {

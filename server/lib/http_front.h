@@ -31,6 +31,7 @@ struct HttpRequest {
   std::string path;    // target up to "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string peer;  // the TCP peer's address
+  std::string body;  // at most HttpLimits::maxBodyBytes
   // The first header of that name (any case), or "".
   std::string header(std::string_view name) const;
   std::size_t headerCount(std::string_view name) const;

@@ -4,8 +4,10 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include "server/lib/checks.h"
@@ -44,6 +46,38 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
+}
+
+// A hop of X-Forwarded-For as an address: "1.2.3.4", "1.2.3.4:port", "2001:db8::1",
+// "[2001:db8::1]" or "[2001:db8::1]:port" (proxies write the port in some setups; it changes
+// on every connection, so it is never part of the address). Nothing for anything else.
+std::optional<std::string> forwardedAddress(std::string_view hop) {
+  if (hop.size() > 64) return std::nullopt;
+  std::string host;
+  const auto isPort = [](std::string_view p) {
+    return !p.empty() && p.size() <= 5 && p.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (hop.front() == '[') {
+    const auto close = hop.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto after = hop.substr(close + 1);
+    if (!after.empty() && (after.front() != ':' || !isPort(after.substr(1)))) return std::nullopt;
+    host = std::string(hop.substr(1, close - 1));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return std::nullopt;
+    return host;
+  }
+  const auto colon = hop.find(':');
+  if (colon != std::string_view::npos && hop.find(':', colon + 1) == std::string_view::npos) {
+    if (!isPort(hop.substr(colon + 1))) return std::nullopt;
+    host = std::string(hop.substr(0, colon));
+  } else {
+    host = std::string(hop);
+  }
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1) return host;
+  return std::nullopt;
 }
 
 std::string formatList(const std::vector<ScoreEntry>& rows) {
@@ -287,11 +321,11 @@ std::string ScoreServer::Impl::clientAddress(const HttpRequest& req) const {
     const auto hop = trimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(0, comma);
     if (hop.empty()) continue;
-    if (isTrusted(proxies, hop)) continue;
     // Our proxy wrote this one; if it is not an address, the proxy is misconfigured.
-    const bool looksLikeAddress =
-        hop.size() <= 45 && hop.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
-    return looksLikeAddress ? std::string(hop) : req.peer;
+    const auto address = forwardedAddress(hop);
+    if (!address) return req.peer;
+    if (isTrusted(proxies, *address)) continue;
+    return *address;
   }
   return req.peer;
 }

@@ -193,6 +193,52 @@ TEST_F(AttackTest, IdleKeptAliveConnectionsAreClosedAndTheTotalCapHolds) {
   EXPECT_EQ(normalRead(), 200) << "room again once others left";
 }
 
+// Framing two parsers could read differently (a proxy one way, this server another) is
+// refused and the connection closed, so nothing behind it is run as a request of its own.
+TEST_F(AttackTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
+  start(shortLimits());
+  const std::string behind = get(kList);  // must never be answered
+  const std::string post = "POST " + kList + " HTTP/1.1\r\nHost: x\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"length and chunked", post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"chunked and length", post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n", 400},
+      {"two lengths", post + "Content-Length: 0\r\nContent-Length: 40\r\n\r\n", 400},
+      {"no Host", "GET " + kList + " HTTP/1.1\r\n\r\n", 400},
+      {"two Hosts", "GET " + kList + " HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+      {"unknown coding", post + "Transfer-Encoding: xchunked\r\n\r\n", 501},
+      {"chunked in HTTP/1.0", "POST " + kList + " HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"a body over the cap, 100-continue asked", post + "Content-Length: 1000000\r\nExpect: 100-continue\r\n\r\n",
+       413},
+  };
+  for (const auto& c : cases) {
+    RawSocket s(server->port());
+    s.send(c.bytes + behind);
+    const std::string reply = s.readFor(1500);
+    EXPECT_EQ(statusOf(reply), c.status) << c.what << ": " << reply;
+    EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << c.what << ": one reply only: " << reply;
+    EXPECT_TRUE(s.closedWithin(200)) << c.what;
+  }
+  RawSocket same(server->port());
+  same.send(post + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(statusOf(same.readFor(1000, 12)), 405) << "the same length twice is one length";
+}
+
+TEST_F(AttackTest, TheHeadSizeCapIsTheConfiguredOne) {
+  ServerConfig config = shortLimits();
+  config.maxHeadBytes = 16384;
+  start(config);
+  for (const auto& [padding, status] : {std::pair{16000, 200}, std::pair{16400, 431}, std::pair{20000, 431}}) {
+    RawSocket s(server->port());
+    s.send(get(kList, ("X-Pad: " + std::string(static_cast<std::size_t>(padding), 'p') + "\r\n").c_str()));
+    EXPECT_EQ(statusOf(s.readFor(1500, 12)), status) << padding << " bytes of padding";
+  }
+}
+
 TEST_F(AttackTest, ASecondServerCannotTakeAPortInUse) {
   start(shortLimits());
   ServerOptions options;

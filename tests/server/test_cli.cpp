@@ -442,8 +442,10 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
     idle.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_EQ(reefbite::test::statusOf(idle.readFor(2000, 1)), 200);
 
+    reefbite::test::RawSocket begun(port);  // a request whose head is still coming at the stop
+    begun.send("GET /healthz HTTP/1.1\r\nHost: x\r\n");
+
     std::vector<std::set<std::string>> answered(8);
-    std::atomic<int> closing{0};
     std::vector<std::thread> clients;
     for (int t = 0; t < 8; ++t) {
       clients.emplace_back([&, t] {
@@ -456,7 +458,6 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
                                       "&devicename=d&resolution=1x1");
           if (!res) break;  // stopped
           if (res->status == 200) answered[static_cast<std::size_t>(t)].insert(name);
-          if (res->get_header_value("Connection") == "close") ++closing;
         }
       });
     }
@@ -464,6 +465,10 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
     const auto term = std::chrono::steady_clock::now();
     kill(child.pid, SIGTERM);
     EXPECT_TRUE(idle.closedWithin(2000)) << "an idle kept-alive connection is closed at the stop";
+    begun.send("\r\n");
+    const auto reply = reefbite::test::splitReply(begun.readFor(3000));
+    EXPECT_EQ(reply.status, 200) << "a request begun before the stop is answered";
+    EXPECT_EQ(reply.header("connection"), "close");
     for (auto& c : clients) c.join();
     int status = 0;
     pid_t ended = 0;
@@ -489,7 +494,6 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
     EXPECT_GT(all.size(), 20u) << db;
     EXPECT_EQ(unanswered, 0u) << "stored but never answered, in " << db;
     EXPECT_EQ(missing, 0u) << "answered 200 but not stored, in " << db;
-    EXPECT_GT(closing.load(), 0) << "replies in flight at the stop say the connection closes";
   }
   fs::remove_all(dir);
 }

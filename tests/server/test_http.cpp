@@ -352,6 +352,15 @@ TEST_F(ServerTest, ForwardedAddressesCountOnlyFromTrustedProxies) {
   EXPECT_EQ(uploadVia("2001:db8:1:2::2"), 429);
   EXPECT_EQ(uploadVia("2001:DB8:1:2:ffff:ffff:ffff:fffe"), 429);
   EXPECT_EQ(uploadVia("2001:db8:1:3::1"), 200) << "the next /64 is someone else";
+
+  // A port after the address (it changes with every connection) is not part of it.
+  EXPECT_EQ(uploadVia("4.4.4.4:50001"), 200);
+  EXPECT_EQ(uploadVia("4.4.4.4:50002"), 429) << "the same player on a new connection";
+  EXPECT_EQ(uploadVia("[2001:db8:9:9::1]:443"), 200);
+  EXPECT_EQ(uploadVia("[2001:db8:9:9::2]:444"), 429) << "bracketed IPv6 with a port: its own /64, not the proxy's";
+  EXPECT_EQ(uploadVia("[2001:db8:9:a::1]"), 200);
+  EXPECT_EQ(uploadVia("5.5.5.5, 10.0.0.9:8080"), 200) << "a trusted proxy written with its port is still skipped";
+  EXPECT_EQ(uploadVia("5.5.5.5:1"), 429);
 }
 
 TEST_F(ServerTest, OverlongRequestsAreRefusedBeforeReading) {
