@@ -1,7 +1,9 @@
 #include "engine/display/display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -25,7 +27,16 @@ StretchFactors Display::stretchFactors(int pixelW, int pixelH) {
   return {sx / m, sy / m};
 }
 
-bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen) {
+std::pair<int, int> Display::fitSize(int w, int h, int roomW, int roomH) {
+  if (w <= 0 || h <= 0 || (w <= roomW && h <= roomH)) return {w, h};
+  const double s = std::max(0.0, std::min(double(roomW) / w, double(roomH) / h));
+  // Never below the smallest window the game allows.
+  const int fw = std::max(kCanvasW / 4, static_cast<int>(std::floor(w * s)));
+  const int fh = std::max(kCanvasH / 4, static_cast<int>(std::floor(double(fw) * h / w)));
+  return {fw, fh};
+}
+
+bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen, bool fitScreen) {
   close();
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log(std::string("display: no video: ") + SDL_GetError());
@@ -33,11 +44,37 @@ bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  // The free part of the first screen: panels and docks are not ours to cover.
+  SDL_Rect room{};
+  const bool fit = fitScreen && SDL_GetDisplayUsableBounds(0, &room) == 0 && room.w > 0 && room.h > 0;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (fit) {
+    std::tie(w, h) = fitSize(w, h, room.w, room.h);
+    x = room.x + std::max(0, (room.w - w) / 2);
+    y = room.y + std::max(0, (room.h - h) / 2);
+  }
+  window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
   if (!window_) {
     log(std::string("display: cannot open a window: ") + SDL_GetError());
     return false;
   }
+  // The frame a window manager puts round it is known only once it is up: shrink again so
+  // the frame fits too.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fit && !fullscreen && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+      (top + bottom > 0 || left + right > 0)) {
+    const auto [fw, fh] = fitSize(w, h, room.w - left - right, room.h - top - bottom);
+    if (fw != w || fh != h) {
+      w = fw;
+      h = fh;
+      SDL_SetWindowSize(window_, w, h);
+      SDL_SetWindowPosition(window_, room.x + left + std::max(0, (room.w - left - right - w) / 2),
+                            room.y + top + std::max(0, (room.h - top - bottom - h) / 2));
+    }
+  }
+  if (fit)
+    log("display: window " + std::to_string(w) + "x" + std::to_string(h) + " in a free area of " +
+        std::to_string(room.w) + "x" + std::to_string(room.h));
   SDL_SetWindowMinimumSize(window_, kCanvasW / 4, kCanvasH / 4);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

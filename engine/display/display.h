@@ -29,8 +29,12 @@ class Display {
   Display();
   ~Display();
 
-  // A resizable window of w x h pixels.
-  bool openWindow(const std::string& title, int w, int h, bool fullscreen);
+  // A resizable window of w x h pixels. With fitScreen, w x h is the most it may be: a screen
+  // whose free area (less panels and the window's frame) is smaller gets the largest window
+  // of the same shape that fits there.
+  bool openWindow(const std::string& title, int w, int h, bool fullscreen, bool fitScreen = false);
+  // The largest size of the shape w : h, at most w x h, that fits room.
+  static std::pair<int, int> fitSize(int w, int h, int roomW, int roomH);
   // An off-screen software canvas of 800 x 480; (w, h) is the window size to pretend, which
   // sets the content scale just as a real window of that size would.
   bool openHeadless(int w = kCanvasW, int h = kCanvasH);

@@ -39,7 +39,8 @@ std::vector<AppFlag> engineFlags() {
       {"seed", "seed the random numbers, so a run can be repeated", "seed", true, "N"},
       {"docs", "documents folder (saved progress)", "docs", true, "DIR"},
       {"assets", "resource folder (images, audio, fonts)", "assets", true, "DIR"},
-      {"window", "window size in pixels (default 1280x768)", "window", true, "WxH"},
+      {"window", "window size in pixels (default 1280x768, or less where the screen has no room)", "window", true,
+       "WxH"},
       {"fullscreen", "start in full screen (F11 or Alt+Enter toggles)", "fullscreen", false, ""},
       {"art", "picture set: 1, or 2 for twice-size art (default: 2 once the window is 1.5 times the canvas)", "art",
        true, "N",
@@ -70,6 +71,23 @@ bool parseSize(const std::string& s, int& w, int& h) {
   w = a;
   h = b;
   return true;
+}
+
+// SDL's drivers that open no window anyone can see. SDL falls back to them when there is
+// no display; a game that then plays on unseen for ever helps nobody.
+bool showsNothing(const char* driver) {
+  return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// Whether SDL_VIDEODRIVER (one name or a comma-separated list) names this driver.
+bool askedForDriver(const char* driver) {
+  const char* env = std::getenv("SDL_VIDEODRIVER");
+  if (!env || !driver) return false;
+  std::stringstream list(env);
+  std::string name;
+  while (std::getline(list, name, ','))
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+  return false;
 }
 
 void shutdown() {
@@ -502,6 +520,15 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
     std::fprintf(stderr, "%s: SDL failed to start: %s\n", cfg.name.c_str(), SDL_GetError());
     return 1;
   }
+  if (const char* driver = headless ? nullptr : SDL_GetCurrentVideoDriver();
+      showsNothing(driver) && !askedForDriver(driver)) {
+    std::fprintf(stderr,
+                 "%s: cannot open the display: no screen found (DISPLAY and WAYLAND_DISPLAY are not usable), "
+                 "and SDL's %s driver would show nothing; run it on a desktop, or use --headless\n",
+                 cfg.name.c_str(), driver);
+    SDL_Quit();
+    return 1;
+  }
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) log(std::string("SDL_ttf failed: ") + TTF_GetError());
 
@@ -513,11 +540,13 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   else
     r.random().seedFromClock();
 
+  // The first window: 1280 x 768, or the largest 5:3 window the screen has room for.
   int w = 1280, h = 768;
   bool sized = false;
   if (auto win = s.get("window")) sized = parseSize(*win, w, h);
   bool ok = headless ? r.display().openHeadless(sized ? w : Display::kCanvasW, sized ? h : Display::kCanvasH)
-                     : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h, s.getBool("fullscreen"));
+                     : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h, s.getBool("fullscreen"),
+                                              !sized);
   if (!ok) {
     std::fprintf(stderr, "%s: cannot open the display: %s\n", cfg.name.c_str(), SDL_GetError());
     shutdown();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,11 +42,19 @@ struct RunResult {
   nlohmann::json dump;  // the script's "dump final.json", null when it wrote none
 };
 
+// How a run meets the desktop: headless on SDL's dummy drivers unless a window is asked
+// for; vars are set in the game's environment last (none as the value unsets one).
+struct RunEnv {
+  bool window = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> vars;
+};
+
 // Runs the game headless on `script` in `work` (the documents folder given by `docs`),
 // killing it after limitSec of real time, or as soon as the file killWhen appears in work
 // (a dump the script writes). Every script should end with "dump final.json".
 inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::string& script,
-                         const std::vector<std::string>& flags, int limitSec = 120, const std::string& killWhen = "") {
+                         const std::vector<std::string>& flags, int limitSec = 120, const std::string& killWhen = "",
+                         const RunEnv& env = {}) {
   RunResult res;
   fs::create_directories(work);
   fs::remove(work / "final.json");
@@ -55,6 +64,7 @@ inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::
   std::vector<std::string> args = {
       gameBinary().string(),         "--headless", "--seed", "1", "--docs", docs.string(), "--script",
       (work / "run.script").string()};
+  if (env.window) args.erase(args.begin() + 1);
   args.insert(args.end(), flags.begin(), flags.end());
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -68,6 +78,12 @@ inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    for (const auto& [name, value] : env.vars) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
