@@ -520,12 +520,12 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
     std::fprintf(stderr, "%s: SDL failed to start: %s\n", cfg.name.c_str(), SDL_GetError());
     return 1;
   }
-  if (const char* driver = headless ? nullptr : SDL_GetCurrentVideoDriver();
-      showsNothing(driver) && !askedForDriver(driver)) {
+  const char* videoDriver = headless ? nullptr : SDL_GetCurrentVideoDriver();
+  if (showsNothing(videoDriver) && !askedForDriver(videoDriver)) {
     std::fprintf(stderr,
                  "%s: cannot open the display: no screen found (DISPLAY and WAYLAND_DISPLAY are not usable), "
                  "and SDL's %s driver would show nothing; run it on a desktop, or use --headless\n",
-                 cfg.name.c_str(), driver);
+                 cfg.name.c_str(), videoDriver);
     SDL_Quit();
     return 1;
   }
@@ -540,13 +540,14 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   else
     r.random().seedFromClock();
 
-  // The first window: 1280 x 768, or the largest 5:3 window the screen has room for.
+  // The first window: 1280 x 768, or the largest 5:3 window the screen has room for (the
+  // drivers that show nothing have no screen to fit).
   int w = 1280, h = 768;
   bool sized = false;
   if (auto win = s.get("window")) sized = parseSize(*win, w, h);
   bool ok = headless ? r.display().openHeadless(sized ? w : Display::kCanvasW, sized ? h : Display::kCanvasH)
                      : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h, s.getBool("fullscreen"),
-                                              !sized);
+                                              !sized && !showsNothing(videoDriver));
   if (!ok) {
     std::fprintf(stderr, "%s: cannot open the display: %s\n", cfg.name.c_str(), SDL_GetError());
     shutdown();

@@ -26,7 +26,14 @@ class WindowFaults : public faults::GameRunTest<> {
   // The game in a window (no --headless) on the given display settings, to the menu.
   faults::RunResult runWindow(const Vars& vars, std::vector<std::string> flags = {}) {
     flags.insert(flags.end(), {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"});
-    Vars all = {{"SDL_VIDEODRIVER", std::nullopt}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    // SDL loads the X11 and GL libraries itself and lets them go at the end, so what they keep
+    // cannot be named for the sanitizer's suppressions: the leak check of the game's own code
+    // is the headless runs'.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Vars all = {{"SDL_VIDEODRIVER", std::nullopt},
+                {"DISPLAY", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
     all.insert(all.end(), vars.begin(), vars.end());
     return faults::runGame(work_ / "run", docs(), "until scene scripts.menu 30000\ndump final.json\nquit\n", flags, 60,
                            "", {.window = true, .vars = all});
