@@ -1,5 +1,5 @@
 #pragma once
-// Application-wide named events ("keyController" travels here).
+// Application-wide named events.
 #include <functional>
 #include <string>
 #include <vector>

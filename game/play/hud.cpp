@@ -109,7 +109,7 @@ void resetHud() {
     if (t) t->cancel();
   for (auto& t : s.timers)
     if (t) t->cancel();
-  if (s.keyListener) rt().events().remove(s.keyListener);
+  if (s.keyListener) keyController::unlisten(s.keyListener);
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   if (s.systemListener) rt().events().remove(s.systemListener);
   s = State{};
@@ -482,7 +482,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   }
   s.menu->bar->alpha = 1;
   setPlaygame(true);
-  if (s.keyListener) rt().events().remove(s.keyListener);
+  if (s.keyListener) keyController::unlisten(s.keyListener);
   // Like the button itself, a release counts only after a press made during play. The
   // press that closes the pause popup (the level's back handler runs first and closes it at
   // once) must not reopen it when the key comes up, so "during play" is judged by the state
@@ -501,12 +501,10 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
     pauseButton(engine::TouchPhase::Ended);
     return false;
   });
-  s.keyListener = rt().events().add("keyController", [](const engine::Event& e) {
-    const auto& d = e.data;
-    if (!d.contains("key") || !d["key"].is_object()) return false;
-    if (d["key"].value("isNotController", false)) return false;
-    if (d["key"].value("name", "") != "back") return false;
-    const auto phase = keyController::eventPhase(e);
+  s.keyListener = keyController::listen([](const keyController::Event& e) {
+    const auto key = e.press();
+    if (!key || !key->controller || !key->is(keyController::Button::Back)) return false;
+    const auto phase = key->phase();
     auto& st = state();
     if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
       st.backPressedInPlay = false;
@@ -514,10 +512,10 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
     }
     if (phase == engine::TouchPhase::Began) {
       st.backPressedInPlay = true;
-      pauseButton(*phase);
+      pauseButton(phase);
     } else if (phase == engine::TouchPhase::Ended && st.backPressedInPlay) {
       st.backPressedInPlay = false;
-      pauseButton(*phase);
+      pauseButton(phase);
     }
     return false;
   });
@@ -540,7 +538,7 @@ void stopLevel() {
   removeTitle(s.gFail);
   removeTitle(s.gWin);
   removeTitle(s.gReady);
-  if (s.keyListener) rt().events().remove(s.keyListener);
+  if (s.keyListener) keyController::unlisten(s.keyListener);
   s.keyListener = 0;
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   s.frameListener = 0;

@@ -171,21 +171,19 @@ void Steering::keysOn() {
     });
     *id = keyTickId_;
   }
-  if (!keyEventId_) {
-    auto id = std::make_shared<engine::ListenerId>(0);
-    keyEventId_ = engine::rt().events().add(keyController::kEventName, [weak, id](const engine::Event& e) {
-      if (auto self = weak.lock()) return self->onKeyController(e);
-      engine::rt().events().remove(*id);
-      return false;
-    });
-    *id = keyEventId_;
+  if (!keyEvents_.isSet()) {
+    keyEvents_.set(keyController::listen([weak](const keyController::Event& e) {
+                     auto self = weak.lock();
+                     return self ? self->onKeyController(e) : false;
+                   }),
+                   keyController::unlisten);
   }
 }
 
 void Steering::keysOff() {
   if (keyTickId_) engine::rt().removeEnterFrame(keyTickId_);
-  if (keyEventId_) engine::rt().events().remove(keyEventId_);
-  keyTickId_ = keyEventId_ = 0;
+  keyEvents_.remove();
+  keyTickId_ = 0;
 }
 
 void Steering::touchAreaOn() {
@@ -253,20 +251,18 @@ bool Steering::onBgTouch(engine::TouchEvent& e) {
   return true;
 }
 
-bool Steering::onKeyController(const engine::Event& e) {
-  const auto phase = keyController::eventPhase(e);
-  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return false;
-  auto key = keyController::eventKey(e);
-  if (!key || key->isNotController) return false;
-  const bool held = phase == engine::TouchPhase::Began;
-  if (key->name == "left")
-    controllerLeft = held;
-  else if (key->name == "right")
-    controllerRight = held;
-  else if (key->name == "up")
-    controllerUp = held;
-  else if (key->name == "down")
-    controllerDown = held;
+bool Steering::onKeyController(const keyController::Event& e) {
+  using keyController::Button;
+  auto key = e.press();
+  if (!key || !key->controller || !key->button) return false;
+  const bool held = key->began;
+  switch (*key->button) {
+    case Button::Left: controllerLeft = held; break;
+    case Button::Right: controllerRight = held; break;
+    case Button::Up: controllerUp = held; break;
+    case Button::Down: controllerDown = held; break;
+    default: break;
+  }
   return false;
 }
 

@@ -35,6 +35,8 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "game/support/joystick.h"
+#include "game/support/key_controller.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -137,7 +139,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
   // The key tick and the joystick callback, one step each (the runtime calls them).
   void keyTick();
   void onJoystick(const Joystick& j);
-  bool onKeyController(const engine::Event& e);
+  bool onKeyController(const keyController::Event& e);
 
   bool isJoystick = false, isController = false;
   bool isPointer = false;  // the "steering" setting is "pointer": the fish follows the mouse
@@ -159,7 +161,8 @@ class Steering : public std::enable_shared_from_this<Steering> {
   steering::Input pointerInput() const;  // idle without a pointer
 
   Hooks hooks_;
-  engine::ListenerId keyTickId_ = 0, keyEventId_ = 0, bgTouchId_ = 0;
+  engine::ListenerId keyTickId_ = 0, bgTouchId_ = 0;
+  ListenerSlot keyEvents_;
 };
 
 }  // namespace game

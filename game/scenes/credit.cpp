@@ -20,6 +20,7 @@
 namespace game {
 
 using engine::rt;
+using focusNav::Button;
 
 const std::vector<CreditBlock>& creditBlocks() {
   static const std::vector<CreditBlock> blocks = {
@@ -152,11 +153,12 @@ void CreditScene::didShow(const nlohmann::json& /*params*/) {
   webButton->setEnabled(true);
   focused.reset();
   reportFocus("credit", std::nullopt);
-  if (!keyListener_) {
-    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-      auto me = weak.lock();
-      return me ? me->onKey(e) : false;
-    });
+  if (!keyListener_.isSet()) {
+    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                       auto me = weak.lock();
+                       return me ? me->onKey(e) : false;
+                     }),
+                     keyController::unlisten);
   }
 }
 
@@ -171,15 +173,13 @@ void CreditScene::willHide() {
     classControl::playAudio("menu", classControl::kChannelMusic, -1);
     classControl::increaseVolume(clockBeneath(), classControl::kChannelMusic);
   });
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
 }
 
 void CreditScene::destroy() {
   if (tick_) rt().removeEnterFrame(tick_);
   tick_ = 0;
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   clearFocus("credit");
 }
 
@@ -250,7 +250,7 @@ void CreditScene::press(engine::TouchPhase phase) {
   keyPress_ = false;
 }
 
-bool CreditScene::onKey(const engine::Event& e) {
+bool CreditScene::onKey(const keyController::Event& e) {
   if (!screenFlags().isShowScene || closing_) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
@@ -260,10 +260,10 @@ bool CreditScene::onKey(const engine::Event& e) {
     if (!key->began) return false;
     if (key->horizontal()) focused = focusNav::step(focused, 2, key->forward());
     placeCursor(false);
-  } else if (key->name == "select") {
+  } else if (key->is(Button::Select)) {
     focusNav::select(key->began, focused.has_value(),
                      {[this](engine::TouchPhase phase) { press(phase); }, [this] { placeCursor(true); }, {}});
-  } else if (key->name == "back") {
+  } else if (key->is(Button::Back)) {
     if (key->began) {
       classControl::soundTouch();
     } else {

@@ -14,6 +14,8 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
+#include "game/support/key_controller.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -54,7 +56,7 @@ class CreditScene : public engine::Scene, public std::enable_shared_from_this<Cr
   void close();
   void scrollStep();
   void onButton(engine::ButtonEvent& e);
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
   bool onDrag(engine::TouchEvent& e);
   nlohmann::json dump() const;
 
@@ -63,7 +65,8 @@ class CreditScene : public engine::Scene, public std::enable_shared_from_this<Cr
   void placeCursor(bool showOnly);
   void press(engine::TouchPhase phase);
 
-  engine::ListenerId tick_ = 0, keyListener_ = 0, dragListener_ = 0;
+  engine::ListenerId tick_ = 0, dragListener_ = 0;
+  ListenerSlot keyListener_;
   double dragY_ = 0;
   bool keyPress_ = false, closing_ = false;
 };

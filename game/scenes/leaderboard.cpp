@@ -26,6 +26,7 @@
 namespace game {
 
 using engine::rt;
+using focusNav::Button;
 
 namespace {
 
@@ -446,11 +447,10 @@ void LeaderboardScene::showCursorOnBack() {
   cursorObject()->show((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
 }
 
-bool LeaderboardScene::onKey(const engine::Event& e) {
+bool LeaderboardScene::onKey(const keyController::Event& e) {
   if (screenFlags().isShowing || leaving_) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
-  const std::string& name = key->name;
   auto self = shared_from_this();
   // Left and right turn the page (past either end the cursor goes to back), up and down
   // scroll while held; back is the one control the cursor stands on.
@@ -463,11 +463,11 @@ bool LeaderboardScene::onKey(const engine::Event& e) {
   } else if (key->vertical()) {
     if (key->began) {
       classControl::playAudio("click2", 7);
-      startKeyScroll(name == "up" ? -1 : 1);
+      startKeyScroll(key->is(Button::Up) ? -1 : 1);
     } else {
       stopKeyScroll();
     }
-  } else if (name == "select") {
+  } else if (key->is(Button::Select)) {
     focusNav::select(key->began, focused.has_value(),
                      {[this](engine::TouchPhase phase) {
                         keyPress_ = true;
@@ -478,7 +478,7 @@ bool LeaderboardScene::onKey(const engine::Event& e) {
                       [this] {
                         if (!retry(pos)) showCursorOnBack();
                       }});
-  } else if (name == "back") {
+  } else if (key->is(Button::Back)) {
     if (key->began) {
       classControl::soundTouch();
     } else {
@@ -508,10 +508,11 @@ void LeaderboardScene::didShow(const nlohmann::json& params) {
   });
   focused.reset();
   clearFocus("leaderboard");
-  keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-    auto me = weak.lock();
-    return me ? me->onKey(e) : false;
-  });
+  keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                     auto me = weak.lock();
+                     return me ? me->onKey(e) : false;
+                   }),
+                   keyController::unlisten);
 }
 
 void LeaderboardScene::cancelRequests() {
@@ -526,8 +527,7 @@ void LeaderboardScene::willHide() {
   cancelRequests();
   if (touchListener_ && container) container->removeTouchListener(touchListener_);
   touchListener_ = 0;
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   clock_.cancelAll();
   scrollTimer_.cancel();
   rt().tweens().cancelTag(kTag);
@@ -536,8 +536,7 @@ void LeaderboardScene::willHide() {
 
 void LeaderboardScene::destroy() {
   cancelRequests();
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   clearFocus("leaderboard");
 }
 

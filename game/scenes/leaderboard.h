@@ -24,6 +24,7 @@
 #include "game/support/bmf_font.h"
 #include "game/services/score_client.h"
 #include "game/state/scene_ids.h"
+#include "game/support/key_controller.h"
 #include "game/support/scene_clock.h"
 
 namespace game {
@@ -75,7 +76,7 @@ class LeaderboardScene : public engine::Scene,
   void gotoPage(int p, bool rebuildOld);
   // One key-scroll step of the current page's list; false when refused.
   bool keyScroll(int direction);  // -1 towards the top, +1 towards the end
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
   nlohmann::json dump() const;
 
  private:
@@ -104,7 +105,7 @@ class LeaderboardScene : public engine::Scene,
 
   std::shared_ptr<engine::Rect> touchArea_;
   engine::ListenerId touchListener_ = 0;
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
   std::shared_ptr<engine::Tween> slide_;
   SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
   TimerSlot scrollTimer_;

@@ -24,6 +24,7 @@
 namespace game {
 
 using engine::rt;
+using focusNav::Button;
 
 namespace mapLayout {
 
@@ -207,12 +208,13 @@ void MapScene::didShow(const nlohmann::json& params) {
   focusedButton.reset();
   dotMode = false;
   reportFocus("map", std::nullopt);
-  if (!keyListener_) {
+  if (!keyListener_.isSet()) {
     std::weak_ptr<MapScene> weak = weak_from_this();
-    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-      auto me = weak.lock();
-      return me ? me->onKey(e) : false;
-    });
+    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                       auto me = weak.lock();
+                       return me ? me->onKey(e) : false;
+                     }),
+                     keyController::unlisten);
   }
 }
 
@@ -220,14 +222,12 @@ void MapScene::willHide() {
   dotsTakeTouches = false;
   clock_.cancelAll();
   stopRepeat();
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
 }
 
 void MapScene::destroy() {
   stopRepeat();
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   clearFocus("map");
 }
 
@@ -402,16 +402,15 @@ void MapScene::pressButton(int position, engine::TouchPhase phase) {
   keyPress_ = false;
 }
 
-bool MapScene::onKey(const engine::Event& e) {
+bool MapScene::onKey(const keyController::Event& e) {
   if (screenFlags().isShowing || !screenFlags().isShowScene) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
   auto self = shared_from_this();
-  const std::string& name = key->name;
 
   // Two rows: the level dots (left/right and up walk them, with repeat) above the back and
   // play buttons (left/right walk them); up and down move between the rows while choosing.
-  if (name == "select") {
+  if (key->is(Button::Select)) {
     focusNav::select(key->began, dotMode || focusedButton.has_value(),
                      {[this](engine::TouchPhase phase) {
                         if (dotMode) {
@@ -431,7 +430,7 @@ bool MapScene::onKey(const engine::Event& e) {
                       {}});
     return false;
   }
-  if (name == "back") {
+  if (key->is(Button::Back)) {
     if (choiceMode) pressButton(1, key->phase());
     return false;
   }
@@ -452,7 +451,7 @@ bool MapScene::onKey(const engine::Event& e) {
       focusedButton = focusNav::step(focusedButton, 2, key->forward());
       placeCursorOnButton(false);
     }
-  } else if (name == "up" && choiceMode) {
+  } else if (key->is(Button::Up) && choiceMode) {
     if (!dotMode) {
       dotMode = true;
       placeCursorOnDot(false);
@@ -462,7 +461,7 @@ bool MapScene::onKey(const engine::Event& e) {
     } else {
       placeCursorOnDot(true);
     }
-  } else if (name == "down" && choiceMode) {
+  } else if (key->is(Button::Down) && choiceMode) {
     dotMode = false;
     stopRepeat();
     placeCursorOnButton(false);

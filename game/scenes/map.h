@@ -18,6 +18,7 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "game/state/scene_ids.h"
+#include "game/support/key_controller.h"
 #include "game/support/scene_clock.h"
 
 namespace game {
@@ -70,7 +71,7 @@ class MapScene : public engine::Scene, public ClockOwner, public std::enable_sha
   // A dot pressed, by touch or key: "began" and "ended" (the choice).
   void onDot(int level, engine::TouchPhase phase, bool fromKey);
   void onButton(engine::ButtonEvent& e);
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
   // The open dot one step to the left (-1) or right (+1) of dotIndex; dotIndex when none.
   int dotStep(int dir) const;
   nlohmann::json dump() const;
@@ -86,7 +87,7 @@ class MapScene : public engine::Scene, public ClockOwner, public std::enable_sha
 
   SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
   TimerSlot repeat_;  // a direction key held: the dots step on
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
   bool keyPress_ = false;
   int highest_ = 1;  // the level in `level` when the scene was built
 };

@@ -31,6 +31,7 @@
 namespace game {
 
 using engine::rt;
+using focusNav::Button;
 
 namespace {
 
@@ -244,11 +245,12 @@ void MenuScene::didShow(const nlohmann::json& params) {
     modalTap_ = bgmodal->addTapListener([](engine::TapEvent&) { return true; });
   }
   setFocused(std::nullopt);
-  if (!keyListener_) {
-    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-      auto me = weak.lock();
-      return me ? me->onKey(e) : false;
-    });
+  if (!keyListener_.isSet()) {
+    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                       auto me = weak.lock();
+                       return me ? me->onKey(e) : false;
+                     }),
+                     keyController::unlisten);
   }
   if (params.is_object() && params.value("popup", "") == "win" && !screenFlags().isPause) {
     classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
@@ -274,8 +276,7 @@ void MenuScene::willHide() {
   if (modalTouch_) bgmodal->removeTouchListener(modalTouch_);
   if (modalTap_) bgmodal->removeTapListener(modalTap_);
   modalTouch_ = modalTap_ = 0;
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   stopWobbles();
   if (holdSlide_) holdSlide_->cancel();
   clock_.cancelAll();
@@ -292,8 +293,7 @@ void MenuScene::didHide() {
 }
 
 void MenuScene::destroy() {
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   stopWobbles();
   if (area) {
     for (auto& f : area->bootFish)
@@ -338,8 +338,6 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
 bool MenuScene::backPressed() {
   if (screenFlags().isBack) return true;
   setBack(true);
-  // The same press also reaches the key controller as its "back": it is one press.
-  backHandledAt_ = rt().clock().now();
   auto& scenes = rt().scenes();
   if (!screenFlags().isShowing) {
     if (!screenFlags().isExit) {
@@ -626,12 +624,11 @@ void MenuScene::pressItem(int position, engine::TouchPhase phase) {
   keyPress_ = false;
 }
 
-bool MenuScene::onKey(const engine::Event& e) {
+bool MenuScene::onKey(const keyController::Event& e) {
   if (!screenFlags().isShowScene || !isShown()) return false;
   auto key = focusNav::read(e, false);
   if (!key) return false;
   auto self = shared_from_this();
-  const std::string& name = key->name;
   const bool controller = key->controller;
   const bool arrow = key->arrow();
   const engine::TouchPhase phase = key->phase();
@@ -642,14 +639,14 @@ bool MenuScene::onKey(const engine::Event& e) {
       if (!controller) return false;
       if (arrow) {
         cursorObject()->setPosition(groupHoldSetup->x + okButton->x, groupHoldSetup->y + okButton->y);
-      } else if ((name == "select" || name == "back") && cursorShown()) {
+      } else if ((key->is(Button::Select) || key->is(Button::Back)) && cursorShown()) {
         cursorObject()->effectPress();
         keyPress_ = true;
         okButton->press(engine::TouchPhase::Began);
         keyPress_ = false;
       }
     } else {
-      if (controller && (name == "select" || name == "back")) {
+      if (controller && (key->is(Button::Select) || key->is(Button::Back))) {
         if (cursorShown()) {
           hideCursor();
           keyPress_ = true;
@@ -676,7 +673,7 @@ bool MenuScene::onKey(const engine::Event& e) {
     } else if (key->vertical()) {
       if (!focused) {
         setFocused(kDefaultFocus);
-      } else if (name == "up") {
+      } else if (key->is(Button::Up)) {
         if (*focused == 2)
           setFocused(3);
         else if (*focused == 4)
@@ -686,10 +683,11 @@ bool MenuScene::onKey(const engine::Event& e) {
         clearHold();
       }
       placeCursor(*focused);
-    } else if (name == "select") {
+    } else if (key->is(Button::Select)) {
       focusNav::select(true, focused.has_value(), menuSelect());
-    } else if (name == "back") {
-      if (!screenFlags().isExit && backHandledAt_ != rt().clock().now()) {
+    } else if (key->is(Button::Back)) {
+      // The device's own back key has had its answer from backPressed already.
+      if (!screenFlags().isExit && !e.fromDeviceBack()) {
         setExit(true);
         openPopup("quit", "menu");
       }
@@ -699,7 +697,7 @@ bool MenuScene::onKey(const engine::Event& e) {
   }
 
   // ended
-  if (controller && name == "select") focusNav::select(false, focused.has_value(), menuSelect());
+  if (controller && key->is(Button::Select)) focusNav::select(false, focused.has_value(), menuSelect());
   clearHold();
   return false;
 }

@@ -78,7 +78,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   // The start text's press, by touch or by key.
   void onStartText(engine::TouchPhase phase);
   void onButton(engine::ButtonEvent& e);
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
 
   void showHoldDialog();
   void hideHoldDialog();
@@ -105,12 +105,11 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   TimerSlot hintTimer_;           // the key hint, five seconds after showing
   TimerSlot holdTimer_;           // a key held for the key setup, then its countdown
   TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
   engine::ListenerId startListener_ = 0, modalTouch_ = 0, modalTap_ = 0;
   bool keyPress_ = false;
-  std::string okLang_;         // the language of the ok button's pictures
-  bool shown_ = false;         // entered and not yet leaving
-  double backHandledAt_ = -1;  // when the device's back key was last handled here
+  std::string okLang_;  // the language of the ok button's pictures
+  bool shown_ = false;  // entered and not yet leaving
 
  public:
   bool isShown() const { return shown_; }

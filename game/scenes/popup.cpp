@@ -16,6 +16,7 @@
 namespace game {
 
 using engine::rt;
+using focusNav::Button;
 
 namespace {
 
@@ -205,19 +206,17 @@ void PopupScene::didShow(const nlohmann::json& /*params*/) {
     auto me = weak.lock();
     if (!me || me->closing_) return;
     me->setFocused(std::nullopt);
-    if (me->keyListener_ == 0) {
-      me->keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-        auto p = weak.lock();
-        return p ? p->onKey(e) : false;
-      });
+    if (!me->keyListener_.isSet()) {
+      me->keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                             auto p = weak.lock();
+                             return p ? p->onKey(e) : false;
+                           }),
+                           keyController::unlisten);
     }
   }));
 }
 
-void PopupScene::detachKeys() {
-  if (keyListener_ != 0) rt().events().remove(keyListener_);
-  keyListener_ = 0;
-}
+void PopupScene::detachKeys() { keyListener_.remove(); }
 
 void PopupScene::willHide() {
   if (kind_) kind_->willHide(*this);
@@ -351,16 +350,15 @@ void PopupScene::pressFocused(engine::TouchPhase phase) {
   }
 }
 
-bool PopupScene::onKey(const engine::Event& e) {
+bool PopupScene::onKey(const keyController::Event& e) {
   if (!screenFlags().isShowScene || closing_) return false;
   auto& kb = popupKeyboard();
   if (kb.isShow && kb.isShow()) return false;
   auto key = focusNav::read(e);
   if (!key) return false;
-  const std::string& name = key->name;
   const engine::TouchPhase phase = key->phase();
   auto self = shared_from_this();  // alive to the end, whatever the key does
-  if (kind_ && kind_->key(*this, name, phase)) return false;
+  if (kind_ && kind_->key(*this, *key)) return false;
   const int n = static_cast<int>(focusList.size());
   if (n == 0) return false;
 
@@ -380,7 +378,7 @@ bool PopupScene::onKey(const engine::Event& e) {
     }
     setFocused(*focusNav::step(focused, n, key->forward()));
     placeCursor();
-  } else if (name == "select") {
+  } else if (key->is(Button::Select)) {
     focusNav::select(key->began, focused.has_value(),
                      {[this](engine::TouchPhase ph) { pressFocused(ph); }, showOnFocus,
                       [showOnFocus] {
@@ -390,7 +388,7 @@ bool PopupScene::onKey(const engine::Event& e) {
                           showOnFocus();
                         }
                       }});
-  } else if (name == "back") {
+  } else if (key->is(Button::Back)) {
     for (int i = 0; i < n; ++i) {
       const auto& it = focusList[static_cast<size_t>(i)];
       if ((it.name == "close" || it.name == "closeoption") && it.button) {
@@ -412,7 +410,7 @@ nlohmann::json PopupScene::dump() const {
   j["feature"] = feature ? nlohmann::json(*feature) : nlohmann::json(nullptr);
   j["side"] = kind_ ? sideName(kind_->side()) : nullptr;
   j["shown"] = shown_;
-  j["keys"] = keyListener_ != 0;
+  j["keys"] = keyListener_.isSet();
   j["x"] = group ? group->x : 0;
   j["y"] = group ? group->y : 0;
   j["focus"] = focused ? nlohmann::json(*focused) : nlohmann::json(nullptr);

@@ -24,7 +24,9 @@
 #include "engine/scene/scene.h"
 #include "engine/widget/button.h"
 #include "game/support/bmf_font.h"
+#include "game/support/focus_nav.h"
 #include "game/state/scene_ids.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -48,7 +50,7 @@ class PopupKind {
   // The action of a released button; the button is already disabled.
   virtual void action(PopupScene& p, const std::string& button) = 0;
   // A controller key before the shared handling; true when the kind took it.
-  virtual bool key(PopupScene& /*p*/, const std::string& /*name*/, engine::TouchPhase /*phase*/) { return false; }
+  virtual bool key(PopupScene& /*p*/, const focusNav::Key& /*key*/) { return false; }
   // A press of a focused item that is not a button (sliders, check boxes, text boxes).
   virtual void pressItem(PopupScene& /*p*/, int /*position*/, engine::TouchPhase /*phase*/) {}
   // About to exit: detach the kind's own handlers and timers.
@@ -150,11 +152,11 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
   void pressFocused(engine::TouchPhase phase);
 
   bool isShown() const { return shown_; }
-  bool keysOn() const { return keyListener_ != 0; }
+  bool keysOn() const { return keyListener_.isSet(); }
   PopupKind* kindObject() const { return kind_.get(); }
   nlohmann::json dump() const;
 
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
   void onButton(engine::ButtonEvent& e);
 
  private:
@@ -162,7 +164,7 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
   std::unique_ptr<PopupKind> kind_;
   std::shared_ptr<engine::Tween> slide_;
   std::vector<std::shared_ptr<engine::Timer>> timers_;
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
   engine::ListenerId touchListener_ = 0, tapListener_ = 0;
   bool keyPress_ = false;  // the button event being delivered comes from a key
   bool shown_ = false;     // slid home

@@ -245,10 +245,11 @@ class OptionKind : public PopupKind {
     }
   }
 
-  bool key(PopupScene& p, const std::string& name, engine::TouchPhase phase) override {
+  bool key(PopupScene& p, const focusNav::Key& key) override {
+    const engine::TouchPhase phase = key.phase();
     const int pos = p.focused.value_or(0);
     const bool onKnob = pos >= kMusic && pos <= kSpeed;
-    if (name == "left" || name == "right") {
+    if (key.horizontal()) {
       if (phase == engine::TouchPhase::Began) {
         if (!onKnob) return false;
         if (!cursorShown()) return true;
@@ -257,7 +258,7 @@ class OptionKind : public PopupKind {
         cursorObject()->removeTimer();
         s.startX = s.knob->x;
         slider(s, engine::TouchPhase::Began, s.knob->x, s.startX);
-        const double step = name == "left" ? -1 : 1;
+        const double step = key.is(focusNav::Button::Left) ? -1 : 1;
         std::weak_ptr<PopupScene> weak = p.weak_from_this();
         slideChange_.set(rt().timers().performWithDelay(
             1,
@@ -282,7 +283,7 @@ class OptionKind : public PopupKind {
       }
       return true;
     }
-    if (name == "select" && cursorShown() && pos >= kMusic && pos <= kVietnamese) {
+    if (key.is(focusNav::Button::Select) && cursorShown() && pos >= kMusic && pos <= kVietnamese) {
       if (phase == engine::TouchPhase::Began && pos >= kEnglish) {
         cursorObject()->effectPress();
         chooseLanguage(p, boxes_[static_cast<size_t>(pos - kEnglish)].value);

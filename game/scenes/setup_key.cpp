@@ -121,17 +121,17 @@ void SetupKeyScene::didShow(const nlohmann::json& params) {
   if (!bgTouch_) bgTouch_ = background->addTouchListener(touchPlay);
   if (!playTouch_) playTouch_ = btnPlay->addTouchListener(touchPlay);
   keyController::clearKeySetup();
-  if (!keyListener_) {
-    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-      auto s = weak.lock();
-      return s ? s->onKey(e) : false;
-    });
+  if (!keyListener_.isSet()) {
+    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                       auto s = weak.lock();
+                       return s ? s->onKey(e) : false;
+                     }),
+                     keyController::unlisten);
   }
 }
 
 void SetupKeyScene::willHide() {
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
   if (bgTouch_) background->removeTouchListener(bgTouch_);
   if (playTouch_) btnPlay->removeTouchListener(playTouch_);
   bgTouch_ = playTouch_ = 0;
@@ -188,14 +188,14 @@ void SetupKeyScene::restartHold() {
 
 void SetupKeyScene::cancelHold() { holdTimer_.cancel(); }
 
-bool SetupKeyScene::onKey(const engine::Event& e) {
-  if (leaving_ || !e.data.is_object()) return false;
-  const auto& d = e.data;
-  const auto status = keyController::eventKeyPhase(e);
+bool SetupKeyScene::onKey(const keyController::Event& e) {
+  using keyController::SetupResult;
+  if (leaving_) return false;
+  const bool down = e.status == engine::KeyPhase::Down;
   auto self = shared_from_this();
 
   if (!armed) {
-    if (!d.contains("phase") && status == engine::KeyPhase::Up) {
+    if (!e.phase && !down) {
       click();
       auto first = keyController::getKeyFirst();
       askFor(first ? first->name : "left");
@@ -204,59 +204,61 @@ bool SetupKeyScene::onKey(const engine::Event& e) {
     }
     return false;
   }
-  if (d.value("phase", "") != "setup") return false;
-  if (status == engine::KeyPhase::Down) {
+  if (e.phase != keyController::Phase::Setup) return false;
+  if (down) {
     restartHold();
   } else {
     cancelHold();
   }
   hideCursor();
 
-  const std::string result = d.value("result", "");
-  const bool down = status == engine::KeyPhase::Down;
-  auto next = keyController::eventKey(e, "keyNext");
-  const std::string nextName = next ? next->name : "";
-  if (result == "identical") {
-    if (down) {
-      setPrompt(language::get("button_early_used", upperName(d.value("keyIdentical", ""))), true);
-    } else {
-      click();
-      askFor(nextName);
-    }
-  } else if (result == "not_allowed") {
-    if (down) {
-      setPrompt(language::get("key_not_allowed_use", d.value("keyName", "")), true);
-    } else {
-      click();
-      askFor(nextName);
-    }
-  } else if (result == "set_key") {
-    if (down) {
-      showBigLine(d.value("keyName", ""));
-    } else {
-      click();
-      hideBigLine();
-      askFor(nextName);
-    }
-  } else if (result == "last_key") {
-    if (!down) {
-      click();
-      setPrompt(language::get("done_or_back_setupkey", "SELECT", "BACK"), true);
-      showBigLine(language::get("txtComplete"));
-    }
-  } else if (result == "confirm" && !down) {
-    auto key = keyController::eventKey(e);
-    if (!key) return false;
-    if (key->name == "select") {
-      click();
-      confirm();
-    } else if (key->name == "back") {
-      click();
-      keyController::clearKeySetup();
-      keyController::startSetup();
-      askFor("left");
-      hideBigLine();
-    }
+  const std::string nextName = e.keyNext ? e.keyNext->name : "";
+  switch (e.result.value_or(SetupResult::Confirm)) {
+    case SetupResult::Identical:
+      if (down) {
+        setPrompt(language::get("button_early_used", upperName(e.keyIdentical.value_or(""))), true);
+      } else {
+        click();
+        askFor(nextName);
+      }
+      break;
+    case SetupResult::NotAllowed:
+      if (down) {
+        setPrompt(language::get("key_not_allowed_use", e.keyName), true);
+      } else {
+        click();
+        askFor(nextName);
+      }
+      break;
+    case SetupResult::SetKey:
+      if (down) {
+        showBigLine(e.keyName);
+      } else {
+        click();
+        hideBigLine();
+        askFor(nextName);
+      }
+      break;
+    case SetupResult::LastKey:
+      if (!down) {
+        click();
+        setPrompt(language::get("done_or_back_setupkey", "SELECT", "BACK"), true);
+        showBigLine(language::get("txtComplete"));
+      }
+      break;
+    case SetupResult::Confirm:
+      if (down || !e.key) break;
+      if (auto b = keyController::buttonNamed(e.key->name); b == keyController::Button::Select) {
+        click();
+        confirm();
+      } else if (b == keyController::Button::Back) {
+        click();
+        keyController::clearKeySetup();
+        keyController::startSetup();
+        askFor("left");
+        hideBigLine();
+      }
+      break;
   }
   return false;
 }

@@ -15,6 +15,7 @@
 #include "engine/display/shapes.h"
 #include "engine/scene/scene.h"
 #include "game/state/scene_ids.h"
+#include "game/support/key_controller.h"
 #include "game/support/scene_clock.h"
 
 namespace game {
@@ -49,7 +50,7 @@ class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enabl
   nlohmann::json dump() const;
 
  private:
-  bool onKey(const engine::Event& e);
+  bool onKey(const keyController::Event& e);
   void setPrompt(const std::string& text, bool red);
   void askFor(const std::string& buttonName);
   void showBigLine(const std::string& text);
@@ -64,7 +65,7 @@ class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enabl
   std::string prompt_;
   bool promptRed_ = false;
   bool leaving_ = false;
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
   engine::ListenerId bgTouch_ = 0, playTouch_ = 0;
   std::shared_ptr<engine::Timer> toastTimer_;
   SceneClock clock_;     // the timers and tweens of this run, cancelled as it hides

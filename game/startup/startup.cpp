@@ -186,7 +186,7 @@ void publishMetrics() {
 }
 
 bool onBackKey(const engine::KeyEvent& e) {
-  if (e.keyName != "back" || e.phase != engine::KeyPhase::Down) return false;
+  if (e.keyName != keyController::kDeviceBackKey || e.phase != engine::KeyPhase::Down) return false;
   // An overlay is never the current scene: the scene beneath it answers for the popup.
   auto scene = engine::rt().scenes().current();
   if (!scene || !screenFlags().isShowScene) return false;

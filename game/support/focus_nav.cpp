@@ -2,16 +2,13 @@
 
 #include "game/support/audio_channels.h"
 #include "game/support/focus_cursor.h"
-#include "game/support/key_controller.h"
 
 namespace game::focusNav {
 
-std::optional<Key> read(const engine::Event& e, bool controllersOnly) {
-  auto record = keyController::eventKey(e);
-  if (!record || (controllersOnly && record->isNotController)) return std::nullopt;
-  const auto phase = keyController::eventPhase(e);
-  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return std::nullopt;
-  return Key{record->name, phase == engine::TouchPhase::Began, !record->isNotController};
+std::optional<Key> read(const keyController::Event& e, bool controllersOnly) {
+  auto key = e.press();
+  if (!key || (controllersOnly && !key->controller)) return std::nullopt;
+  return key;
 }
 
 std::optional<int> step(std::optional<int> focused, int count, bool forward, std::optional<int> fallback, bool clamp) {

@@ -1,35 +1,25 @@
 #pragma once
 // The key walk every screen shares. A screen keeps its own focus list and says which key
 // moves where; these helpers do the rest the same way everywhere: read the key out of a
-// "keyController" event, step the focus along the list, and turn SELECT into a press of
+// key controller's event, step the focus along the list, and turn SELECT into a press of
 // the focused control with the cursor's ring (or bring the hidden cursor back first).
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "engine/core/events.h"
 #include "engine/widget/button.h"
+#include "game/support/key_controller.h"
 
 namespace game::focusNav {
 
-// A key as a screen's walk sees it: its name, whether it went down ("began") or up
-// ("ended"), and whether it comes from a controller (a key not marked isNotController).
-struct Key {
-  std::string name;
-  bool began = false;
-  bool controller = true;
+// A key as a screen's walk sees it: its button, whether it went down or up, and whether it
+// comes from a controller (a key not marked isNotController).
+using Key = keyController::Key;
+using keyController::Button;
 
-  bool horizontal() const { return name == "left" || name == "right"; }
-  bool vertical() const { return name == "up" || name == "down"; }
-  bool arrow() const { return horizontal() || vertical(); }
-  // right and down walk forward through the list, left and up back.
-  bool forward() const { return name == "right" || name == "down"; }
-  engine::TouchPhase phase() const { return began ? engine::TouchPhase::Began : engine::TouchPhase::Ended; }
-};
-
-// The key of a "keyController" event going down or up; none for any other phase, an event
+// The key of a key controller's event going down or up; none for any other phase, an event
 // without a key and, with controllersOnly, a key marked isNotController.
-std::optional<Key> read(const engine::Event& e, bool controllersOnly = true);
+std::optional<Key> read(const keyController::Event& e, bool controllersOnly = true);
 
 // Where a step moves the focus in a list of `count`: the neighbour by getIndexButton (the
 // same position while the cursor is hidden), or `fallback` when nothing is focused.

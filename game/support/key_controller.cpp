@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/events.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -22,6 +23,12 @@ State& st() {
 engine::ListenerId& listenerId() {
   static engine::ListenerId id = 0;
   return id;
+}
+
+engine::ListenerList<Listener>& listeners() {
+  // Never destroyed: a slot let go at exit may still take its listener off.
+  static auto* l = new engine::ListenerList<Listener>;
+  return *l;
 }
 
 std::vector<KeyRecord> copyRecords(const std::vector<KeyRecord>& list) {
@@ -59,39 +66,39 @@ std::optional<std::string> currentScene() { return engine::rt().scenes().current
 
 const State& state() { return st(); }
 
-nlohmann::json recordToJson(const KeyRecord& r) {
-  nlohmann::json j = {{"name", r.name}};
-  if (r.keyName) j["keyName"] = *r.keyName;
-  if (r.keyCode) j["keyCode"] = *r.keyCode;
-  if (r.isNotController) j["isNotController"] = true;
-  return j;
+std::optional<Button> buttonNamed(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"left", "right", "up", "down", "select", "back"};
+  for (std::size_t i = 0; i < std::size(kNames); ++i)
+    if (kNames[i] == name) return static_cast<Button>(i);
+  return std::nullopt;
 }
 
-std::optional<engine::TouchPhase> eventPhase(const engine::Event& e) {
-  if (!e.data.is_object()) return std::nullopt;
-  auto it = e.data.find("phase");
-  if (it == e.data.end() || !it->is_string()) return std::nullopt;
-  return engine::touchPhaseFromText(it->get_ref<const std::string&>());
+const char* nameOf(Button b) {
+  switch (b) {
+    case Button::Left: return "left";
+    case Button::Right: return "right";
+    case Button::Up: return "up";
+    case Button::Down: return "down";
+    case Button::Select: return "select";
+    case Button::Back: return "back";
+  }
+  return "";
 }
 
-std::optional<engine::KeyPhase> eventKeyPhase(const engine::Event& e) {
-  if (!e.data.is_object()) return std::nullopt;
-  auto it = e.data.find("status_key");
-  if (it == e.data.end() || !it->is_string()) return std::nullopt;
-  return engine::keyPhaseFromText(it->get_ref<const std::string&>());
+std::optional<Key> Event::press() const {
+  if (!key || (phase != Phase::Began && phase != Phase::Ended)) return std::nullopt;
+  return Key{buttonNamed(key->name), phase == Phase::Began, !key->isNotController};
 }
 
-std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member) {
-  if (!e.data.is_object()) return std::nullopt;
-  auto it = e.data.find(member);
-  if (it == e.data.end() || !it->is_object()) return std::nullopt;
-  const auto& j = *it;
-  KeyRecord r;
-  if (auto n = j.find("name"); n != j.end() && n->is_string()) r.name = n->get<std::string>();
-  if (auto k = j.find("keyName"); k != j.end() && k->is_string()) r.keyName = k->get<std::string>();
-  if (auto c = j.find("keyCode"); c != j.end() && c->is_number_integer()) r.keyCode = c->get<int>();
-  if (auto f = j.find("isNotController"); f != j.end() && f->is_boolean()) r.isNotController = f->get<bool>();
-  return r;
+engine::ListenerId listen(Listener fn) { return listeners().add(std::move(fn)); }
+void unlisten(engine::ListenerId id) { listeners().remove(id); }
+std::size_t listenerCount() {
+  std::size_t n = 0;
+  listeners().each([&](auto&) {
+    ++n;
+    return false;
+  });
+  return n;
 }
 
 std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text, const std::vector<KeyRecord>& buttons) {
@@ -213,20 +220,20 @@ bool onKey(const engine::KeyEvent& e) {
   const engine::KeyPhase P = e.phase;
   if (P == engine::KeyPhase::Down) s.sceneName = currentScene();
 
-  nlohmann::json ev = {{"keyName", K}, {"status_key", engine::toText(P)}};
+  Event ev{.keyName = K, .status = P};
   bool publish = true;
 
   if (s.isStartSetup) {
     if (s.array_key && !s.array_key->empty()) {
       auto& pending = *s.array_key;
-      ev["phase"] = "setup";
-      if (K == "back" || K == "deleteBack") {
-        ev["result"] = "not_allowed";
-        ev["keyNext"] = recordToJson(pending.front());
+      ev.phase = Phase::Setup;
+      if (K == kDeviceBackKey || K == "deleteBack") {
+        ev.result = SetupResult::NotAllowed;
+        ev.keyNext = pending.front();
       } else if (const KeyRecord* same = findByKeyName(s.key_setup, K)) {
-        ev["result"] = "identical";
-        ev["keyIdentical"] = same->name;
-        ev["keyNext"] = recordToJson(pending.front());
+        ev.result = SetupResult::Identical;
+        ev.keyIdentical = same->name;
+        ev.keyNext = pending.front();
       } else {
         if (P == engine::KeyPhase::Up) {
           if (KeyRecord* r = findByName(s.key_setup, pending.front().name)) {
@@ -236,17 +243,17 @@ bool onKey(const engine::KeyEvent& e) {
           pending.erase(pending.begin());
         }
         if (!pending.empty()) {
-          ev["result"] = "set_key";
-          ev["keyNext"] = recordToJson(pending.front());
+          ev.result = SetupResult::SetKey;
+          ev.keyNext = pending.front();
         } else {
-          ev["result"] = "last_key";
+          ev.result = SetupResult::LastKey;
         }
       }
     } else if (!s.isCompleteSetup) {
-      ev["phase"] = "setup";
-      ev["result"] = "confirm";
+      ev.phase = Phase::Setup;
+      ev.result = SetupResult::Confirm;
       if (const KeyRecord* r = findByKeyName(s.key_setup, K)) {
-        ev["key"] = recordToJson(*r);
+        ev.key = *r;
       } else {
         publish = false;
       }
@@ -254,19 +261,21 @@ bool onKey(const engine::KeyEvent& e) {
   }
 
   if (s.isCompleteSetup) {
-    ev["phase"] = engine::toText(P == engine::KeyPhase::Down ? engine::TouchPhase::Began : engine::TouchPhase::Ended);
+    ev.phase = P == engine::KeyPhase::Down ? Phase::Began : Phase::Ended;
+    ev.result.reset();
+    ev.keyIdentical.reset();
+    ev.keyNext.reset();
     if (const KeyRecord* r = findByKeyName(s.key_setup, K)) {
-      ev["key"] = recordToJson(*r);
+      ev.key = *r;
     } else {
-      ev["key"] = recordToJson(KeyRecord{K, K, e.nativeKeyCode, true});
+      ev.key = KeyRecord{K, K, e.nativeKeyCode, true};
     }
     publish = true;
   }
 
-  ev["name"] = kEventName;
   // A key released after its scene has gone is nobody's business in the new one.
   if (publish && s.sceneName && *s.sceneName == engine::rt().scenes().currentId()) {
-    engine::rt().events().dispatch(engine::Event{kEventName, std::move(ev)});
+    listeners().each([&](auto& fn) { return fn(ev); });
   }
   return false;
 }
@@ -275,6 +284,7 @@ void reset() {
   auto& id = listenerId();
   if (id) engine::rt().input().removeKeyListener(id);
   id = 0;
+  listeners().clear();
   st() = State{};
 }
 

@@ -1,27 +1,74 @@
 #pragma once
-// keyController: turns the platform's raw key events into the one application-wide
-// "keyController" event of six logical buttons ("left", "right", "up", "down", "select",
-// "back"), keeps the key map in key_setup.sys and runs the assignment protocol that the key
-// setup scene drives.
+// keyController: turns the platform's raw key events into events of six logical buttons
+// (left, right, up, down, select, back), keeps the key map in key_setup.sys and runs the
+// assignment protocol that the key setup scene drives.
 //
-// Consumers listen with rt().events().add("keyController", ...), act on `phase` "began" and
-// "ended" only, skip events whose key is marked isNotController, and switch on the key's
-// name; eventKey(), eventPhase() and eventKeyPhase() below read the key record and the
-// phases out of an event.
+// Consumers listen with listen(...) (a ListenerSlot holds the id), act on the phases Began
+// and Ended only, skip keys outside the map (controller false), and switch on the button:
+// press() reads that out of an event.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/events.h"
+#include "engine/core/types.h"
 #include "engine/input/touch.h"
 #include "game/state/game_config.h"
 
 namespace game::keyController {
 
-inline constexpr const char* kEventName = "keyController";
 inline constexpr const char* kFileName = "key_setup.sys";
+// The device's own back key: start-up's back-key hook answers it (the scene's backPressed);
+// no assignment may take it.
+inline constexpr std::string_view kDeviceBackKey = "back";
+
+// The six logical buttons, in the order of the map and of the assignment.
+enum class Button { Left, Right, Up, Down, Select, Back };
+// The button a record's name stands for; none for any other name.
+std::optional<Button> buttonNamed(std::string_view name);
+const char* nameOf(Button b);
+
+// A key going down or up, as play and the screens' walks see it.
+struct Key {
+  std::optional<Button> button;  // none for a key outside the map that names no button
+  bool began = false;            // down; false: up
+  bool controller = true;        // false for a key outside the map (isNotController)
+
+  bool is(Button b) const { return button == b; }
+  bool horizontal() const { return is(Button::Left) || is(Button::Right); }
+  bool vertical() const { return is(Button::Up) || is(Button::Down); }
+  bool arrow() const { return horizontal() || vertical(); }
+  // right and down walk forward through a list, left and up back.
+  bool forward() const { return is(Button::Right) || is(Button::Down); }
+  engine::TouchPhase phase() const { return began ? engine::TouchPhase::Began : engine::TouchPhase::Ended; }
+};
+
+enum class Phase { Setup, Began, Ended };
+enum class SetupResult { NotAllowed, Identical, SetKey, LastKey, Confirm };
+
+// What the controller tells its listeners about one raw key.
+struct Event {
+  std::string keyName;                               // the physical key
+  engine::KeyPhase status = engine::KeyPhase::Down;  // the raw phase
+  std::optional<Phase> phase;                        // none while unconfigured
+  std::optional<SetupResult> result;                 // with Setup
+  std::optional<std::string> keyIdentical;           // with Identical: the button holding this key
+  std::optional<KeyRecord> keyNext;                  // with NotAllowed, Identical, SetKey: asked for next
+  std::optional<KeyRecord> key;                      // with Confirm, Began, Ended
+
+  // The key going down or up; none for the assignment protocol and for an event without a key.
+  std::optional<Key> press() const;
+  // The press came from the device's own back key, which start-up's hook has answered already.
+  bool fromDeviceBack() const { return keyName == kDeviceBackKey; }
+};
+
+// Listeners hear every event in the order they were added; one returning true stops the rest.
+using Listener = std::function<bool(const Event&)>;
+engine::ListenerId listen(Listener fn);
+void unlisten(engine::ListenerId id);
+std::size_t listenerCount();
 
 // The module's fields, readable by every other module.
 struct State {
@@ -59,16 +106,7 @@ bool onKey(const engine::KeyEvent& e);
 std::optional<std::vector<KeyRecord>> parseKeyMap(const std::string& text, const std::vector<KeyRecord>& buttons);
 std::string encodeKeyMap(const std::vector<KeyRecord>& map);
 
-nlohmann::json recordToJson(const KeyRecord& r);
-// The phase of an event going down ("began") or up ("ended"); none for the assignment
-// protocol's "setup" and for an event without one.
-std::optional<engine::TouchPhase> eventPhase(const engine::Event& e);
-// The raw key's phase an event carries (`status_key`: "down" or "up").
-std::optional<engine::KeyPhase> eventKeyPhase(const engine::Event& e);
-// The key record of an event's `key` (or any other member holding a record).
-std::optional<KeyRecord> eventKey(const engine::Event& e, const char* member = "key");
-
-// Back to the initial state and stop listening (tests, runtime reset).
+// Back to the initial state, stop listening and forget every listener (tests, runtime reset).
 void reset();
 
 }  // namespace game::keyController

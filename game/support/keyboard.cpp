@@ -330,7 +330,7 @@ std::shared_ptr<Keyboard> Keyboard::create(KeyboardOptions options) {
 }
 
 Keyboard::~Keyboard() {
-  if (keyListener_) rt().events().remove(keyListener_);
+  keyListener_.remove();
   if (catcher_) catcher_->removeSelf();
   for (auto* t : {&bsDelay_, &bsRepeat_, &arrowTimer_, &blink_})
     if (*t) (*t)->cancel();
@@ -532,12 +532,13 @@ void Keyboard::show() {
   if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
   currentRowKey = 1;
   currentKeyInRow.reset();
-  if (!keyListener_) {
+  if (!keyListener_.isSet()) {
     std::weak_ptr<Keyboard> weak = weak_from_this();
-    keyListener_ = rt().events().add(keyController::kEventName, [weak](const engine::Event& e) {
-      auto kb = weak.lock();
-      return kb ? kb->onKeyEvent(e) : false;
-    });
+    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
+                       auto kb = weak.lock();
+                       return kb ? kb->onKeyEvent(e) : false;
+                     }),
+                     keyController::unlisten);
   }
 }
 
@@ -570,8 +571,7 @@ void Keyboard::hide() {
                                                           if (kb->opts_.onHide) kb->opts_.onHide();
                                                         }});
   if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
-  if (keyListener_) rt().events().remove(keyListener_);
-  keyListener_ = 0;
+  keyListener_.remove();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -836,7 +836,7 @@ void Keyboard::setHighlight(int row, std::optional<int> index) {
   if (auto now = highlightedKey()) fill(*now->face, colorHighlight_);
 }
 
-void Keyboard::moveHighlight(const std::string& dir) {
+void Keyboard::moveHighlight(keyController::Button dir) {
   if (rows_.empty()) return;
   if (!currentKeyInRow) {
     setHighlight(std::clamp(currentRowKey, 1, numRowKey), 1);
@@ -844,14 +844,14 @@ void Keyboard::moveHighlight(const std::string& dir) {
   }
   int row = currentRowKey, idx = *currentKeyInRow;
   const int inRow = static_cast<int>(rows_[static_cast<size_t>(row - 1)].size());
-  if (dir == "right") {
+  if (dir == keyController::Button::Right) {
     if (idx < inRow) {
       ++idx;
     } else if (row < numRowKey) {
       ++row;
       idx = 1;
     }
-  } else if (dir == "left") {
+  } else if (dir == keyController::Button::Left) {
     if (idx > 1) {
       --idx;
     } else if (row > 1) {
@@ -860,7 +860,7 @@ void Keyboard::moveHighlight(const std::string& dir) {
     }
   } else {
     const double cx = key(row, idx)->x;
-    row = std::clamp(dir == "down" ? row + 1 : row - 1, 1, numRowKey);
+    row = std::clamp(dir == keyController::Button::Down ? row + 1 : row - 1, 1, numRowKey);
     double best = 1e18;
     const auto& r = rows_[static_cast<size_t>(row - 1)];
     for (size_t i = 0; i < r.size(); ++i) {
@@ -877,10 +877,10 @@ void Keyboard::moveHighlight(const std::string& dir) {
 void Keyboard::stopArrowRepeat() {
   if (arrowTimer_) arrowTimer_->cancel();
   arrowTimer_.reset();
-  arrowKey_.clear();
+  arrowKey_.reset();
 }
 
-void Keyboard::startArrowRepeat(const std::string& dir) {
+void Keyboard::startArrowRepeat(keyController::Button dir) {
   stopArrowRepeat();
   arrowKey_ = dir;
   std::weak_ptr<Keyboard> weak = weak_from_this();
@@ -898,22 +898,19 @@ void Keyboard::startArrowRepeat(const std::string& dir) {
   });
 }
 
-bool Keyboard::onKeyEvent(const engine::Event& e) {
-  if (!keyListener_) return false;
+bool Keyboard::onKeyEvent(const keyController::Event& e) {
+  if (!keyListener_.isSet()) return false;
   if (!view->isOnStage()) {
     // The popup it was shown in has gone, and the keyboard with it.
     hide();
     return false;
   }
-  auto rec = keyController::eventKey(e);
-  if (!rec) return false;
-  const auto phase = keyController::eventPhase(e);
-  if (phase != engine::TouchPhase::Began && phase != engine::TouchPhase::Ended) return false;
-  const std::string& name = rec->name;
+  auto key = e.press();
+  if (!key) return false;
   auto self = shared_from_this();
 
-  if (name == keyControllerOk) {
-    if (phase == engine::TouchPhase::Began) {
+  if (e.key->name == keyControllerOk) {
+    if (key->began) {
       auto k = highlightedKey();
       if (!k || okHeld_) return false;
       okHeld_ = true;
@@ -931,22 +928,22 @@ bool Keyboard::onKeyEvent(const engine::Event& e) {
         engine::TouchEvent t{.phase = engine::TouchPhase::Ended, .x = c.x, .y = c.y, .xStart = c.x, .yStart = c.y};
         touchKey(k, t, true);
       }
-      if (auto h = highlightedKey(); h && keyListener_) fill(*h->face, colorHighlight_);
+      if (auto h = highlightedKey(); h && keyListener_.isSet()) fill(*h->face, colorHighlight_);
     }
     return false;
   }
   if (okHeld_) return false;  // arrows wait until the pressed key is let go
 
-  if (name == "left" || name == "right" || name == "up" || name == "down") {
-    if (phase == engine::TouchPhase::Began) {
-      moveHighlight(name);
-      startArrowRepeat(name);
-    } else if (arrowKey_ == name) {
+  if (key->arrow()) {
+    if (key->began) {
+      moveHighlight(*key->button);
+      startArrowRepeat(*key->button);
+    } else if (arrowKey_ == key->button) {
       stopArrowRepeat();
     }
     return false;
   }
-  if (name == "back" && phase == engine::TouchPhase::Began) hide();
+  if (key->is(keyController::Button::Back) && key->began) hide();
   return false;
 }
 

@@ -24,6 +24,8 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
+#include "game/support/key_controller.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -207,7 +209,7 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   engine::ListenerId subscribe(std::function<void(const nlohmann::json&)> fn);
   void unsubscribe(engine::ListenerId id);
   // The listener of "keyController" while shown.
-  bool onKeyEvent(const engine::Event& e);
+  bool onKeyEvent(const keyController::Event& e);
 
   // The layout on screen ("" before the first is built), its keys row by row.
   const std::string& layoutOnScreen() const { return built_; }
@@ -240,8 +242,8 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   void setLabel(KeyboardKey& k, const std::string& text, double size);
   engine::Color baseColour(const KeyboardKey& k) const;
   void setHighlight(int row, std::optional<int> index);
-  void moveHighlight(const std::string& dir);
-  void startArrowRepeat(const std::string& dir);
+  void moveHighlight(keyController::Button dir);
+  void startArrowRepeat(keyController::Button dir);
   void stopArrowRepeat();
   void press(const std::shared_ptr<KeyboardKey>& k);
   void cancelPress(const std::shared_ptr<KeyboardKey>& k);
@@ -281,12 +283,12 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
 
   std::shared_ptr<engine::Tween> showTween_, hideTween_, showAlphaTween_, hideAlphaTween_;
   std::shared_ptr<engine::Rect> catcher_;
-  engine::ListenerId keyListener_ = 0;
+  ListenerSlot keyListener_;
 
   std::shared_ptr<KeyboardKey> pressed_;  // the key that has the touch
   std::shared_ptr<engine::Timer> bsDelay_, bsRepeat_;
   std::shared_ptr<engine::Timer> arrowTimer_;
-  std::string arrowKey_;
+  std::optional<keyController::Button> arrowKey_;
   bool okHeld_ = false;
   std::shared_ptr<KeyboardKey> okKey_;
 

@@ -3,7 +3,8 @@
 // they pause and resume together and are cancelled together, at the latest when the owner
 // goes. A handle kept for itself (a hold, a hint, a repeating sound) sits in a HandleSlot,
 // which cancels the handle it held when given another; the handle is also added to the
-// clock so that it pauses and ends with the rest.
+// clock so that it pauses and ends with the rest. A listener kept for itself sits in a
+// ListenerSlot, which takes it off the same way.
 //
 //   clock_.add(rt().timers().performWithDelay(400, ...));
 //   hintTimer_.set(clock_.add(rt().timers().performWithDelay(5000, ...)));
@@ -16,12 +17,14 @@
 // end with the scene beneath them: they use that scene's clock (clockBeneath in
 // scenes/scene_kit.h).
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/timer.h"
+#include "engine/core/types.h"
 #include "engine/core/tween.h"
 
 namespace game::libMovie {
@@ -102,6 +105,37 @@ class HandleSlot {
 
 using TimerSlot = HandleSlot<engine::Timer>;
 using TweenSlot = HandleSlot<engine::Tween>;
+
+// One listener kept for itself, with the way to take it off again (whatever it listens
+// to: the key controller, a display object's touches, the frame tick). Setting another
+// takes off the one held; the slot takes off what it holds when it goes.
+class ListenerSlot {
+ public:
+  using Remove = std::function<void(engine::ListenerId)>;
+  ListenerSlot() = default;
+  ListenerSlot(const ListenerSlot&) = delete;
+  ListenerSlot& operator=(const ListenerSlot&) = delete;
+  ~ListenerSlot() { remove(); }
+
+  void set(engine::ListenerId id, Remove remove) {
+    this->remove();
+    id_ = id;
+    remove_ = id ? std::move(remove) : Remove{};
+  }
+  void remove() {
+    const auto id = id_;
+    auto fn = std::move(remove_);
+    id_ = 0;
+    remove_ = {};
+    if (id && fn) fn(id);
+  }
+  bool isSet() const { return id_ != 0; }
+  engine::ListenerId id() const { return id_; }
+
+ private:
+  engine::ListenerId id_ = 0;
+  Remove remove_;
+};
 
 // A full-screen scene that owns the clock of its run.
 class ClockOwner {

@@ -2,8 +2,7 @@
 // What the game's screen fixtures share: a fresh headless runtime, a scratch folder a test,
 // the log lines, the virtual clock, a finger, and the keys as the game has them after
 // start-up. A logical button is pressed through the raw key the live key map binds to it,
-// so the key controller builds the "keyController" event the screens hear, as it does for
-// a player.
+// so the key controller builds the event the screens hear, as it does for a player.
 #include <gtest/gtest.h>
 
 #include <filesystem>

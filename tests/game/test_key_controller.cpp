@@ -17,12 +17,36 @@
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/support/key_controller.h"
+#include "game/support/scene_clock.h"
 
 namespace fs = std::filesystem;
 namespace kc = game::keyController;
 using nlohmann::json;
 
 namespace {
+
+json recordJson(const game::KeyRecord& r) {
+  json j = {{"name", r.name}};
+  if (r.keyName) j["keyName"] = *r.keyName;
+  if (r.keyCode) j["keyCode"] = *r.keyCode;
+  if (r.isNotController) j["isNotController"] = true;
+  return j;
+}
+
+// An event as the key controller's record lays it out (the names and words of key_setup.sys
+// and of the setup protocol), so the cases below read as that protocol.
+json record(const kc::Event& e) {
+  json j = {{"name", "keyController"}, {"keyName", e.keyName}, {"status_key", engine::toText(e.status)}};
+  if (e.phase) j["phase"] = *e.phase == kc::Phase::Setup ? "setup" : *e.phase == kc::Phase::Began ? "began" : "ended";
+  if (e.result) {
+    static const char* kResults[] = {"not_allowed", "identical", "set_key", "last_key", "confirm"};
+    j["result"] = kResults[static_cast<int>(*e.result)];
+  }
+  if (e.keyIdentical) j["keyIdentical"] = *e.keyIdentical;
+  if (e.keyNext) j["keyNext"] = recordJson(*e.keyNext);
+  if (e.key) j["key"] = recordJson(*e.key);
+  return j;
+}
 
 class KeyControllerTest : public ::testing::Test {
  protected:
@@ -34,10 +58,11 @@ class KeyControllerTest : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     ASSERT_TRUE(engine::rt().files().setDocumentsDir(dir.string()));
-    engine::rt().events().add("keyController", [this](const engine::Event& e) {
-      events.push_back(e.data);
-      return false;
-    });
+    listener.set(kc::listen([this](const kc::Event& e) {
+                   events.push_back(record(e));
+                   return false;
+                 }),
+                 kc::unlisten);
   }
   void TearDown() override {
     kc::reset();
@@ -68,6 +93,7 @@ class KeyControllerTest : public ::testing::Test {
 
   fs::path dir;
   std::vector<json> events;
+  game::ListenerSlot listener;
 };
 
 TEST_F(KeyControllerTest, NoFileLeavesTheControllerUnconfigured) {

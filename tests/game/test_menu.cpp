@@ -185,6 +185,27 @@ TEST_F(MenuTest, BackTwiceOpensQuitOnceAndBackAgainClosesIt) {
   EXPECT_EQ(dump("popup")["kind"], "quit");
 }
 
+TEST_F(MenuTest, AGamepadBackOpensQuitOnce) {
+  // A pad's back button is not the device's back key: the key controller's "back" alone
+  // reaches the menu. Quit has no close button, so the pad's back leaves it up.
+  auto map = game::config().key_controller;
+  map[5].keyName = "buttonB";
+  game::keyController::setKeyDefault(map);
+  keyDown("buttonB");
+  rt().tick();
+  keyUp("buttonB");
+  keyDown("buttonB");
+  keyUp("buttonB");
+  wait(600);
+  EXPECT_EQ(dump("popup")["kind"], "quit");
+  EXPECT_TRUE(game::screenFlags().isExit);
+  press("buttonB");
+  wait(600);
+  EXPECT_EQ(rt().scenes().overlayId(), "scripts.popup");
+  EXPECT_EQ(dump("popup")["kind"], "quit");
+  EXPECT_TRUE(game::screenFlags().isExit);
+}
+
 TEST_F(MenuTest, OptionsInAnotherLanguageGiveTheTitleOfThatLanguage) {
   tap(730, 420);
   wait(600);

@@ -179,10 +179,13 @@ TEST_F(SetupKeyTest, FullAssignmentWithWarningsThenConfirm) {
   EXPECT_TRUE(game::keyController::getStageSetup());
   EXPECT_EQ(game::LoadScene::chooseNext(), "scripts.menu");
   std::vector<std::string> seen;
-  rt().events().add("keyController", [&](const engine::Event& e) {
-    if (auto k = game::keyController::eventKey(e)) seen.push_back(k->name + ":" + e.data.value("phase", ""));
-    return false;
-  });
+  game::ListenerSlot listener;
+  listener.set(game::keyController::listen([&](const game::keyController::Event& e) {
+                 if (auto k = e.press())
+                   seen.push_back(std::string(nameOf(*k->button)) + (k->began ? ":began" : ":ended"));
+                 return false;
+               }),
+               game::keyController::unlisten);
   pressKey("w");
   EXPECT_EQ(seen, (std::vector<std::string>{"up:began", "up:ended"}));
 }

@@ -317,11 +317,21 @@ TEST_F(SteeringComponent, KeysOutsideTheMapAndOtherPhasesAreIgnored) {
   game::keyController::setKeyDefault(map);
   engine::rt().input().key(engine::KeyPhase::Down, "left");
   EXPECT_FALSE(steer->controllerLeft);
-  // Records a key press never makes here: the assignment's phase, and none at all.
-  engine::rt().events().dispatch(engine::Event{"keyController", {{"phase", "setup"}, {"key", {{"name", "left"}}}}});
+  // The assignment's events carry no press: waiting for the confirmation, the key bound to
+  // "left" comes as a confirmation naming "left"; unconfigured, a key carries no phase.
+  game::keyController::clearKeySetup();
+  engine::rt().input().key(engine::KeyPhase::Down, "q");
   EXPECT_FALSE(steer->controllerLeft);
-  engine::rt().events().dispatch(engine::Event{"keyController", {{"keyName", "left"}}});
+  game::keyController::startSetup();
+  for (const char* k : {"a", "d", "w", "s", "j", "k"}) {
+    engine::rt().input().key(engine::KeyPhase::Down, k);
+    engine::rt().input().key(engine::KeyPhase::Up, k);
+  }
+  ASSERT_FALSE(game::keyController::getStageSetup());
+  engine::rt().input().key(engine::KeyPhase::Down, "a");
   EXPECT_FALSE(steer->controllerLeft);
+  engine::rt().input().key(engine::KeyPhase::Up, "a");
+  game::keyController::setKeyDefault(map);
   key("left", "began");  // the "a" key
   EXPECT_TRUE(steer->controllerLeft);
 }
