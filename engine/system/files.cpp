@@ -52,7 +52,8 @@ std::optional<std::string> Files::readRegular(const std::string& path, std::size
   // but a regular file (a pipe, a device, a folder) is refused before a byte is read.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (!(quietIfMissing && errno == ENOENT)) log(path + " cannot be opened: " + std::strerror(errno));
+    if (!(quietIfMissing && (errno == ENOENT || errno == ENOTDIR)))
+      log(path + " cannot be opened: " + std::strerror(errno));
     return std::nullopt;
   }
   struct stat st {};

@@ -119,6 +119,19 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   alertMessage->alpha = 0;
   alertMessage->isVisible = false;
 
+  // Above the title, clear of the buttons, the key hint and a bottom banner.
+  saveNotice = engine::Group::create(view());
+  saveNoticeBox = engine::Rect::create(saveNotice, 0, 0, 400, 55);
+  saveNoticeBox->setFillColor(0, 0, 0, 0.7);
+  saveNoticeText =
+      libBmf::newText(saveNotice, "", loadedAssets().bmf.arial, {.size = 50, .align = "center", .space = 14});
+  saveNotice->xScale = displayScale().dx;
+  saveNotice->yScale = displayScale().dy;
+  saveNotice->x = W / 2;
+  saveNotice->y = 35;
+  saveNotice->alpha = 0;
+  saveNotice->isVisible = false;
+
   bgmodal = engine::Rect::create(view(), W / 2, H / 2, W, H);
   bgmodal->setFillColor(0, 0, 0, 0.5);
   bgmodal->isVisible = false;
@@ -257,6 +270,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
     openCredits();
   }
   startHintTimer();
+  if (takeSaveNotice()) showSaveNotice();
 }
 
 void MenuScene::willHide() {
@@ -328,6 +342,10 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
     }
   }
   if (alertText) alertText->setText(language::get("alert_press_any_key_config"));
+  if (saveNotice && saveNotice->isVisible && saveNoticeText) {
+    saveNoticeText->setText(language::get("save_not_possible"));
+    saveNoticeBox->setSize(saveNoticeText->width() + 40, 55);
+  }
   startTakesTouches = !starting;
   for (auto& b : buttons) b->setEnabled(true);
   bgmodal->isVisible = false;
@@ -423,6 +441,29 @@ void MenuScene::startHintTimer() {
 }
 
 void MenuScene::cancelHintTimer() { hintTimer_.cancel(); }
+
+void MenuScene::showSaveNotice() {
+  if (!saveNotice) return;
+  engine::log("told the player that progress cannot be saved");
+  if (saveNoticeText) {
+    saveNoticeText->setText(language::get("save_not_possible"));
+    saveNoticeBox->setSize(saveNoticeText->width() + 40, 55);
+  }
+  saveNotice->isVisible = true;
+  saveNotice->alpha = 0;
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  std::weak_ptr<engine::Group> box = saveNotice;
+  clock_.add(rt().tweens().to(saveNotice, {.alpha = 1.0},
+                              {.time = 400, .onComplete = [weak, box] {
+                                 auto b = box.lock();
+                                 auto m = weak.lock();
+                                 if (!b || !m) return;
+                                 m->clock_.add(rt().tweens().to(
+                                     b, {.alpha = 0.0}, {.time = 400, .delay = kSaveNoticeShownMs, .onComplete = [box] {
+                                                           if (auto b2 = box.lock()) b2->isVisible = false;
+                                                         }}));
+                               }}));
+}
 
 // ---------------------------------------------------------------------------------------
 // Start text and buttons
@@ -720,6 +761,12 @@ nlohmann::json MenuScene::dump() const {
   j["holdDialog"] = groupHoldSetup && groupHoldSetup->isVisible;
   j["countdown"] = countdown ? countdown->text() : "";
   j["hint"] = alertMessage && alertMessage->isVisible;
+  j["saveNotice"] = saveNotice && saveNotice->isVisible;
+  if (saveNotice && saveNotice->isVisible && saveNoticeText) {
+    auto edges = [](const engine::Bounds& b) { return nlohmann::json::array({b.xMin, b.yMin, b.xMax, b.yMax}); };
+    j["saveNoticeBounds"] = {{"box", edges(saveNoticeBox->contentBounds())},
+                             {"text", edges(saveNoticeText->contentBounds())}};
+  }
   j["hintTimer"] = hintTimer_.isActive();
   j["startTakesTouches"] = startTakesTouches;
   j["starting"] = starting;

@@ -35,6 +35,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
  public:
   static constexpr double kHintDelayMs = 5000;
   static constexpr double kHintShownMs = 5000;
+  static constexpr double kSaveNoticeShownMs = 6000;
   static constexpr double kHoldMs = 2000;
   static constexpr double kCountdownStepMs = 1000;
   static constexpr int kDefaultFocus = 3;
@@ -59,6 +60,10 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   std::shared_ptr<engine::Group> alertMessage;
   std::shared_ptr<engine::Rect> alertBox;
   std::shared_ptr<libBmf::BmfText> alertText;
+  // Progress cannot be saved: said once a run, at the top of the screen.
+  std::shared_ptr<engine::Group> saveNotice;
+  std::shared_ptr<engine::Rect> saveNoticeBox;
+  std::shared_ptr<libBmf::BmfText> saveNoticeText;
   std::shared_ptr<engine::Rect> bgmodal;
   std::shared_ptr<engine::Group> groupHoldSetup;
   std::shared_ptr<engine::Button> okButton;
@@ -91,6 +96,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   void stopWobbles();
   void startHintTimer();
   void cancelHintTimer();
+  void showSaveNotice();
   void holdStep();
   void clearHold();
   void pressItem(int position, engine::TouchPhase phase);

@@ -160,6 +160,7 @@ void resetGame() {
   resetFocusCursor();
   keyController::reset();
   setSaveFiles(nullptr);
+  resetSaveNotice();
   resetGlobal();
 }
 

@@ -206,6 +206,18 @@ SavedData toSaved(const nlohmann::json& data) {
 
 void setSaveFiles(engine::Files* f) { g_files = f; }
 
+namespace {
+bool g_saveNoticeGiven = false;
+}
+
+bool takeSaveNotice() {
+  if (g_saveNoticeGiven || !files().saveFailed()) return false;
+  g_saveNoticeGiven = true;
+  return true;
+}
+
+void resetSaveNotice() { g_saveNoticeGiven = false; }
+
 nlohmann::json defaultRecord() {
   // Taken through the same rules, so a default never carries a value the reader refuses.
   const bool langOk = options().language == "en" || options().language == "vn";

@@ -83,6 +83,12 @@ bool startNewGameFromSave();
 // settings survive and the progress does not. False when the file could not be deleted.
 bool resetSaveData();
 
+// True the first time it is asked after saving has proved impossible (the documents folder
+// cannot be written, or a write into it failed: read-only, missing, full), false after
+// that and before: the player is told once a run. resetSaveNotice starts a run over.
+bool takeSaveNotice();
+void resetSaveNotice();
+
 // The documents folder used for data.txt: the runtime's, unless a test gives its own.
 void setSaveFiles(engine::Files* files);
 

@@ -115,6 +115,13 @@ inline RunResult runGame(const fs::path& work, const fs::path& docs, const std::
   return res;
 }
 
+// How many times needle occurs in hay.
+inline int count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
 // The last 3000 characters of a run's log, for a failure message.
 inline std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 

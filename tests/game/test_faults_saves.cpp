@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -221,6 +222,77 @@ TEST_F(SaveFaults, GamePlaysOnAReadOnlyFolder) {
   EXPECT_EQ(r.dump["popup"]["kind"], "complete");
   EXPECT_NE(r.log.find("not writable"), std::string::npos);
   EXPECT_EQ(snapshot(dir_ / "disk"), before);
+}
+
+// A documents folder that cannot keep anything (read-only, impossible to create, full): the
+// menu says so once, in the player's language, in a box that holds the text on the canvas;
+// the game plays on, and the menu seen again says nothing more.
+TEST_F(SaveFaults, ThePlayerIsToldOnceThatProgressCannotBeSaved) {
+  struct Case {
+    const char* what;
+    const char* language;
+    const char* text;
+  } cases[] = {
+      {"read-only", "en", "Your progress cannot be saved"},
+      {"read-only", "vn", "Không thể lưu tiến trình chơi của bạn"},
+      {"cannot be created", "en", "Your progress cannot be saved"},
+      {"full", "vn", "Không thể lưu tiến trình chơi của bạn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + c.language);
+    const std::string tag = std::string(c.what).substr(0, 4) + "_" + c.language;
+    const fs::path mount = dir_ / ("disk_" + tag);
+    faults::SmallDisk disk(mount, 256 << 10);
+    if (!disk.ok()) GTEST_SKIP() << disk.reason();
+    fs::path docs = mount / "docs";
+    fs::create_directories(docs);
+    std::ofstream(docs / "data.txt") << R"({"isGamepad":false,"levelOpen":3,"language":")" << c.language << "\"}";
+    if (std::string(c.what) == "read-only") {
+      ASSERT_TRUE(disk.setReadOnly(true));
+    }
+    if (std::string(c.what) == "cannot be created") docs = docs / "data.txt" / "docs";
+    if (std::string(c.what) == "full") disk.fill();
+
+    // with no record to read, gamepad play is the default: key setup comes first
+    const std::string toMenu = std::string(c.what) == "cannot be created"
+                                   ? "until scene scripts.setupkey 30000\nwait 600\ntap 100 300\n"
+                                     "until scene scripts.menu 3000\nwait 1000\n"
+                                   : "until scene scripts.menu 30000\nwait 1000\n";
+    auto r = faults::runGame(dir_ / ("run_" + tag), docs,
+                             toMenu +
+                                 "screenshot notice.png\ndump notice.json\n"
+                                 "tap 630 420\nuntil scene scripts.leaderboard 5000\nwait 500\nback\n"
+                                 "until scene scripts.menu 5000\nwait 1000\ndump final.json\nquit\n",
+                             {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"}, 60);
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+    const json notice = json::parse(slurp(dir_ / ("run_" + tag) / "notice.json"), nullptr, false);
+    ASSERT_TRUE(notice.is_object());
+    EXPECT_EQ(notice["menu"]["saveNotice"], true);
+    const auto& texts = notice["texts"];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end()) << texts.dump();
+    const json& box = notice["menu"]["saveNoticeBounds"]["box"];
+    const json& text = notice["menu"]["saveNoticeBounds"]["text"];
+    ASSERT_TRUE(box.is_array() && text.is_array()) << notice["menu"].dump();
+    EXPECT_GE(box[0].get<double>(), 0);
+    EXPECT_GE(box[1].get<double>(), 0);
+    EXPECT_LE(box[2].get<double>(), 800);
+    EXPECT_LE(text[0].get<double>(), text[2].get<double>() - 100) << "the text is drawn";
+    for (int i : {0, 1}) EXPECT_LE(box[i].get<double>(), text[i].get<double>()) << i << ": " << box << text;
+    for (int i : {2, 3}) EXPECT_GE(box[i].get<double>(), text[i].get<double>()) << i << ": " << box << text;
+    // once: not again on the way back, and the menu works all the same
+    EXPECT_EQ(r.dump["scene"], "scripts.menu");
+    EXPECT_EQ(r.dump["menu"]["saveNotice"], false);
+    EXPECT_EQ(faults::count(r.log, "told the player that progress cannot be saved"), 1);
+  }
+
+  // a folder that saves is not a reason to say anything
+  fs::create_directories(dir_ / "fine");
+  auto fine = faults::runGame(dir_ / "run_fine", dir_ / "fine",
+                              "until scene scripts.setupkey 30000\nwait 600\ntap 100 300\n"
+                              "until scene scripts.menu 3000\nwait 1000\ndump final.json\nquit\n",
+                              {"--ads-server", "http://127.0.0.1:9", "--score-server", "http://127.0.0.1:9"}, 60);
+  ASSERT_EQ(fine.exitCode, 0) << faults::tail(fine.log);
+  EXPECT_EQ(fine.dump["menu"]["saveNotice"], false);
 }
 
 // Documents a player could be handed, through the whole game. Each run ends in the menu with

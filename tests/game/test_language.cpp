@@ -92,29 +92,13 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
   const auto& en = game::language::en();
   const auto& vn = game::language::vn();
   expectSameShape(en, vn, "");
-  const std::set<std::string> keys = {"exit",
-                                      "exit_current_game",
-                                      "network_error",
-                                      "uploadscore",
-                                      "resetdata",
-                                      "play_game1",
-                                      "play_game2",
-                                      "txtloading",
-                                      "choice_key",
-                                      "done_or_back_setupkey",
-                                      "txtComplete",
-                                      "button_early_used",
-                                      "setup_key",
-                                      "txt_playnow",
-                                      "key_not_allowed_use",
-                                      "back_setup_key",
-                                      "back_again_exit",
-                                      "press_any_key_config",
-                                      "alert_press_any_key_config",
-                                      "txt_totalscore",
-                                      "send_score",
-                                      "send_score_win",
-                                      "leaderboard"};
+  const std::set<std::string> keys = {
+      "exit", "exit_current_game", "network_error", "uploadscore", "resetdata", "play_game1", "play_game2",
+      "txtloading", "choice_key", "done_or_back_setupkey", "txtComplete", "button_early_used", "setup_key",
+      "txt_playnow", "key_not_allowed_use", "back_setup_key", "back_again_exit", "press_any_key_config",
+      "alert_press_any_key_config", "txt_totalscore", "send_score", "send_score_win", "leaderboard",
+      // the desktop's own: the menu's notice that nothing can be saved
+      "save_not_possible"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);
