@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -124,9 +126,9 @@ struct ScoreServer::Impl {
   // Each list is kept in memory once read. An upload through this process is always the
   // newest row, so it is merged into each kept list (after every equal score, as the query
   // orders ties by arrival); uploads through other processes sharing the store show once a
-  // kept list is older than cacheMs and read again. Only one reader per list does that read,
-  // the others answer with the list as kept meanwhile, so a slow or locked store never holds
-  // list reads. Rows carry their store ids, so uploads merged in any order land where the
+  // kept list is older than cacheMs and read again. That read runs on a thread of its own
+  // while every reader is answered with the list as kept, so a slow, locked or frozen store
+  // never holds a list read (only the first read of a period waits for the store). Rows carry their store ids, so uploads merged in any order land where the
   // store's own order (score, then arrival) puts them, and a row read from the store and
   // merged as well is kept once.
   std::mutex cacheMutex;
@@ -142,6 +144,81 @@ struct ScoreServer::Impl {
   std::uint64_t merges = 0;  // under cacheMutex
   std::array<std::mutex, 3> fillMutex;
   Metrics metrics;
+
+  // The store's last known state, for /healthz: what the last store call met, and a probe
+  // a second on a thread of its own, so a health check costs no query and never waits.
+  std::atomic<bool> storeUp{true};
+  std::atomic<std::int64_t> probeBeganMs{0};  // steady clock; 0 while no probe runs
+  // Kept lists older than cacheMs are read again on this thread while readers are answered
+  // with the list as kept.
+  std::mutex upkeepMutex;
+  std::condition_variable upkeepWake;
+  bool upkeepStop = false;
+  static constexpr std::int64_t kKeepFreshMs = 10000;  // lists read within this are kept fresh
+  std::array<std::atomic<std::int64_t>, 3> lastReadMs{};
+  std::thread prober, refresher;
+
+  void noteStore(bool ok) {
+    if (ok) {
+      storeUp = true;
+    } else if (ScoreStore::lastFailure() == StoreFailure::unavailable) {
+      storeUp = false;
+    }
+  }
+
+  bool storeLooksUp() const {
+    const std::int64_t began = probeBeganMs;
+    // A probe that has not come back is an answer too: the store is stuck.
+    return storeUp && (began == 0 || steadyMs() - began < 2000);
+  }
+
+  void runProber() {
+    std::unique_lock lock(upkeepMutex);
+    while (!upkeepStop) {
+      lock.unlock();
+      probeBeganMs = steadyMs();
+      storeUp = store->healthy();
+      probeBeganMs = 0;
+      lock.lock();
+      upkeepWake.wait_for(lock, std::chrono::milliseconds(1000), [this] { return upkeepStop; });
+    }
+  }
+
+  // Keeps every list read lately fresh, so a read finds it at most about cacheMs old, and
+  // tries a failing store at most once a list per cacheMs.
+  void runRefresher() {
+    const int tick = std::clamp(options.cacheMs / 4, 20, 250);
+    std::array<std::int64_t, 3> triedAt{};
+    std::unique_lock lock(upkeepMutex);
+    while (!upkeepStop) {
+      upkeepWake.wait_for(lock, std::chrono::milliseconds(tick), [this] { return upkeepStop; });
+      for (std::size_t i = 0; i < lastReadMs.size() && !upkeepStop; ++i) {
+        const std::int64_t now = steadyMs();
+        if (now - lastReadMs[i] > kKeepFreshMs || now - triedAt[i] < options.cacheMs) continue;
+        const auto board = static_cast<Board>(i);
+        const std::int64_t since = boardSince(board, nowSeconds());
+        bool fresh = false;
+        if (!cachedBody(board, since, &fresh) || fresh) continue;  // a reader fills a new period itself
+        triedAt[i] = now;
+        lock.unlock();
+        {
+          std::lock_guard filling(fillMutex[i]);
+          if (cachedBody(board, since, &fresh) && !fresh) noteStore(fill(board, since) != nullptr);
+        }
+        lock.lock();
+      }
+    }
+  }
+
+  void stopUpkeep() {
+    {
+      std::lock_guard lock(upkeepMutex);
+      upkeepStop = true;
+    }
+    upkeepWake.notify_all();
+    if (prober.joinable()) prober.join();
+    if (refresher.joinable()) refresher.join();
+  }
 
   // The kept body for board/since, or null; fresh says whether it is within cacheMs.
   std::shared_ptr<const std::string> cachedBody(Board board, std::int64_t since, bool* fresh);
@@ -240,7 +317,7 @@ void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   if (path == "/adsmanager/getdata") return handleAds(req, res);
   if (path == "/healthz") {
     res.headers.emplace_back("Cache-Control", "no-store");
-    if (store->healthy()) return res.set(200, "ok\n");
+    if (storeLooksUp()) return res.set(200, "ok\n");
     return res.set(503, "the score store cannot be reached\n");
   }
   if (path == "/metrics") {
@@ -279,25 +356,21 @@ std::shared_ptr<const std::string> ScoreServer::Impl::fill(Board board, std::int
 void ScoreServer::Impl::handleList(Board board, HttpResponse& res) {
   const std::int64_t since = boardSince(board, nowSeconds());
   auto& filling = fillMutex[static_cast<std::size_t>(board)];
+  lastReadMs[static_cast<std::size_t>(board)] = steadyMs();
   bool fresh = false;
   auto body = cachedBody(board, since, &fresh);
-  if (body && fresh) {
+  if (body) {
+    // Kept but old only when the store is slow or failing: it is being read again in the
+    // background, and this reader never waits on the store.
     ++metrics.listCacheHits;
-  } else if (body) {
-    // Kept but old: one reader reads it again, the rest answer with what is kept.
-    std::unique_lock lock(filling, std::try_to_lock);
-    if (lock.owns_lock()) {
-      body = cachedBody(board, since, &fresh);
-      if (!fresh) {
-        if (auto again = fill(board, since)) body = std::move(again);  // else: the kept one
-      }
-    } else {
-      ++metrics.listCacheHits;
-    }
   } else {
+    // Nothing kept for this period yet (the first read, or a new day or week).
     std::lock_guard lock(filling);
     body = cachedBody(board, since, &fresh);  // another reader may have read it meanwhile
-    if (!body) body = fill(board, since);
+    if (!body) {
+      body = fill(board, since);
+      noteStore(body != nullptr);
+    }
     if (!body) return storeFailed(res);
   }
   res.headers.emplace_back("Cache-Control", "no-store");
@@ -361,7 +434,9 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   entry.deviceName = cleanDeviceName(*devicename, options.config.maxDeviceNameBytes);
   entry.createdAt = nowSeconds();
 
-  if (!store->insert(entry, &entry.id)) return storeFailed(res);
+  const bool stored = store->insert(entry, &entry.id);
+  noteStore(stored);
+  if (!stored) return storeFailed(res);
   mergeIntoCache(entry);
   ++metrics.uploadsStored;
   logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
@@ -438,9 +513,12 @@ bool ScoreServer::start(std::string* error) {
       [&s, staticFiles](const std::string& path, int status, double seconds) {
         s.metrics.observe(Metrics::pathLabel(path, staticFiles), status, seconds);
       });
+  s.prober = std::thread([&s] { s.runProber(); });
+  s.refresher = std::thread([&s] { s.runRefresher(); });
   if (!s.http->start(s.options.bind, s.options.port, &why)) {
     if (error) *error = why;
     s.http.reset();
+    s.stopUpkeep();
     return false;
   }
   return true;
@@ -456,6 +534,7 @@ void ScoreServer::stop() {
   const int inFlightMs = std::max(0, s.options.graceMs - 500);
   if (s.store) s.store->giveUpBy(steadyMs() + inFlightMs);
   s.http->stop(inFlightMs);
+  s.stopUpkeep();
 }
 
 }  // namespace reefbite::server

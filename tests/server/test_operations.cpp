@@ -138,6 +138,51 @@ TEST(SharedStore, APostgresThatHangsGives503WithinTheStatementTimeOut) {
   EXPECT_TRUE(back) << "recovered without a restart";
 }
 
+// A frozen database must hold neither list reads (answered from the kept lists) nor health
+// checks (answered from the last probe), and /healthz must turn 503 while it stays frozen.
+TEST(SharedStore, AFrozenPostgresHoldsNeitherListReadsNorHealthChecks) {
+  auto* pg = TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << TempPostgres::why();
+  Running r = startOn(pg->createDatabase(), 100, 4);
+  r.client->set_read_timeout(15);
+  ASSERT_EQ(r.status(uploadTarget("Kept", 7)), 200);
+  for (const auto& path : {kAll, kToday}) ASSERT_EQ(r.body(path).rfind("Kept#7#", 0), 0u);
+  const auto frozen = pg->processes();
+  ASSERT_FALSE(frozen.empty());
+  struct Thaw {
+    const std::vector<pid_t>& pids;
+    ~Thaw() {
+      for (pid_t pid : pids) kill(pid, SIGCONT);
+    }
+  } thaw{frozen};
+  for (pid_t pid : frozen) kill(pid, SIGSTOP);
+  double slowest = 0;
+  bool saidDown = false;
+  const auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(3500)) {
+    for (const auto& path : {kAll, kToday, std::string("/healthz")}) {
+      const auto asked = std::chrono::steady_clock::now();
+      const std::string body = r.body(path);
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+      if (path == "/healthz") {
+        saidDown = saidDown || body == "<503>";
+      } else {
+        EXPECT_EQ(body.rfind("Kept#7#", 0), 0u) << path << ": the kept list";
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(slowest, 1.5) << "seconds for the slowest read or health check";
+  EXPECT_TRUE(saidDown) << "/healthz reports the stuck store";
+  for (pid_t pid : frozen) kill(pid, SIGCONT);
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    back = r.status("/healthz") == 200;
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(back) << "healthy again once it thaws";
+}
+
 TEST(Operations, ALockedSqliteFailsUploadsFastWhileListsAnswer) {
   const fs::path dir = fs::temp_directory_path() / ("reefbite-ops-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
