@@ -1,6 +1,7 @@
 #include "engine/system/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
