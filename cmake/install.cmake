@@ -22,16 +22,43 @@ function(reefbite_gzip src out)
     VERBATIM)
 endfunction()
 
+# The web address and the store screenshots under it only when the build names one: an
+# address that leads nowhere fails every check that follows it.
+set(METAINFO_WEB "")
+if(REEFBITE_HOMEPAGE_URL)
+  set(shot_size "width=\"1280\" height=\"720\"")
+  string(CONCAT METAINFO_WEB
+    "  <url type=\"homepage\">${REEFBITE_HOMEPAGE_URL}</url>\n"
+    "  <screenshots>\n"
+    "    <screenshot type=\"default\">\n"
+    "      <caption>The main menu</caption>\n"
+    "      <image type=\"source\" ${shot_size}>${REEFBITE_HOMEPAGE_URL}/screenshots/menu.png</image>\n"
+    "    </screenshot>\n"
+    "    <screenshot>\n"
+    "      <caption>Eating smaller fish in the first level</caption>\n"
+    "      <image type=\"source\" ${shot_size}>${REEFBITE_HOMEPAGE_URL}/screenshots/level.png</image>\n"
+    "    </screenshot>\n"
+    "    <screenshot>\n"
+    "      <caption>The ocean map of the levels</caption>\n"
+    "      <image type=\"source\" ${shot_size}>${REEFBITE_HOMEPAGE_URL}/screenshots/map.png</image>\n"
+    "    </screenshot>\n"
+    "  </screenshots>\n")
+endif()
 configure_file(${pkg_dir}/${REEFBITE_APP_ID}.metainfo.xml.in ${gen_dir}/${REEFBITE_APP_ID}.metainfo.xml @ONLY)
 foreach(PKG reefbite reefbite-server)
   configure_file(${pkg_dir}/changelog.in ${gen_dir}/${PKG}/changelog @ONLY)
   reefbite_gzip(${gen_dir}/${PKG}/changelog ${gen_dir}/${PKG}/changelog.gz)
 endforeach()
-reefbite_gzip(${pkg_dir}/man/reefbite.6 ${gen_dir}/reefbite.6.gz)
-reefbite_gzip(${pkg_dir}/man/reefbite-server.8 ${gen_dir}/reefbite-server.8.gz)
+# The manual pages carry the version in their title line.
+foreach(page reefbite.6 reefbite-server.8)
+  configure_file(${pkg_dir}/man/${page} ${gen_dir}/man/${page} @ONLY)
+  reefbite_gzip(${gen_dir}/man/${page} ${gen_dir}/${page}.gz)
+endforeach()
+# The release notes, for players.
+reefbite_gzip(${PROJECT_SOURCE_DIR}/NEWS ${gen_dir}/NEWS.gz)
 
 set(pkg_outputs ${gen_dir}/reefbite/changelog.gz ${gen_dir}/reefbite-server/changelog.gz
-  ${gen_dir}/reefbite.6.gz ${gen_dir}/reefbite-server.8.gz)
+  ${gen_dir}/reefbite.6.gz ${gen_dir}/reefbite-server.8.gz ${gen_dir}/NEWS.gz)
 
 # ---------------------------------------------------------------- the game
 if(TARGET reefbite)
@@ -57,7 +84,7 @@ if(TARGET reefbite)
   install(FILES ${pkg_dir}/${REEFBITE_APP_ID}.desktop DESTINATION share/applications COMPONENT game)
   install(FILES ${gen_dir}/${REEFBITE_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT game)
   install(FILES ${gen_dir}/reefbite.6.gz DESTINATION share/man/man6 COMPONENT game)
-  install(FILES ${pkg_dir}/copyright ${gen_dir}/reefbite/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
+  install(FILES ${pkg_dir}/copyright ${gen_dir}/reefbite/changelog.gz ${gen_dir}/NEWS.gz ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION share/doc/reefbite COMPONENT game)
   install(FILES ${shots}/menu.png ${shots}/map.png ${shots}/level.png
     DESTINATION share/doc/reefbite/screenshots COMPONENT game)
@@ -94,7 +121,10 @@ endif()
 set(CPACK_PACKAGE_NAME reefbite)
 set(CPACK_PACKAGE_VENDOR "The Reefbite developers")
 set(CPACK_PACKAGE_CONTACT "The Reefbite developers <maintainers@reefbite.example>")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://reefbite.example)
+if(REEFBITE_HOMEPAGE_URL)
+  set(CPACK_PACKAGE_HOMEPAGE_URL ${REEFBITE_HOMEPAGE_URL})
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${REEFBITE_HOMEPAGE_URL})
+endif()
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -111,9 +141,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_REEFBITE_GAME_BINARY ${PROJECT_BINARY_DIR}/game/reefbite)
 set(CPACK_REEFBITE_SERVER_BINARY ${PROJECT_BINARY_DIR}/server/reefbite-server)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://reefbite.example)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME reefbite)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+# The on-screen keyboard and the name box draw with DejaVu Sans from the system.
+set(CPACK_REEFBITE_GAME_EXTRA_DEPENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_GAME_DESCRIPTION "arcade game where a small fish eats smaller fish to grow
 A small fish swims through 44 underwater levels and eats the fish smaller than
 itself to grow, while bigger fish, sharks and angels hunt it. Played by mouse,

@@ -1,4 +1,5 @@
-# Takes the screenshots of the store listing with the headless driver:
+# Takes the screenshots of the store listing with the headless driver, 16:9 at 1280 x 720 as
+# a window of that size shows the game:
 #   cmake -DAPP=<reefbite> -DSRC=<this folder> -DOUT=<folder> -P screenshots.cmake
 # Each run gets fresh documents and settings folders, so nothing of the developer's own
 # progress shows.
@@ -14,7 +15,7 @@ foreach(run menu level)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${work}/config XDG_DATA_HOME=${work}/data
             SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-            ${APP} --headless --seed 3 --docs ${work}/docs --ads missing
+            ${APP} --headless --seed 3 --window 1280x720 --docs ${work}/docs --ads missing
             --score-server http://127.0.0.1:9 --ads-server http://127.0.0.1:9/adsmanager
             ${extra} --script ${SRC}/screenshots_${run}.script
     WORKING_DIRECTORY ${OUT}

@@ -545,7 +545,9 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   int w = 1280, h = 768;
   bool sized = false;
   if (auto win = s.get("window")) sized = parseSize(*win, w, h);
-  bool ok = headless ? r.display().openHeadless(sized ? w : Display::kCanvasW, sized ? h : Display::kCanvasH)
+  // Headless with a window size draws at that size, so a screenshot shows what such a
+  // window would; without one it draws the canvas as it is.
+  bool ok = headless ? (sized ? r.display().openOffscreen(w, h) : r.display().openHeadless())
                      : r.display().openWindow(cfg.title.empty() ? cfg.name : cfg.title, w, h, s.getBool("fullscreen"),
                                               !sized && !showsNothing(videoDriver));
   if (!ok) {

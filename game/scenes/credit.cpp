@@ -40,8 +40,11 @@ const std::vector<CreditBlock>& creditBlocks() {
 }
 
 std::vector<std::string> creditClosingLines() {
-  return {"(c) 2026 the Reefbite team", "Developed and published by the Reefbite team", "All rights reserved",
-          rt().settings().getOr(kWebsiteSetting, kWebsiteDefault)};
+  std::vector<std::string> lines = {"(c) 2026 the Reefbite team", "Developed and published by the Reefbite team",
+                                    "All rights reserved"};
+  // No address line when there is no website to name.
+  if (auto site = rt().settings().getOr(kWebsiteSetting, homepage); !site.empty()) lines.push_back(site);
+  return lines;
 }
 
 std::string creditVersionLine() { return std::string("Version ") + version + " (Gamepad support)"; }
@@ -228,7 +231,7 @@ void CreditScene::onButton(engine::ButtonEvent& e) {
   if (e.name == "back") {
     close();
   } else if (e.name == "web") {
-    rt().device().openURL(rt().settings().getOr(kWebsiteSetting, kWebsiteDefault));
+    if (auto site = rt().settings().getOr(kWebsiteSetting, homepage); !site.empty()) rt().device().openURL(site);
   }
 }
 

@@ -19,9 +19,8 @@
 
 namespace game {
 
-// The maker's website (setting "website").
+// The maker's website (setting "website"; the build's homepage unless set, none when empty).
 inline constexpr const char* kWebsiteSetting = "website";
-inline constexpr const char* kWebsiteDefault = "https://reefbite.example";
 
 // The lines of the credits after the title picture and the version line: role titles with
 // the lines under them, then the closing lines. Whole for tests and the credits alike.

@@ -421,23 +421,30 @@ void MenuScene::stopWobbles() {
 void MenuScene::startHintTimer() {
   std::weak_ptr<MenuScene> weak = weak_from_this();
   hintTimer_.set(clock_.add(rt().timers().performWithDelay(kHintDelayMs, [weak](int) {
-    auto me = weak.lock();
-    if (!me || !me->alertMessage) return;
-    if (me->alertText) me->alertBox->setSize(me->alertText->width() + 40, 55);
-    me->alertMessage->isVisible = true;
-    me->alertMessage->alpha = 0;
-    std::weak_ptr<engine::Group> box = me->alertMessage;
-    me->clock_.add(rt().tweens().to(me->alertMessage, {.alpha = 1.0},
-                                    {.time = 400, .onComplete = [weak, box] {
-                                       auto b = box.lock();
-                                       auto m = weak.lock();
-                                       if (!b || !m) return;
-                                       m->clock_.add(rt().tweens().to(
-                                           b, {.alpha = 0.0}, {.time = 400, .delay = kHintShownMs, .onComplete = [box] {
-                                                                 if (auto b2 = box.lock()) b2->isVisible = false;
-                                                               }}));
-                                     }}));
+    if (auto me = weak.lock()) me->showAlert(language::get("alert_press_any_key_config"), kHintShownMs);
   })));
+}
+
+// The hint's box, faded in with TEXT for SHOWN ms and out again.
+void MenuScene::showAlert(const std::string& text, double shownMs) {
+  if (!alertMessage || !alertText) return;
+  alertText->setText(text);
+  alertBox->setSize(alertText->width() + 40, 55);
+  rt().tweens().cancelFor(alertMessage.get());  // a notice over the hint starts afresh
+  alertMessage->isVisible = true;
+  alertMessage->alpha = 0;
+  std::weak_ptr<MenuScene> weak = weak_from_this();
+  std::weak_ptr<engine::Group> box = alertMessage;
+  clock_.add(rt().tweens().to(alertMessage, {.alpha = 1.0}, {.time = 400, .onComplete = [weak, box, shownMs] {
+                                                               auto b = box.lock();
+                                                               auto m = weak.lock();
+                                                               if (!b || !m) return;
+                                                               m->clock_.add(rt().tweens().to(
+                                                                   b, {.alpha = 0.0},
+                                                                   {.time = 400, .delay = shownMs, .onComplete = [box] {
+                                                                      if (auto b2 = box.lock()) b2->isVisible = false;
+                                                                    }}));
+                                                             }}));
 }
 
 void MenuScene::cancelHintTimer() { hintTimer_.cancel(); }
@@ -528,7 +535,12 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
   if (!focusNav::buttonEnded(e, keyPress_)) return;
   cancelHintTimer();
   if (e.name == "facebook") {
-    rt().device().openURL(rt().settings().getOr(kSocialPageSetting, kSocialPageDefault));
+    // No page set (the default): say so rather than open nothing without a word.
+    const std::string page = rt().settings().getOr(kSocialPageSetting, "");
+    if (page.empty())
+      showAlert(language::get("social_page_unset"), kNoticeShownMs);
+    else
+      rt().device().openURL(page);
   } else if (e.name == "info") {
     if (!screenFlags().isPause) {
       classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
@@ -767,6 +779,7 @@ nlohmann::json MenuScene::dump() const {
     j["saveNoticeBounds"] = {{"box", edges(saveNoticeBox->contentBounds())},
                              {"text", edges(saveNoticeText->contentBounds())}};
   }
+  j["hintText"] = alertMessage && alertMessage->isVisible && alertText ? alertText->text() : "";
   j["hintTimer"] = hintTimer_.isActive();
   j["startTakesTouches"] = startTakesTouches;
   j["starting"] = starting;

@@ -27,15 +27,15 @@ namespace game {
 class PlayArea;
 class BubbleEmitter;
 
-// The maker's page on a social network (setting "social-page").
+// The maker's page on a social network (setting "social-page"; none unless set).
 inline constexpr const char* kSocialPageSetting = "social-page";
-inline constexpr const char* kSocialPageDefault = "https://reefbite.example/social";
 
 class MenuScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<MenuScene> {
  public:
   static constexpr double kHintDelayMs = 5000;
   static constexpr double kHintShownMs = 5000;
   static constexpr double kSaveNoticeShownMs = 6000;
+  static constexpr double kNoticeShownMs = 2500;
   static constexpr double kHoldMs = 2000;
   static constexpr double kCountdownStepMs = 1000;
   static constexpr int kDefaultFocus = 3;
@@ -97,6 +97,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   void startHintTimer();
   void cancelHintTimer();
   void showSaveNotice();
+  void showAlert(const std::string& text, double shownMs);
   void holdStep();
   void clearHold();
   void pressItem(int position, engine::TouchPhase phase);

@@ -25,6 +25,8 @@
 #include "game/play/steering.h"
 #include "game/services/ads_manager.h"
 #include "game/scenes/ads_calls.h"
+#include "game/scenes/credit.h"
+#include "game/scenes/menu.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/register_keys.h"
 #include "game/scenes/register_online.h"
@@ -136,6 +138,9 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
       {settings::kScoreServer, kDefaultScoreServer},
       {settings::kAdsServer, kDefaultAdsServer},
       {settings::kAds, "missing"},
+      // Known keys, so REEFBITE_SOCIAL_PAGE and REEFBITE_WEBSITE are read from the environment.
+      {kSocialPageSetting, ""},
+      {kWebsiteSetting, homepage},
   };
   // The ad ids and the ads server key are settings too, so the environment can override them.
   for (const auto& [k, v] : AdsManager::settingDefaults()) cfg.defaults[k] = v;

@@ -2,6 +2,9 @@
 
 namespace game {
 
+const char* const version = REEFBITE_VERSION;
+const char* const homepage = REEFBITE_HOMEPAGE;
+
 namespace {
 GameConfig& record() {
   static GameConfig c;

@@ -7,7 +7,10 @@
 
 namespace game {
 
-inline constexpr const char* version = "1.0.0";
+// The build's version (the CMake project's) and the game's web address (REEFBITE_HOMEPAGE,
+// "" when the build names none).
+extern const char* const version;
+extern const char* const homepage;
 inline constexpr int _W = 800;  // logical screen
 inline constexpr int _H = 480;
 // Levels of the game: the level table holds exactly this many (data.txt is clamped to it).

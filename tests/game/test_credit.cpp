@@ -5,6 +5,7 @@
 #include "game/state/game_config.h"
 #include "game/state/screen_flags.h"
 #include "game/support/bmf_font.h"
+#include "engine/system/device.h"
 #include "game/scenes/credit.h"
 
 namespace screensb {
@@ -26,7 +27,7 @@ class CreditTest : public GameTest {
 };
 
 TEST_F(CreditTest, CreditsTheTeamTheLibrariesFontsAndSoundfont) {
-  EXPECT_EQ(game::creditVersionLine(), "Version 1.0.0 (Gamepad support)");
+  EXPECT_EQ(game::creditVersionLine(), std::string("Version ") + game::version + " (Gamepad support)");
   std::string all;
   for (const auto& b : game::creditBlocks()) {
     all += b.title + "\n";
@@ -43,7 +44,7 @@ TEST_F(CreditTest, CreditsTheTeamTheLibrariesFontsAndSoundfont) {
     if (b.title != "Built with" && b.title != "Fonts" && b.title != "Soundfont") continue;
     for (const auto& l : b.lines) EXPECT_NE(l.find(" - "), std::string::npos) << l;
   }
-  EXPECT_EQ(game::creditClosingLines().back(), "https://reefbite.example");
+  EXPECT_EQ(game::creditClosingLines().back(), "All rights reserved");  // no website set
   // The lines are on screen as texts.
   EXPECT_EQ(script("expect credit.buttons.back true\n"), 0);
   bool versionShown = false;
@@ -130,10 +131,18 @@ TEST_F(CreditTest, RightFromWebWrapsToBackAndSelectClosesTheCredits) {
   EXPECT_EQ(script("expect audio.1.sound menu\n"), 0);
 }
 
-TEST_F(CreditTest, WebButtonOpensTheWebsite) {
-  tap(750, 430);
-  EXPECT_EQ(script("expect url https://reefbite.example\n"), 0);
-  EXPECT_EQ(rt().scenes().overlayId(), game::kCreditScene);
+// The website is a setting; with none (a build without a homepage) the button opens
+// nothing and the credits name no address.
+TEST_F(CreditTest, WebButtonOpensTheWebsiteWhenOneIsSet) {
+  for (const std::string site : {"", "https://example.org/reefbite"}) {
+    SCOPED_TRACE(site);
+    rt().settings().set(game::kWebsiteSetting, site);
+    tap(750, 430);
+    wait(100);
+    EXPECT_EQ(rt().device().lastURL(), site);
+    EXPECT_EQ(game::creditClosingLines().size(), site.empty() ? 3u : 4u);
+    EXPECT_EQ(rt().scenes().overlayId(), game::kCreditScene);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -34,7 +36,8 @@ TEST(GetScale, KeepsRoundThingsRound) {
 
 TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::resetGlobal();
-  EXPECT_STREQ(game::version, "1.0.0");
+  // The build's version, as the packages number it: major.minor.patch.
+  EXPECT_TRUE(std::regex_match(game::version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << game::version;
   EXPECT_EQ(game::_W, 800);
   EXPECT_EQ(game::_H, 480);
   EXPECT_EQ(game::config().path.image, "images/");

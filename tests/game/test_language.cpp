@@ -97,8 +97,9 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
       "txtloading", "choice_key", "done_or_back_setupkey", "txtComplete", "button_early_used", "setup_key",
       "txt_playnow", "key_not_allowed_use", "back_setup_key", "back_again_exit", "press_any_key_config",
       "alert_press_any_key_config", "txt_totalscore", "send_score", "send_score_win", "leaderboard",
-      // the desktop's own: the menu's notice that nothing can be saved
-      "save_not_possible"};
+      // the desktop's own: the menu's notices that nothing can be saved and that no social
+      // page is set
+      "save_not_possible", "social_page_unset"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);

@@ -7,6 +7,8 @@
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
 #include "game/play/bubble_emitter.h"
+#include "engine/system/device.h"
+#include "game/scenes/menu.h"
 
 namespace screensb {
 namespace {
@@ -110,10 +112,35 @@ TEST_F(MenuTest, KeyHintShowsAfterFiveSecondsUnlessSomethingWasReleased) {
   writeData(savedRecord(1));
   restart();
   ASSERT_TRUE(until(game::kMenuScene));
-  tap(70, 420);  // the social page
-  EXPECT_EQ(script("expect url https://reefbite.example/social\n"), 0);
+  tap(70, 420);                                       // the social page
+  wait(400 + game::MenuScene::kNoticeShownMs + 500);  // its notice (no page is set) has gone
   wait(6000);
   EXPECT_FALSE(dump("menu")["hint"]);
+}
+
+// The social page is a setting with no default: with one set the button opens it; with none
+// it opens nothing and says so for a moment, in the player's language.
+TEST_F(MenuTest, SocialButtonOpensTheSetPageOrSaysThereIsNone) {
+  struct Case {
+    std::string page, language, notice;
+  };
+  for (const Case& c :
+       {Case{"https://example.org/reefbite", "en", ""}, Case{"", "en", "No social page has been set up"},
+        Case{"", "vn", "Chưa thiết lập trang mạng xã hội"}}) {
+    SCOPED_TRACE(c.page + " " + c.language);
+    auto record = savedRecord(1);
+    record["language"] = c.language;
+    writeData(record);
+    restart();
+    if (!c.page.empty()) rt().settings().set(game::kSocialPageSetting, c.page);
+    ASSERT_TRUE(until(game::kMenuScene));
+    tap(70, 420);
+    wait(600);
+    EXPECT_EQ(rt().device().lastURL(), c.page);
+    EXPECT_EQ(dump("menu")["hintText"], c.notice);
+    wait(game::MenuScene::kNoticeShownMs + 500);
+    EXPECT_FALSE(dump("menu")["hint"]);
+  }
 }
 
 TEST_F(MenuTest, KeysWalkTheFocusListWithWrapAndRows) {

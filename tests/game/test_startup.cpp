@@ -82,7 +82,7 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, FlagsOfTheGame) {
   auto cfg = su::appConfig();
-  EXPECT_EQ(cfg.version, "1.0.0");
+  EXPECT_EQ(cfg.version, game::version);
   EXPECT_FALSE(cfg.backExitsWhenUnhandled);
   auto parsed = engine::parseFlags({"--level", "12", "--autoplay", "--score-server", "http://127.0.0.1:9/",
                                     "--ads-server", "http://127.0.0.1:9/adsmanager", "--ads", "house"},
