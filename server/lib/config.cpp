@@ -128,7 +128,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readNumber(json, "upload_burst", 1, 1e6, config.uploadBurst, error) ||
       !readNumber(json, "upload_per_minute", 0, 1e9, config.uploadPerMinute, error) ||
       !readCount(json, "max_device_name_bytes", 0, 1000, config.maxDeviceNameBytes, error) ||
-      !readCount(json, "max_connections", 1, 1000000, config.maxConnections, error) ||
+      !readCount(json, "max_connections", 0, 1000000, config.maxConnections, error) ||
       !readCount(json, "max_connections_per_address", 1, 1000000, config.maxConnectionsPerAddress, error) ||
       !readCount(json, "request_deadline_ms", 50, 600000, config.requestDeadlineMs, error) ||
       !readCount(json, "idle_ms", 50, 600000, config.idleMs, error) ||

@@ -41,7 +41,7 @@ struct ServerConfig {
   // The zone whose midnight turns the daily and weekly lists over, and in which their dates
   // are written: "UTC" or an IANA name ("Asia/Ho_Chi_Minh").
   std::string timeZone = "UTC";
-  int maxConnections = 4096;
+  int maxConnections = 0;  // 0: from the machine's memory
   int maxConnectionsPerAddress = 64;
   int requestDeadlineMs = 5000;
   int idleMs = 2000;

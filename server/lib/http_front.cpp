@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -102,6 +103,7 @@ struct Conn {
   std::atomic<std::int64_t> phaseStartMs{0};
   std::atomic<long> served{0};
   std::atomic<bool> admitted{false};  // its request had begun when the server began to stop
+  bool evicted = false;               // closed to make room for a new one (under connsMutex)
   // What the timer last saw of the reply on its way out; only the timer touches these.
   std::int64_t probedMs = 0;
   std::int64_t progressMs = 0;
@@ -128,6 +130,23 @@ struct HttpFront::Impl {
   std::unordered_set<Conn*> conns;
   std::unordered_map<std::string, int> perAddress;
   long reserved = 0;
+  long evicting = 0;  // connections closed to make room, not yet gone
+
+  // Under connsMutex.
+  void evictOldestIdle() {
+    Conn* oldest = nullptr;
+    for (Conn* conn : conns) {
+      if (conn->phase.load() != kIdle || conn->evicted) continue;
+      if (oldest == nullptr || conn->phaseStartMs.load() < oldest->phaseStartMs.load()) oldest = conn;
+    }
+    if (oldest == nullptr) return;
+    int idle = kIdle;
+    if (!oldest->phase.compare_exchange_strong(idle, kCut)) return;
+    oldest->evicted = true;
+    ++evicting;
+    ++counters->evictedIdle;
+    ::shutdown(oldest->fd, SHUT_RDWR);
+  }
 
   // Once set, replies say Connection: close and no new request is taken.
   std::atomic<bool> stopping{false};
@@ -143,18 +162,22 @@ struct HttpFront::Impl {
     const std::string peer = addressText(addr);
     const std::string key = limitKeyOf(peer);
     std::lock_guard lock(s.connsMutex);
-    if (s.reserved >= s.limits.maxConnections) {
-      ++s.counters->refusedTotal;
-      logLimited(
-          LogLevel::warning, "connections refused (server full)",
-          "connection from " + peer + " refused: " + std::to_string(s.limits.maxConnections) + " connections open");
-      return MHD_NO;
-    }
     int& mine = s.perAddress[key];
     if (mine >= s.limits.maxPerAddress) {
       ++s.counters->refusedPerAddress;
       logLimited(LogLevel::info, "connections refused (per-address cap)",
                  "connection from " + peer + " refused: it has " + std::to_string(mine) + " open");
+      return MHD_NO;
+    }
+    // At the cap, the connection idle longest makes room: a crowd that only idles cannot
+    // keep a new player out.
+    if (s.reserved - s.evicting >= s.limits.maxConnections) s.evictOldestIdle();
+    if (s.reserved - s.evicting >= s.limits.maxConnections) {
+      ++s.counters->refusedTotal;
+      logLimited(
+          LogLevel::warning, "connections refused (server full)",
+          "connection from " + peer + " refused: " + std::to_string(s.limits.maxConnections) + " connections open");
+      if (mine == 0) s.perAddress.erase(key);
       return MHD_NO;
     }
     ++mine;
@@ -200,6 +223,7 @@ struct HttpFront::Impl {
       {
         std::lock_guard lock(s.connsMutex);
         s.conns.erase(conn);
+        if (conn->evicted) --s.evicting;
       }
       s.release(conn->peer);
       --s.counters->open;
@@ -556,10 +580,23 @@ bool HttpFront::start(const std::string& bind, int port, std::string* error) {
   // Past the open-file limit accept() fails, and connections wait in the backlog (while the
   // HTTP layer spins) instead of being refused: keep the cap below it, with room for the
   // store, the event threads and a file being sent on each connection.
+  const bool fromMemory = s.limits.maxConnections <= 0;
+  if (fromMemory) {
+    // An idle connection costs about 10 kB here and in the kernel; count 32 kB and give
+    // connections an eighth of the memory: 4096 for each GB.
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    const double bytes = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 1e9;
+    s.limits.maxConnections = static_cast<int>(std::clamp(bytes / 8 / 32768, 256.0, 1048576.0));
+  }
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const long spare = 32 + 2L * std::max(1, s.limits.threads);
     const long room = std::max(1L, (static_cast<long>(files.rlim_cur) - spare) / 2);
-    if (room < s.limits.maxConnections) {
+    if (room < s.limits.maxConnections && fromMemory) {
+      logLine(LogLevel::info, "the open-file limit (" + std::to_string(files.rlim_cur) + ") allows " +
+                                  std::to_string(room) + " connections of the " +
+                                  std::to_string(s.limits.maxConnections) + " memory would");
+      s.limits.maxConnections = static_cast<int>(room);
+    } else if (room < s.limits.maxConnections) {
       logLine(LogLevel::warning, "the open-file limit (" + std::to_string(files.rlim_cur) + ") allows " +
                                      std::to_string(room) + " connections, not " +
                                      std::to_string(s.limits.maxConnections) +

@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP front end: an event-driven server (a few epoll threads, no thread per connection)
 // with every limit a client on the open internet must not be able to get around:
-//   - a cap on connections per address and in all (past it a connection is closed at once);
+//   - a cap on connections per address and in all: past the per-address cap a connection is
+//     closed at once; at the total cap the connection idle longest is closed to let a new
+//     one in (a new one is refused only when none is idle);
 //   - a deadline for a whole request head, cut with 408, however slowly it drips in;
 //   - an idle time-out for kept-alive connections;
 //   - a reply is never cut while the client keeps taking it; one that takes nothing for
@@ -55,7 +57,7 @@ struct HttpResponse {
 
 struct HttpLimits {
   int threads = 8;
-  int maxConnections = 4096;
+  int maxConnections = 0;  // 0: from the machine's memory
   int maxPerAddress = 64;
   int headDeadlineMs = 5000;  // first byte of a request to the end of its head (and body)
   int idleMs = 2000;          // a kept-alive connection with no request
@@ -73,6 +75,7 @@ struct HttpCounters {
   std::atomic<long> open{0};
   std::atomic<long> refusedPerAddress{0};
   std::atomic<long> refusedTotal{0};
+  std::atomic<long> evictedIdle{0};  // idle connections closed at the cap to let a new one in
   std::atomic<long> cutHeadDeadline{0};
   std::atomic<long> cutIdle{0};
   std::atomic<long> cutStalled{0};

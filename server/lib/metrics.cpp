@@ -67,6 +67,7 @@ std::string Metrics::render(const HttpCounters& front) const {
       "# TYPE reefbite_refused_total counter\n";
   const std::pair<const char*, long> refused[] = {{"per_address", front.refusedPerAddress.load()},
                                                   {"total", front.refusedTotal.load()},
+                                                  {"evicted_idle", front.evictedIdle.load()},
                                                   {"head_deadline", front.cutHeadDeadline.load()},
                                                   {"idle", front.cutIdle.load()},
                                                   {"stalled", front.cutStalled.load()},

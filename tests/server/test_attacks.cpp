@@ -65,6 +65,15 @@ class AttackTest : public ::testing::Test {
     return statusOf(s.readFor(2000));
   }
 
+  // reefbite_open_connections, this request's own connection included.
+  long openConnections() {
+    RawSocket s(server->port(), "127.0.0.9");
+    s.send(get("/metrics", "Connection: close\r\n"));
+    const std::string reply = s.readFor(2000);
+    const auto at = reply.find("\nreefbite_open_connections ");
+    return at == std::string::npos ? -1 : std::stol(reply.substr(at + 27));
+  }
+
   std::unique_ptr<ScoreServer> server;
 };
 
@@ -177,20 +186,56 @@ TEST_F(AttackTest, PipelinedRequestsAreAnsweredInOrder) {
 TEST_F(AttackTest, IdleKeptAliveConnectionsAreClosedAndTheTotalCapHolds) {
   ServerConfig config = shortLimits();
   config.maxConnections = 5;
+  config.requestDeadlineMs = 3000;  // the crowd below stays until the test is done with it
   start(config);
   RawSocket kept(server->port(), "127.0.0.7");
   kept.send(get(kList));
   EXPECT_EQ(statusOf(kept.readFor(300, 1)), 200);
-  EXPECT_TRUE(kept.closedWithin(1500)) << "idle past idle_ms";
+  EXPECT_TRUE(kept.closedWithin(4000)) << "idle past idle_ms";
+  for (int i = 0; i < 100 && openConnections() != 1; ++i) {  // until the server has let it go
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 
-  std::vector<RawSocket> full;
-  for (int i = 0; i < 5; ++i) full.emplace_back(server->port(), ("127.0.2." + std::to_string(i + 1)).c_str());
+  // A crowd holding every place with heads still coming: a new connection is refused.
+  std::vector<RawSocket> busy;
+  for (int i = 0; i < 5; ++i) {
+    busy.emplace_back(server->port(), ("127.0.2." + std::to_string(i + 1)).c_str());
+    busy.back().send("GET " + kList + " HTTP/1.1\r\nHost: x\r\n");
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   RawSocket extra(server->port(), "127.0.0.8");
   EXPECT_TRUE(extra.closedWithin(500)) << "over the total cap: closed at once";
-  full.clear();
+  busy.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(normalRead(), 200) << "room again once others left";
+}
+
+// A crowd that only idles, reconnecting as it is cut, cannot lock new players out: at the
+// total cap the connection idle longest is closed to let the new one in.
+TEST_F(AttackTest, AtTheTotalCapTheLongestIdleMakesRoomForANewPlayer) {
+  ServerConfig config = shortLimits();
+  config.maxConnections = 12;
+  config.requestDeadlineMs = 5000;
+  config.idleMs = 5000;
+  start(config);
+  std::vector<RawSocket> crowd;
+  for (int i = 0; i < 12; ++i) {
+    crowd.emplace_back(server->port(), ("127.0.5." + std::to_string(1 + i % 3)).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int served = 0;
+  for (int i = 0; i < 20; ++i) {
+    served += normalRead() == 200 ? 1 : 0;
+    // The crowd comes back at once.
+    crowd.emplace_back(server->port(), ("127.0.5." + std::to_string(1 + i % 3)).c_str());
+  }
+  EXPECT_EQ(served, 20) << "every new player got in";
+  EXPECT_TRUE(crowd.front().closedWithin(3000)) << "the longest idle went first";
+  int cut = 0;
+  for (auto& idle : crowd) cut += idle.closedWithin(50) ? 1 : 0;
+  EXPECT_GE(cut, 20) << "the crowd's oldest made room";
+  EXPECT_FALSE(crowd.back().closedWithin(1)) << "the newest is still in";
 }
 
 // Framing two parsers could read differently (a proxy one way, this server another) is

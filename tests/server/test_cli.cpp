@@ -114,7 +114,7 @@ TEST(ConfigFile, RefusesMistakes) {
                            R"({"allowed_origins": ["*"]})",
                            R"({"allowed_origins": ["https://a.example/game"]})",
                            R"({"allowed_origins": ["ftp://a.example"]})",
-                           R"({"max_connections": 0})",
+                           R"({"max_connections": -1})",
                            R"({"request_deadline_ms": 5})",
                            R"({"max_head_bytes": 100})",
                            R"({"time_zone": "Mars/Olympus"})",
@@ -402,8 +402,12 @@ TEST(Executable, AnOpenFileLimitBelowTheConnectionCapLowersTheCap) {
   ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
   const int port = std::stoi(line.substr(line.rfind(' ') + 1));
   {
+    // Heads begun and never finished: none of them is idle, so none makes room.
     std::vector<reefbite::test::RawSocket> crowd;
-    for (int i = 0; i < 80; ++i) crowd.emplace_back(port, ("127.0.3." + std::to_string(1 + i % 40)).c_str());
+    for (int i = 0; i < 80; ++i) {
+      crowd.emplace_back(port, ("127.0.3." + std::to_string(1 + i % 40)).c_str());
+      crowd.back().send("GET / HTTP/1.1\r\nHost: x\r\n");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     reefbite::test::RawSocket extra(port, "127.0.4.1");
     extra.send("GET /api/brinovo/getscore.php HTTP/1.1\r\nHost: x\r\n\r\n");
