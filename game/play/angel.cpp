@@ -68,8 +68,8 @@ std::shared_ptr<Angel> Angel::create(const levelData::LevelActor& record, const 
 
 Angel::~Angel() {
   if (dropTick_) rt().removeEnterFrame(dropTick_);
-  if (tmr) tmr->cancel();
-  if (tween) tween->cancel();
+  tmr.cancel();
+  tween.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -135,14 +135,13 @@ void Angel::run() {
   obj->alpha = 0;
   playSwim();
   state = State::Waiting;
-  if (tmr) tmr->cancel();
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tmr = rt().timers().performWithDelay(waitMs(entry), [w](int) {
+  tmr.set(rt().timers().performWithDelay(waitMs(entry), [w](int) {
     auto s = w.lock();
     if (!s) return;
     s->pass(s->passVelocity());
     s->listen(true);
-  });
+  }));
 }
 
 void Angel::startDropping() {
@@ -268,36 +267,33 @@ void Angel::pass(double v) {
   obj->alpha = 1;
   state = State::Passing;
   startDropping();
-
-  if (tween) tween->cancel();
   double length = rightBound() - leftBound();
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tween = rt().tweens().to(obj, {.x = target}, {.time = v > 0 ? length * 100 / v : 0, .onComplete = [w, v] {
-                                                  auto s = w.lock();
-                                                  if (!s || !s->obj) return;
-                                                  s->tween.reset();
-                                                  s->obj->alpha = 0;
-                                                  s->obj->stop();
-                                                  int want = s->recordLoop();
-                                                  if (want != 0 && s->loop >= want) {
-                                                    s->stopDropping();
-                                                    s->state = State::Finished;
-                                                    // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
-                                                    // during play must not cut a later bonus phase short.
-                                                    auto area = s->area_.lock();
-                                                    if (s->bonus_ && area && !area->upReward) setViaScene(true);
-                                                    return;
-                                                  }
-                                                  s->state = State::Waiting;
-                                                  if (s->tmr) s->tmr->cancel();
-                                                  s->tmr =
-                                                      rt().timers().performWithDelay(waitMs(s->entry), [w, v](int) {
-                                                        auto f = w.lock();
-                                                        if (!f) return;
-                                                        f->stopDropping();
-                                                        f->pass(v);
-                                                      });
-                                                }});
+  tween.set(rt().tweens().to(obj, {.x = target}, {.time = v > 0 ? length * 100 / v : 0, .onComplete = [w, v] {
+                                                    auto s = w.lock();
+                                                    if (!s || !s->obj) return;
+                                                    s->tween.cancel();
+                                                    s->obj->alpha = 0;
+                                                    s->obj->stop();
+                                                    int want = s->recordLoop();
+                                                    if (want != 0 && s->loop >= want) {
+                                                      s->stopDropping();
+                                                      s->state = State::Finished;
+                                                      // Only the bonus angel ends the bonus phase; a hazard that finishes its passes
+                                                      // during play must not cut a later bonus phase short.
+                                                      auto area = s->area_.lock();
+                                                      if (s->bonus_ && area && !area->upReward) setViaScene(true);
+                                                      return;
+                                                    }
+                                                    s->state = State::Waiting;
+                                                    s->tmr.set(
+                                                        rt().timers().performWithDelay(waitMs(s->entry), [w, v](int) {
+                                                          auto f = w.lock();
+                                                          if (!f) return;
+                                                          f->stopDropping();
+                                                          f->pass(v);
+                                                        }));
+                                                  }}));
 }
 
 void Angel::onCollision(BodyCollision& e) {
@@ -320,15 +316,14 @@ void Angel::swimOut() {
   state = State::Leaving;
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tween = rt().tweens().to(obj, {.x = target}, {.time = passVelocity() * 100, .onComplete = [w] {
-                                                  auto s = w.lock();
-                                                  if (!s || !s->obj) return;
-                                                  if (s->tmr) s->tmr->cancel();
-                                                  s->tmr.reset();
-                                                  s->tween.reset();
-                                                  s->obj->stop();
-                                                  s->obj->alpha = 0;
-                                                }});
+  tween.set(rt().tweens().to(obj, {.x = target}, {.time = passVelocity() * 100, .onComplete = [w] {
+                                                    auto s = w.lock();
+                                                    if (!s || !s->obj) return;
+                                                    s->tmr.cancel();
+                                                    s->tween.cancel();
+                                                    s->obj->stop();
+                                                    s->obj->alpha = 0;
+                                                  }}));
 }
 
 void Angel::stop() {
@@ -337,10 +332,8 @@ void Angel::stop() {
     obj->alpha = 0;
     obj->stop();
   }
-  if (tmr) tmr->cancel();
-  tmr.reset();
-  if (tween) tween->cancel();
-  tween.reset();
+  tmr.cancel();
+  tween.cancel();
   stopDropping();
   dropRemembered_ = false;
   listen(false);
@@ -350,8 +343,8 @@ void Angel::pause() {
   if (paused_) return;
   paused_ = true;
   if (obj) obj->stop();
-  if (tmr) tmr->pause();
-  if (tween) tween->pause();
+  tmr.pause();
+  tween.pause();
   dropRemembered_ = isDropping();
   stopDropping();
 }
@@ -361,8 +354,8 @@ void Angel::resume() {
   paused_ = false;
   if (state == State::Built || state == State::Stopped) return;
   playSwim();
-  if (tween) tween->resume();
-  if (tmr) tmr->resume();
+  tween.resume();
+  tmr.resume();
   if (dropRemembered_ && obj) {
     // Keeps the mark it had: the next drop comes where it would have.
     std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());

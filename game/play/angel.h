@@ -18,6 +18,7 @@
 #include "game/play/bomb.h"
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -35,8 +36,8 @@ class Angel : public LargeFish {
   // The group stays at the play area's origin; the body and the drops move in its units.
   // isLeft: resting at the left bound, or heading left during a pass.
   int loop = 0;  // passes so far
-  std::shared_ptr<engine::Timer> tmr;
-  std::shared_ptr<engine::Tween> tween;
+  TimerSlot tmr;
+  TweenSlot tween;
   State state = State::Built;
   double dropMark = 0;
   int dropped = 0;  // drops so far

@@ -15,19 +15,19 @@ using engine::rt;
 void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms, const std::weak_ptr<PlayArea>& area) {
   if (!me || !me->obj) return;
   std::weak_ptr<MyFish> wm = me;
-  me->tweenEat =
+  me->tweenEat.set(
       rt().tweens().to(me->obj, {.xScale = 0.01, .yScale = 0.01, .alpha = 0.0}, {.time = ms, .onComplete = [wm] {
                                                                                    auto m = wm.lock();
                                                                                    if (!m) return;
-                                                                                   m->tweenEat.reset();
+                                                                                   m->tweenEat.cancel();
                                                                                    m->removeFish();
                                                                                    if (progress().lifeFish > 0) {
                                                                                      m->die();
                                                                                    } else {
                                                                                      m->gameOver();
                                                                                    }
-                                                                                 }});
-  keepInLevel(area, me->tweenEat);
+                                                                                 }}));
+  keepInLevel(area, me->tweenEat.get());
 }
 
 void Bomb::startFalling() {

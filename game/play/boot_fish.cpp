@@ -74,10 +74,10 @@ std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& recor
 
 BootFish::~BootFish() {
   if (tick_) rt().removeEnterFrame(tick_);
-  if (tmr) tmr->cancel();
-  if (timer) timer->cancel();
-  if (tween) tween->cancel();
-  if (tweenEat) tweenEat->cancel();
+  tmr.cancel();
+  timer.cancel();
+  tween.cancel();
+  tweenEat.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -128,14 +128,13 @@ void BootFish::scheduleWander(bool first) {
   } else {
     speed = row->velocity;
   }
-  if (tmr) tmr->cancel();
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  tmr = rt().timers().performWithDelay(delay, [weak](int) {
+  tmr.set(rt().timers().performWithDelay(delay, [weak](int) {
     auto f = weak.lock();
     if (!f || !f->obj) return;
     f->newHeading();
     f->scheduleWander(false);
-  });
+  }));
 }
 
 void BootFish::newHeading() {
@@ -167,21 +166,19 @@ void BootFish::face(std::optional<double> h) {
 void BootFish::moveTo(double tx, double ty, double spd, std::function<void()> then) {
   double D = std::max(std::fabs(tx - x), std::fabs(ty - y));
   face(tx - x);
-  if (timer) timer->cancel();
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  timer = rt().timers().performWithDelay(500, [weak](int) {
+  timer.set(rt().timers().performWithDelay(500, [weak](int) {
     auto f = weak.lock();
     if (!f || !f->obj) return;
     f->obj->xScale = f->isLeft ? f->size.x : -f->size.x;
-  });
-  if (tween) tween->cancel();
-  tween = rt().tweens().to(shared_from_this(), {.x = tx, .y = ty},
-                           {.time = spd > 0 ? D * 100 / spd : 0, .onComplete = [weak, then] {
-                              auto f = weak.lock();
-                              if (!f) return;
-                              f->tween.reset();
-                              if (then) then();
-                            }});
+  }));
+  tween.set(rt().tweens().to(shared_from_this(), {.x = tx, .y = ty},
+                             {.time = spd > 0 ? D * 100 / spd : 0, .onComplete = [weak, then] {
+                                auto f = weak.lock();
+                                if (!f) return;
+                                f->tween.cancel();  // done
+                                if (then) then();
+                              }}));
 }
 
 void BootFish::step() {
@@ -233,14 +230,14 @@ void BootFish::step() {
     auto dash = [&](double tx, double ty, double spd) {
       isInArea = true;
       unsubscribe();
-      if (tmr) tmr->pause();
+      tmr.pause();
       pointX = 0;
       pointY = 0;
       moveTo(tx, ty, spd, [weak] {
         auto f = weak.lock();
         if (!f || !f->obj) return;
         f->subscribe();
-        if (f->tmr) f->tmr->resume();
+        f->tmr.resume();
         f->isInArea = false;
       });
     };
@@ -308,14 +305,14 @@ void BootFish::onCollision(BodyCollision& e) {
                                 classBootFish::finishPrey(weakBoot, weakMe, weakArea);
                                 if (auto f = weakSelf.lock(); f && f->obj && f->body) f->listen(true);
                               }});
-  if (preyBoot) preyBoot->tweenEat = tw;
-  if (preyMe) preyMe->tweenEat = tw;
+  if (preyBoot) preyBoot->tweenEat.set(tw);
+  if (preyMe) preyMe->tweenEat.set(tw);
 }
 
 void classBootFish::finishPrey(const std::weak_ptr<BootFish>& prey, const std::weak_ptr<MyFish>& player,
                                const std::weak_ptr<PlayArea>& area) {
   if (auto pb = prey.lock()) {
-    pb->tweenEat.reset();
+    pb->tweenEat.cancel();
     auto parentG = pb->parent().lock();
     auto rec = pb->dataFish;
     int pid = pb->id;
@@ -324,7 +321,7 @@ void classBootFish::finishPrey(const std::weak_ptr<BootFish>& prey, const std::w
     // Until the win every eaten school fish comes back from beyond the edge.
     if (a && !levelRun().isWin) classBootFish::replace(rec, a, pid, parentG);
   } else if (auto pm = player.lock()) {
-    pm->tweenEat.reset();
+    pm->tweenEat.cancel();
     pm->removeFish();
     if (progress().lifeFish > 0) {
       pm->die();
@@ -356,14 +353,10 @@ void BootFish::stop() {
   tags->isProtected = true;
   obj->stop();
   listen(false);
-  if (tween) tween->cancel();
-  tween.reset();
-  if (tweenEat) tweenEat->cancel();
-  tweenEat.reset();
-  if (timer) timer->cancel();
-  timer.reset();
-  if (tmr) tmr->cancel();
-  tmr.reset();
+  tween.cancel();
+  tweenEat.cancel();
+  timer.cancel();
+  tmr.cancel();
   unsubscribe();
   rememberTick_ = false;
   if (tick_) rt().removeEnterFrame(tick_);
@@ -373,9 +366,9 @@ void BootFish::stop() {
 
 void BootFish::pause() {
   if (!obj) return;
-  if (tween) tween->pause();
-  if (tweenEat) tweenEat->pause();
-  if (tmr) tmr->pause();
+  tween.pause();
+  tweenEat.pause();
+  tmr.pause();
   bool had = subscribed_ || rememberTick_;
   unsubscribe();
   rememberTick_ = had;
@@ -383,9 +376,9 @@ void BootFish::pause() {
 
 void BootFish::resume() {
   if (!obj) return;
-  if (tween) tween->resume();
-  if (tweenEat) tweenEat->resume();
-  if (tmr) tmr->resume();
+  tween.resume();
+  tweenEat.resume();
+  tmr.resume();
   if (rememberTick_ && !subscribed_) subscribe();
 }
 

@@ -25,9 +25,9 @@ class BootFish : public SwimFish {
                                           bool canEat = true);
 
   bool isInArea = false;
-  std::shared_ptr<engine::Tween> tween;  // the running move
-  std::shared_ptr<engine::Timer> timer;  // the facing fix of a move
-  std::shared_ptr<engine::Timer> tmr;    // the wander timer
+  TweenSlot tween;  // the running move
+  TimerSlot timer;  // the facing fix of a move
+  TimerSlot tmr;    // the wander timer
 
   int id = 0;
   int pointPx = 0, pointPy = 0;  // next wander offset

@@ -34,14 +34,14 @@ void startWobble(const std::shared_ptr<Title>& t, size_t i) {
   auto& L = t->letters[i];
   static const double scales[] = {0.96, 0.97, 0.98, 0.99, 1};
   std::weak_ptr<Title> wt = t;
-  L.wobble = rt().tweens().to(
+  L.wobble.set(rt().tweens().to(
       L.g,
       {.x = L.homeX + rnd(-1, 1), .y = L.homeY + rnd(-4, 4), .xScale = scales[rnd(0, 4)], .yScale = scales[rnd(0, 4)]},
       {.time = 800, .onComplete = [wt, i] {
          auto t2 = wt.lock();
          if (!t2 || !t2->isShow) return;
          startWobble(t2, i);
-       }});
+       }}));
 }
 
 void revealLetter(const std::shared_ptr<Title>& t, size_t i, std::function<void()> done) {
@@ -54,21 +54,20 @@ void revealLetter(const std::shared_ptr<Title>& t, size_t i, std::function<void(
   startWobble(t, i);
   L.letter->alpha = 1;
   std::weak_ptr<Title> wt = t;
-  t->show = rt().tweens().to(L.g, {.alpha = 1.0}, {.time = 150, .onComplete = [wt, i, done] {
-                                                     auto t2 = wt.lock();
-                                                     if (!t2 || !t2->isShow) return;
-                                                     revealLetter(t2, i + 1, done);
-                                                   }});
+  t->show.set(rt().tweens().to(L.g, {.alpha = 1.0}, {.time = 150, .onComplete = [wt, i, done] {
+                                                       auto t2 = wt.lock();
+                                                       if (!t2 || !t2->isShow) return;
+                                                       revealLetter(t2, i + 1, done);
+                                                     }}));
 }
 
 void pauseTitle(const std::shared_ptr<Title>& t, bool on) {
   if (!t) return;
-  auto act = [on](const std::shared_ptr<engine::Tween>& tw) {
-    if (!tw) return;
+  auto act = [on](const TweenSlot& tw) {
     if (on) {
-      tw->pause();
+      tw.pause();
     } else {
-      tw->resume();
+      tw.resume();
     }
   };
   act(t->show);
@@ -78,10 +77,10 @@ void pauseTitle(const std::shared_ptr<Title>& t, bool on) {
 
 void removeTitle(std::shared_ptr<Title>& t) {
   if (!t) return;
-  if (t->show) t->show->cancel();
-  if (t->hide) t->hide->cancel();
+  t->show.cancel();
+  t->hide.cancel();
   for (auto& L : t->letters) {
-    if (L.wobble) L.wobble->cancel();
+    L.wobble.cancel();
     if (L.soap) L.soap->stop();
   }
   t->isShow = false;
@@ -104,7 +103,7 @@ State& state() {
 
 void resetHud() {
   auto& s = state();
-  if (s.moveBar) s.moveBar->cancel();
+  s.moveBar.cancel();
   for (auto& t : s.tweens)
     if (t) t->cancel();
   for (auto& t : s.timers)
@@ -137,7 +136,7 @@ std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, dou
     L.letter = engine::Image::create(L.g, charPath(static_cast<unsigned char>(text[i])));
     L.letter->xScale = L.letter->yScale = letterScale;
     L.letter->alpha = 0;
-    t->letters.push_back(L);
+    t->letters.push_back(std::move(L));
   }
   double w1 = getWidthSoap(*t);
   double width = t->letters.empty() ? 0 : 90.0 * static_cast<double>(t->letters.size() - 1) + w1;
@@ -161,7 +160,7 @@ void showTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
   if (!t || t->isShow) return;
   t->isShow = true;
   t->group->alpha = 1;
-  if (t->hide) t->hide->cancel();
+  t->hide.cancel();
   revealLetter(t, 0, std::move(done));
 }
 
@@ -175,7 +174,7 @@ void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
     return;
   }
   t->isShow = false;
-  if (t->show) t->show->cancel();
+  t->show.cancel();
   for (auto& L : t->letters) {
     L.letter->alpha = 0;
     std::weak_ptr<engine::Group> wg = L.g;
@@ -185,14 +184,13 @@ void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
                     if (auto g = wg.lock()) g->alpha = 0;
                     if (auto s = ws.lock()) s->stopAtFrame(1);
                   }});
-    if (L.wobble) L.wobble->cancel();
-    L.wobble.reset();
+    L.wobble.cancel();
   }
   std::weak_ptr<Title> wt = t;
-  t->hide = rt().tweens().to(t->group, {.alpha = 0.0}, {.time = 400, .onComplete = [wt, done] {
-                                                          if (auto t2 = wt.lock()) t2->group->alpha = 0;
-                                                          if (done) done();
-                                                        }});
+  t->hide.set(rt().tweens().to(t->group, {.alpha = 0.0}, {.time = 400, .onComplete = [wt, done] {
+                                                            if (auto t2 = wt.lock()) t2->group->alpha = 0;
+                                                            if (done) done();
+                                                          }}));
 }
 
 void loadTitle() {
@@ -321,11 +319,11 @@ bool newMenu(const std::vector<double>& m) {
 void setBar(double p) {
   auto& s = state();
   s.barValue = p;
-  if (s.moveBar) s.moveBar->cancel();
+  s.moveBar.cancel();
   if (!s.menu) return;
   // A last bite may carry the bar past 100: it shows full, not shifted.
   double shown = std::clamp(p, 0.0, 100.0);
-  s.moveBar = rt().tweens().to(s.menu->bar, {.maskX = shown * s.menu->barWidth / 100}, {.time = 100});
+  s.moveBar.set(rt().tweens().to(s.menu->bar, {.maskX = shown * s.menu->barWidth / 100}, {.time = 100}));
 }
 
 void setPauseEnabled(bool on) {
@@ -527,8 +525,7 @@ void stopLevel() {
   engine::audio().setVolume(0.0, 1);  // the music channel: the next music starts silent
   if (auto c = s.clock.lock()) c->cancelAll();
   setPauseEnabled(false);
-  if (s.moveBar) s.moveBar->cancel();
-  s.moveBar.reset();
+  s.moveBar.cancel();
   for (auto& t : s.tweens)
     if (t) t->cancel();
   s.tweens.clear();

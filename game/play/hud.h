@@ -31,12 +31,12 @@ struct Title {
     std::shared_ptr<libMovie::Anim> soap;
     std::shared_ptr<engine::Image> letter;
     double homeX = 0, homeY = 0;
-    std::shared_ptr<engine::Tween> wobble;
+    TweenSlot wobble;
   };
   std::vector<Letter> letters;
   std::string text;
   bool isShow = false;
-  std::shared_ptr<engine::Tween> show, hide;  // the fades of this title
+  TweenSlot show, hide;  // the fades of this title
 };
 
 // The top bar.
@@ -52,7 +52,7 @@ struct State {
   std::optional<Menu> menu;
   std::shared_ptr<engine::Button> btnPause;
   std::shared_ptr<Title> gReady, gFail, gWin;
-  std::shared_ptr<engine::Tween> moveBar;
+  TweenSlot moveBar;
   std::vector<std::shared_ptr<engine::Tween>> tweens;  // flying points, title steps
   std::vector<std::shared_ptr<engine::Timer>> timers;
   std::weak_ptr<engine::Group> levelRoot;

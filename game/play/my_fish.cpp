@@ -146,10 +146,10 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
 }
 
 MyFish::~MyFish() {
-  if (tmr) tmr->cancel();
-  if (noticeTmr) noticeTmr->cancel();
-  if (objTween) objTween->cancel();
-  if (tweenEat) tweenEat->cancel();
+  tmr.cancel();
+  noticeTmr.cancel();
+  objTween.cancel();
+  tweenEat.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -224,36 +224,34 @@ void MyFish::run() {
   obj->alpha = 1;
   keepInLevel(area_, rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  if (objTween) objTween->cancel();
-  objTween = rt().tweens().to(obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
-                              {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
-                                 auto s = w.lock();
-                                 if (!s || !s->obj) return;
-                                 s->objTween.reset();
-                                 s->stopped_ = false;
-                                 s->steering->run();
-                                 s->listen(true);
-                                 if (s->tmr) s->tmr->cancel();
-                                 s->tmr = rt().timers().performWithDelay(
-                                     200,
-                                     [w](int count) {
-                                       auto f = w.lock();
-                                       if (!f || !f->obj) return;
-                                       f->obj->alpha = count % 2 == 0 ? 0.8 : 1;
-                                       if (count >= 15) {
-                                         f->tags->isProtected = false;
-                                         f->obj->alpha = 1;
-                                         if (f->tmr) f->tmr->cancel();
-                                       }
-                                     },
-                                     15);
-                                 keepInLevel(s->area_, s->tmr);
-                                 if (!s->noticeIsShow) {
-                                   s->placeNotice();
-                                   s->showNotice(s->levelFish());
-                                 }
-                               }});
-  keepInLevel(area_, objTween);  // a glide begun under the pause holds with it
+  objTween.set(rt().tweens().to(obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
+                                {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
+                                   auto s = w.lock();
+                                   if (!s || !s->obj) return;
+                                   s->objTween.cancel();
+                                   s->stopped_ = false;
+                                   s->steering->run();
+                                   s->listen(true);
+                                   s->tmr.set(rt().timers().performWithDelay(
+                                       200,
+                                       [w](int count) {
+                                         auto f = w.lock();
+                                         if (!f || !f->obj) return;
+                                         f->obj->alpha = count % 2 == 0 ? 0.8 : 1;
+                                         if (count >= 15) {
+                                           f->tags->isProtected = false;
+                                           f->obj->alpha = 1;
+                                           f->tmr.cancel();
+                                         }
+                                       },
+                                       15));
+                                   keepInLevel(s->area_, s->tmr.get());
+                                   if (!s->noticeIsShow) {
+                                     s->placeNotice();
+                                     s->showNotice(s->levelFish());
+                                   }
+                                 }}));
+  keepInLevel(area_, objTween.get());  // a glide begun under the pause holds with it
   playSwim();
 }
 
@@ -302,21 +300,20 @@ void MyFish::showNotice(std::optional<int> levelOpt) {
     pics[idx].img->alpha = 1;
     pics[idx].revealed = true;
     fishShow = std::pair{L, static_cast<int>(idx)};
-    if (noticeTmr) noticeTmr->cancel();
     std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
     bool last = idx + 1 == pics.size();
-    noticeTmr = rt().timers().performWithDelay(2000, [w, L, idx, last](int) {
+    noticeTmr.set(rt().timers().performWithDelay(2000, [w, L, idx, last](int) {
       auto s = w.lock();
       if (!s || !s->groupNotice) return;
       if (last) {
         s->fishInNotice[L][idx].img->alpha = 0;
         s->groupNotice->alpha = 0;
         s->noticeIsShow = false;
-        if (s->noticeTmr) s->noticeTmr->cancel();
+        s->noticeTmr.cancel();
       } else {
         s->showNotice(L);
       }
-    });
+    }));
     return;
   }
   if (fishInNotice.empty()) return;
@@ -455,7 +452,7 @@ void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foo
     if (auto s = w.lock(); s && s->body && s->obj && !s->stopped_ && !s->listening_) s->listen(true);
   }));
   if (auto b = std::dynamic_pointer_cast<BootFish>(food)) {
-    b->tweenEat = tw;
+    b->tweenEat.set(tw);
   } else {
     keepInLevel(area_, tw);  // a pickup's shrink holds with the pause like the rest
   }
@@ -602,19 +599,15 @@ void MyFish::viaScene() {
 
 void MyFish::stop() {
   stopped_ = true;
-  if (objTween) objTween->cancel();
-  objTween.reset();
+  objTween.cancel();
   if (body && obj) {
     obj->stop();
     listen(false);
-    if (tmr) tmr->cancel();
-    tmr.reset();
-    if (tweenEat) tweenEat->cancel();
-    tweenEat.reset();
+    tmr.cancel();
+    tweenEat.cancel();
     tags->isProtected = true;
     if (groupNotice) groupNotice->alpha = 0;
-    if (noticeTmr) noticeTmr->cancel();
-    noticeTmr.reset();
+    noticeTmr.cancel();
     body->onCollision = nullptr;
   }
   if (steering) steering->stop();
@@ -623,22 +616,22 @@ void MyFish::stop() {
 void MyFish::pause() {
   if (!body) return;
   // The entry glide holds too: ending under the popup would hand the fish its keys there.
-  if (objTween) objTween->pause();
+  objTween.pause();
   if (steering) steering->pause();
-  if (tmr) tmr->pause();
-  if (noticeTmr) noticeTmr->pause();
-  if (tweenEat) tweenEat->pause();
+  tmr.pause();
+  noticeTmr.pause();
+  tweenEat.pause();
 }
 
 void MyFish::resume() {
   if (!body) return;
-  if (objTween) objTween->resume();
+  objTween.resume();
   // Only a fish that was being steered gets its keys back: one still gliding in gets them
   // when the glide ends, one that was stopped (eaten, hit) never.
   if (steering && !stopped_) steering->resume();
-  if (tmr) tmr->resume();
-  if (noticeTmr) noticeTmr->resume();
-  if (tweenEat) tweenEat->resume();
+  tmr.resume();
+  noticeTmr.resume();
+  tweenEat.resume();
 }
 
 void MyFish::removeFish() {

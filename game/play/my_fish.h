@@ -17,6 +17,7 @@
 #include "game/play/play_rules.h"
 #include "game/play/steering.h"
 #include "game/play/swim_fish.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -27,8 +28,8 @@ class MyFish : public SwimFish {
   static std::shared_ptr<MyFish> create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area);
 
   int channel = 2;
-  std::shared_ptr<engine::Timer> tmr;       // protection blink
-  std::shared_ptr<engine::Tween> objTween;  // the entry glide
+  TimerSlot tmr;       // protection blink
+  TweenSlot objTween;  // the entry glide
   rules::Bands bands;
 
   // Notice board.
@@ -42,7 +43,7 @@ class MyFish : public SwimFish {
   bool noticeIsShow = false;
   std::optional<std::pair<int, int>> fishShow;  // (level, index)
   int stageLevelFish = 1;
-  std::shared_ptr<engine::Timer> noticeTmr;
+  TimerSlot noticeTmr;
 
   EatFishTable eatCount;
   double moveSpeed = 9;

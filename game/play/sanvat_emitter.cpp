@@ -41,7 +41,7 @@ std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& recor
 
 SanvatEmitter::~SanvatEmitter() {
   if (tick_) rt().removeEnterFrame(tick_);
-  if (tmr) tmr->cancel();
+  tmr.cancel();
 }
 
 void SanvatEmitter::play() {
@@ -72,7 +72,7 @@ void SanvatEmitter::step() {
     if (tick_) rt().removeEnterFrame(tick_);
     tick_ = 0;
     if (isUpReward) {
-      tmr = rt().timers().performWithDelay(3000, [](int) { setViaScene(true); });
+      tmr.set(rt().timers().performWithDelay(3000, [](int) { setViaScene(true); }));
     }
     return;
   }

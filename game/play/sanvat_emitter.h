@@ -11,6 +11,7 @@
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
 #include "game/play/play_rules.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ class SanvatEmitter : public engine::Group {
   std::vector<std::weak_ptr<Pickup>> obj;  // released pickups by release number - 1
   rules::PickupCounter counter;
   std::vector<int> pace;
-  std::shared_ptr<engine::Timer> tmr;  // extra-life emitter: the end of the bonus phase
+  TimerSlot tmr;  // extra-life emitter: the end of the bonus phase
 
   void play();
   void stop();

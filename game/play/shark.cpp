@@ -73,9 +73,9 @@ std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const 
 
 Shark::~Shark() {
   if (follow_) rt().removeEnterFrame(follow_);
-  if (tmr) tmr->cancel();
-  if (warningTmr) warningTmr->cancel();
-  if (tween) tween->cancel();
+  tmr.cancel();
+  warningTmr.cancel();
+  tween.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -130,12 +130,11 @@ void Shark::placeSign() {
 }
 
 void Shark::waitThenCross() {
-  if (tmr) tmr->cancel();
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
   state = State::Waiting;
-  tmr = rt().timers().performWithDelay(waitMs(entry.timeRandom), [w](int) {
+  tmr.set(rt().timers().performWithDelay(waitMs(entry.timeRandom), [w](int) {
     if (auto s = w.lock()) s->cross();
-  });
+  }));
 }
 
 void Shark::run() {
@@ -158,16 +157,15 @@ void Shark::cross() {
   loop += 1;
   playSwim();
 
-  if (warningTmr) warningTmr->cancel();
   std::weak_ptr<engine::Image> ws = warning;
   // Shown at once, so that even the shortest warning is seen; then it blinks.
   warning->alpha = 0.7;
-  warningTmr = rt().timers().performWithDelay(
+  warningTmr.set(rt().timers().performWithDelay(
       200,
       [ws](int count) {
         if (auto s = ws.lock()) s->alpha = count % 2 == 0 ? 0.7 : 1;
       },
-      0);
+      0));
 
   double camX = a->x, camY = a->y;
   if (isLeft) {
@@ -193,34 +191,31 @@ void Shark::cross() {
     if (auto s = w.lock()) s->placeSign();
   });
 
-  if (tween) tween->cancel();
-  tween.reset();
-  if (tmr) tmr->cancel();
-  tmr = rt().timers().performWithDelay(rnd(100, 1000), [w](int) {
+  tween.cancel();
+  tmr.set(rt().timers().performWithDelay(rnd(100, 1000), [w](int) {
     auto s = w.lock();
     if (!s || !s->obj) return;
-    if (s->warningTmr) s->warningTmr->cancel();
-    s->warningTmr.reset();
+    s->warningTmr.cancel();
     s->warning->alpha = 0;
     s->stopFollow();
     s->state = State::Crossing;
     double length = s->rightBound() - s->leftBound();
     double v = s->entry.velocity.value_or(0);
     double time = v > 0 ? length * 100 / v : 0;
-    s->tween = rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
-                                                              auto f = w.lock();
-                                                              if (!f || !f->obj) return;
-                                                              f->tween.reset();
-                                                              f->obj->stop();
-                                                              f->obj->alpha = 0;
-                                                              int want = f->recordLoop();
-                                                              if (want != 0 && f->loop >= want) {
-                                                                f->state = State::Finished;
-                                                                return;
-                                                              }
-                                                              f->waitThenCross();
-                                                            }});
-  });
+    s->tween.set(rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
+                                                                auto f = w.lock();
+                                                                if (!f || !f->obj) return;
+                                                                f->tween.cancel();
+                                                                f->obj->stop();
+                                                                f->obj->alpha = 0;
+                                                                int want = f->recordLoop();
+                                                                if (want != 0 && f->loop >= want) {
+                                                                  f->state = State::Finished;
+                                                                  return;
+                                                                }
+                                                                f->waitThenCross();
+                                                              }}));
+  }));
 }
 
 void Shark::onCollision(BodyCollision& e) {
@@ -271,8 +266,8 @@ void Shark::onCollision(BodyCollision& e) {
                           if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped && !s->paused_)
                             s->listen(true);
                         }});
-  if (preyBoot) preyBoot->tweenEat = tw;
-  if (preyMe) preyMe->tweenEat = tw;
+  if (preyBoot) preyBoot->tweenEat.set(tw);
+  if (preyMe) preyMe->tweenEat.set(tw);
 }
 
 void Shark::swimOut() {
@@ -285,14 +280,14 @@ void Shark::swimOut() {
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
   double v = entry.velocity.value_or(0);
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
-  tween = rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
-                                                  auto s = w.lock();
-                                                  if (!s || !s->obj) return;
-                                                  s->tween.reset();
-                                                  s->obj->stop();
-                                                  s->obj->alpha = 0;
-                                                  if (s->warning) s->warning->alpha = 0;
-                                                }});
+  tween.set(rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
+                                                    auto s = w.lock();
+                                                    if (!s || !s->obj) return;
+                                                    s->tween.cancel();
+                                                    s->obj->stop();
+                                                    s->obj->alpha = 0;
+                                                    if (s->warning) s->warning->alpha = 0;
+                                                  }}));
 }
 
 void Shark::stop() {
@@ -303,12 +298,9 @@ void Shark::stop() {
   }
   if (warning) warning->alpha = 0;
   listen(false);
-  if (tmr) tmr->cancel();
-  tmr.reset();
-  if (tween) tween->cancel();
-  tween.reset();
-  if (warningTmr) warningTmr->cancel();
-  warningTmr.reset();
+  tmr.cancel();
+  tween.cancel();
+  warningTmr.cancel();
   stopFollow();
   if (body) body->onCollision = nullptr;
 }
@@ -317,9 +309,9 @@ void Shark::pause() {
   paused_ = true;
   if (obj) obj->stop();
   listen(false);
-  if (tmr) tmr->pause();
-  if (tween) tween->pause();
-  if (warningTmr) warningTmr->pause();
+  tmr.pause();
+  tween.pause();
+  warningTmr.pause();
 }
 
 void Shark::resume() {
@@ -329,9 +321,9 @@ void Shark::resume() {
   // Only a shark on its way swims; one resting beyond the edge stays still.
   if (state == State::Warning || state == State::Crossing || state == State::Leaving) playSwim();
   listen(true);
-  if (tmr) tmr->resume();
-  if (tween) tween->resume();
-  if (warningTmr) warningTmr->resume();
+  tmr.resume();
+  tween.resume();
+  warningTmr.resume();
 }
 
 void Shark::removeFish() {

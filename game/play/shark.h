@@ -15,6 +15,7 @@
 #include "game/play/fish_table.h"
 #include "game/play/level_data.h"
 #include "game/play/play_kit.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -31,10 +32,10 @@ class Shark : public LargeFish {
   // The group stays at the play area's origin; the body and the sign move in its units.
   // isLeft: resting at the left bound, or heading left during a crossing.
   std::shared_ptr<engine::Image> warning;
-  int loop = 0;                               // crossings so far
-  std::shared_ptr<engine::Timer> tmr;         // the wait before a crossing, then the warning
-  std::shared_ptr<engine::Timer> warningTmr;  // the sign's blink
-  std::shared_ptr<engine::Tween> tween;       // the crossing
+  int loop = 0;          // crossings so far
+  TimerSlot tmr;         // the wait before a crossing, then the warning
+  TimerSlot warningTmr;  // the sign's blink
+  TweenSlot tween;       // the crossing
   State state = State::Built;
   double targetX = 0;  // where the crossing ends, in play-area units
 

@@ -5,13 +5,14 @@
 
 #include "engine/core/tween.h"
 #include "game/play/play_kit.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
 class SwimFish : public CatalogueFish {
  public:
   bool isSlew = false;
-  std::shared_ptr<engine::Tween> tweenEat;  // a predator's shrink
+  TweenSlot tweenEat;  // a predator's shrink
 
   int levelFish() const { return tags->levelFish; }
   bool hasEat() const { return tags->hasEat; }

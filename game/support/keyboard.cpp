@@ -332,8 +332,6 @@ std::shared_ptr<Keyboard> Keyboard::create(KeyboardOptions options) {
 Keyboard::~Keyboard() {
   keyListener_.remove();
   if (catcher_) catcher_->removeSelf();
-  for (auto* t : {&bsDelay_, &bsRepeat_, &arrowTimer_, &blink_})
-    if (*t) (*t)->cancel();
 }
 
 void Keyboard::setLabel(KeyboardKey& k, const std::string& text, double size) {
@@ -506,10 +504,8 @@ void Keyboard::stopCatching() {
 }
 
 void Keyboard::show() {
-  if (hideTween_) hideTween_->cancel();
-  if (hideAlphaTween_) hideAlphaTween_->cancel();
-  hideTween_.reset();
-  hideAlphaTween_.reset();
+  hideTween_.cancel();
+  hideAlphaTween_.cancel();
   if (!(showTween_ && showTween_->isActive())) {
     startCatching();
     host()->insert(view);
@@ -521,13 +517,13 @@ void Keyboard::show() {
       build(keyboard_name);
     }
     std::weak_ptr<Keyboard> weak = weak_from_this();
-    showAlphaTween_ = rt().tweens().to(view, {.alpha = 1}, {.time = kAnimMs, .delay = kShowDelayMs});
-    showTween_ = rt().tweens().to(view, {.y = 0}, {.time = kAnimMs, .delay = kShowDelayMs, .onComplete = [weak] {
-                                                     auto kb = weak.lock();
-                                                     if (!kb) return;
-                                                     kb->isShow = true;
-                                                     if (kb->opts_.onShow) kb->opts_.onShow();
-                                                   }});
+    showAlphaTween_.set(rt().tweens().to(view, {.alpha = 1}, {.time = kAnimMs, .delay = kShowDelayMs}));
+    showTween_.set(rt().tweens().to(view, {.y = 0}, {.time = kAnimMs, .delay = kShowDelayMs, .onComplete = [weak] {
+                                                       auto kb = weak.lock();
+                                                       if (!kb) return;
+                                                       kb->isShow = true;
+                                                       if (kb->opts_.onShow) kb->opts_.onShow();
+                                                     }}));
   }
   if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
   currentRowKey = 1;
@@ -543,10 +539,8 @@ void Keyboard::show() {
 }
 
 void Keyboard::hide() {
-  if (showTween_) showTween_->cancel();
-  if (showAlphaTween_) showAlphaTween_->cancel();
-  showTween_.reset();
-  showAlphaTween_.reset();
+  showTween_.cancel();
+  showAlphaTween_.cancel();
   if (hideTween_ && hideTween_->isActive()) return;
   stopCatching();
   if (pressed_) cancelPress(pressed_);
@@ -563,13 +557,13 @@ void Keyboard::hide() {
   hideTextCursor();
   isShow = false;
   std::weak_ptr<Keyboard> weak = weak_from_this();
-  hideAlphaTween_ = rt().tweens().to(view, {.alpha = 0}, {.time = kAnimMs});
-  hideTween_ = rt().tweens().to(view, {.y = _H / 2.0}, {.time = kAnimMs, .onComplete = [weak] {
-                                                          auto kb = weak.lock();
-                                                          if (!kb) return;
-                                                          kb->view->isVisible = false;
-                                                          if (kb->opts_.onHide) kb->opts_.onHide();
-                                                        }});
+  hideAlphaTween_.set(rt().tweens().to(view, {.alpha = 0}, {.time = kAnimMs}));
+  hideTween_.set(rt().tweens().to(view, {.y = _H / 2.0}, {.time = kAnimMs, .onComplete = [weak] {
+                                                            auto kb = weak.lock();
+                                                            if (!kb) return;
+                                                            kb->view->isVisible = false;
+                                                            if (kb->opts_.onHide) kb->opts_.onHide();
+                                                          }}));
   if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
   keyListener_.remove();
 }
@@ -652,10 +646,8 @@ void Keyboard::emit(nlohmann::json ev) {
 // Key touches
 
 void Keyboard::stopBackspace() {
-  if (bsDelay_) bsDelay_->cancel();
-  if (bsRepeat_) bsRepeat_->cancel();
-  bsDelay_.reset();
-  bsRepeat_.reset();
+  bsDelay_.cancel();
+  bsRepeat_.cancel();
 }
 
 void Keyboard::press(const std::shared_ptr<KeyboardKey>& k) {
@@ -664,16 +656,16 @@ void Keyboard::press(const std::shared_ptr<KeyboardKey>& k) {
   if (k->def.action == keyAction::BACKSPACE) {
     stopBackspace();
     std::weak_ptr<Keyboard> weak = weak_from_this();
-    bsDelay_ = rt().timers().performWithDelay(kBackspaceDelayMs, [weak](int) {
+    bsDelay_.set(rt().timers().performWithDelay(kBackspaceDelayMs, [weak](int) {
       auto kb = weak.lock();
       if (!kb) return;
-      kb->bsRepeat_ = rt().timers().performWithDelay(
+      kb->bsRepeat_.set(rt().timers().performWithDelay(
           kBackspaceRepeatMs,
           [weak](int) {
             if (auto k2 = weak.lock()) k2->deleteChar();
           },
-          0);
-    });
+          0));
+    }));
   }
   if (k->isPlain() && input && input->type != "number") showPreview(*k);
   pauseCursor();
@@ -730,7 +722,7 @@ void Keyboard::act(const KeyboardKey& k) {
   const std::string alpha = language == "vi" ? "alpha2" : "alpha1";
   switch (d.action) {
     case keyAction::BACKSPACE: {
-      const bool repeating = bsRepeat_ != nullptr;
+      const bool repeating = static_cast<bool>(bsRepeat_);
       stopBackspace();
       if (!repeating) deleteChar();
       emit({{"phase", "release"}, {"action", "backspace"}});
@@ -875,8 +867,7 @@ void Keyboard::moveHighlight(keyController::Button dir) {
 }
 
 void Keyboard::stopArrowRepeat() {
-  if (arrowTimer_) arrowTimer_->cancel();
-  arrowTimer_.reset();
+  arrowTimer_.cancel();
   arrowKey_.reset();
 }
 
@@ -884,18 +875,18 @@ void Keyboard::startArrowRepeat(keyController::Button dir) {
   stopArrowRepeat();
   arrowKey_ = dir;
   std::weak_ptr<Keyboard> weak = weak_from_this();
-  arrowTimer_ = rt().timers().performWithDelay(kArrowDelayMs, [weak, dir](int) {
+  arrowTimer_.set(rt().timers().performWithDelay(kArrowDelayMs, [weak, dir](int) {
     auto kb = weak.lock();
     if (!kb || kb->arrowKey_ != dir) return;
     kb->moveHighlight(dir);
-    kb->arrowTimer_ = rt().timers().performWithDelay(
+    kb->arrowTimer_.set(rt().timers().performWithDelay(
         kArrowRepeatMs,
         [weak, dir](int) {
           auto k2 = weak.lock();
           if (k2 && k2->arrowKey_ == dir) k2->moveHighlight(dir);
         },
-        0);
-  });
+        0));
+  }));
 }
 
 bool Keyboard::onKeyEvent(const keyController::Event& e) {
@@ -951,8 +942,7 @@ bool Keyboard::onKeyEvent(const keyController::Event& e) {
 // Text cursor
 
 void Keyboard::makeCursor(const KeyboardInput& in) {
-  if (blink_) blink_->cancel();
-  blink_.reset();
+  blink_.cancel();
   if (cursorBmf_) cursorBmf_->removeSelf();
   if (cursorText_) cursorText_->removeSelf();
   cursorBmf_.reset();
@@ -977,7 +967,7 @@ std::shared_ptr<engine::DisplayObject> Keyboard::textCursor() const {
 
 bool Keyboard::textCursorVisible() const {
   auto c = textCursor();
-  return c && c->isVisible && blink_ && blink_->isActive();
+  return c && c->isVisible && blink_.isActive();
 }
 
 double Keyboard::cursorWidth() const {
@@ -1001,36 +991,34 @@ void Keyboard::showCursor() {
   }
   placeCursor();
   c->isVisible = true;
-  if (blink_) blink_->cancel();
   std::weak_ptr<Keyboard> weak = weak_from_this();
-  blink_ = rt().timers().performWithDelay(
+  blink_.set(rt().timers().performWithDelay(
       kBlinkMs,
       [weak](int count) {
         auto kb = weak.lock();
         if (!kb) return;
         if (auto cur = kb->textCursor()) cur->isVisible = count % 2 == 1;
       },
-      0);
+      0));
 }
 
 void Keyboard::hideTextCursor() {
   auto c = textCursor();
-  if (blink_) blink_->cancel();
-  blink_.reset();
+  blink_.cancel();
   if (!c) return;
   c->isVisible = false;
   view->insert(c);
 }
 
 void Keyboard::pauseCursor() {
-  if (blink_ && blink_->isActive()) {
+  if (blink_.isActive()) {
     blink_->pause();
     if (auto c = textCursor()) c->isVisible = true;
   }
 }
 
 void Keyboard::resumeCursor() {
-  if (blink_ && blink_->isActive()) blink_->resume();
+  if (blink_.isActive()) blink_->resume();
 }
 
 void Keyboard::placeCursor() {

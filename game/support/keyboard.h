@@ -281,20 +281,20 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   std::string built_;
   std::vector<std::vector<std::shared_ptr<KeyboardKey>>> rows_;
 
-  std::shared_ptr<engine::Tween> showTween_, hideTween_, showAlphaTween_, hideAlphaTween_;
+  TweenSlot showTween_, hideTween_, showAlphaTween_, hideAlphaTween_;
   std::shared_ptr<engine::Rect> catcher_;
   ListenerSlot keyListener_;
 
   std::shared_ptr<KeyboardKey> pressed_;  // the key that has the touch
-  std::shared_ptr<engine::Timer> bsDelay_, bsRepeat_;
-  std::shared_ptr<engine::Timer> arrowTimer_;
+  TimerSlot bsDelay_, bsRepeat_;
+  TimerSlot arrowTimer_;
   std::optional<keyController::Button> arrowKey_;
   bool okHeld_ = false;
   std::shared_ptr<KeyboardKey> okKey_;
 
   std::shared_ptr<libBmf::BmfText> cursorBmf_;
   std::shared_ptr<engine::Text> cursorText_;
-  std::shared_ptr<engine::Timer> blink_;
+  TimerSlot blink_;
 
   engine::ListenerList<std::function<void(const nlohmann::json&)>> listeners_;
 };

@@ -85,6 +85,12 @@ class HandleSlot {
   HandleSlot() = default;
   HandleSlot(const HandleSlot&) = delete;
   HandleSlot& operator=(const HandleSlot&) = delete;
+  // A move hands the handle over; the slot moved into cancels what it held before.
+  HandleSlot(HandleSlot&& o) noexcept : h_(std::move(o.h_)) {}
+  HandleSlot& operator=(HandleSlot&& o) noexcept {
+    if (this != &o) set(std::move(o.h_));
+    return *this;
+  }
   ~HandleSlot() { cancel(); }
 
   void set(Ptr h) {
@@ -96,7 +102,16 @@ class HandleSlot {
     h_.reset();
     if (old) old->cancel();
   }
+  // Pause and resume act on the handle held, if any.
+  void pause() const {
+    if (h_) h_->pause();
+  }
+  void resume() const {
+    if (h_) h_->resume();
+  }
   bool isActive() const { return h_ && h_->isActive(); }
+  explicit operator bool() const { return static_cast<bool>(h_); }
+  Handle* operator->() const { return h_.get(); }
   const Ptr& get() const { return h_; }
 
  private:
