@@ -180,6 +180,7 @@ void WindowLoop::handle(const SDL_Event& ev) {
       key(down ? KeyPhase::Down : KeyPhase::Up, keyNameForKeycode(k), k, "keyboard", {-1, k});
       break;
     }
+    case SDL_TEXTINPUT: in.text(ev.text.text); break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
       mouseDown_ = true;
@@ -287,8 +288,21 @@ void WindowLoop::start() {
 
 double WindowLoop::nowMs() const { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(freq_); }
 
+void WindowLoop::followTextInput() {
+  // SDL takes text from the start on the desktop; the game wants it only while a text field
+  // has the focus, or an input method would pop up over play.
+  const bool want = rt().input().textInput();
+  if (want != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (want)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
+}
+
 bool WindowLoop::frame() {
   if (!started_) start();
+  followTextInput();
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle(ev);
   if (rt().exitRequested()) return false;

@@ -84,7 +84,8 @@ class WindowLoop {
   void releasePad(int who);
   void closePads();
   void start();
-  void pace();  // waits out the frame cap
+  void followTextInput();  // SDL's text input on while the game takes text, off otherwise
+  void pace();             // waits out the frame cap
   double nowMs() const;
   const AppConfig& cfg_;
   bool started_ = false, hidden_ = false;

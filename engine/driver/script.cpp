@@ -124,6 +124,12 @@ ParsedScript parseScript(const std::string& text) {
       if (args != 1 || (w[1] != "lost" && w[1] != "gained"))
         return fail("focus needs lost or gained: focus lost|gained");
       c.gained = w[1] == "gained";
+    } else if (cmd == "text") {
+      // Everything after "text " as it stands, inner and outer spaces too.
+      c.kind = ScriptCommand::Kind::Text;
+      const std::size_t at = line.find_first_not_of(" \t") + 5;
+      if (args == 0 || at >= line.size()) return fail("text needs something to type: text TEXT");
+      c.value = line.substr(at);
     } else if (cmd == "screenshot" || cmd == "dump") {
       c.kind = cmd == "dump" ? ScriptCommand::Kind::Dump : ScriptCommand::Kind::Screenshot;
       if (args != 1) return fail(cmd + " needs one file name");
@@ -271,6 +277,10 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
     }
     case K::Touch: in.touch(c.touchPhase, c.x, c.y, 0); break;
     case K::Focus: windowFocusChanged(c.gained); break;
+    case K::Text:
+      // As the window hands it on: nothing reaches the game while it takes no text.
+      if (!in.text(c.value)) log(where + "text: nothing took it" + (in.textInput() ? "" : " (text input is off)"));
+      break;
     case K::Tap:
       in.touch(TouchPhase::Began, c.x, c.y, 0);
       step();
@@ -387,6 +397,7 @@ void registerEngineDumpProviders() {
   });
   d.add("texts", [] { return nlohmann::json(visibleTexts()); });
   d.add("time", [] { return nlohmann::json(rt().clock().now()); });
+  d.add("textInput", [] { return nlohmann::json(rt().input().textInput()); });
   d.add("display", [] {
     auto& disp = rt().display();
     auto s = disp.getScale();

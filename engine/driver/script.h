@@ -12,7 +12,7 @@
 namespace engine {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Key, Back, Touch, Tap, Focus, Screenshot, Dump, Expect, Quit };
+  enum class Kind { Wait, Until, Key, Back, Touch, Tap, Focus, Text, Screenshot, Dump, Expect, Quit };
   Kind kind = Kind::Quit;
   int line = 0;
   double ms = 0;                              // wait, until's limit
@@ -23,7 +23,7 @@ struct ScriptCommand {
   double x = 0, y = 0;                        // touch, tap
   bool gained = false;                        // focus: gained or lost
   std::string path;                           // screenshot, dump
-  std::string field, value;                   // until, expect
+  std::string field, value;                   // until, expect; text: what is typed
 };
 
 struct ScriptError {

@@ -174,6 +174,16 @@ bool Input::key(const KeyEvent& e) {
   return handled;
 }
 
+bool Input::text(const std::string& utf8) {
+  if (!textInput_ || utf8.empty()) return false;
+  bool handled = false;
+  texts_.each([&](auto& fn) {
+    if (fn(utf8)) handled = true;
+    return handled;
+  });
+  return handled;
+}
+
 bool Input::key(KeyPhase phase, const std::string& name, int nativeCode) {
   KeyEvent e;
   e.phase = phase;
@@ -186,6 +196,8 @@ bool Input::key(KeyPhase phase, const std::string& name, int nativeCode) {
 void Input::clear() {
   pointer_.reset();
   keys_.clear();
+  texts_.clear();
+  textInput_ = false;
   stage_.clear();
   focus_.clear();
   active_.clear();

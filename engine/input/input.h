@@ -32,6 +32,15 @@ class Input {
 
   ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn) { return keys_.add(std::move(fn)); }
   void removeKeyListener(ListenerId id) { keys_.remove(id); }
+
+  // Typed text (a physical keyboard, an input method), UTF-8, taken only while text input is
+  // on: a game turns it on while a text field has the focus, and the window asks the system
+  // for text (SDL_StartTextInput) only then. True when a listener took it.
+  bool text(const std::string& utf8);
+  void setTextInput(bool on) { textInput_ = on; }
+  bool textInput() const { return textInput_; }
+  ListenerId addTextListener(std::function<bool(const std::string&)> fn) { return texts_.add(std::move(fn)); }
+  void removeTextListener(ListenerId id) { texts_.remove(id); }
   // Touches nothing on the display consumed (behind everything).
   ListenerId addStageTouchListener(std::function<bool(TouchEvent&)> fn) { return stage_.add(std::move(fn)); }
   void removeStageTouchListener(ListenerId id) { stage_.remove(id); }
@@ -68,6 +77,8 @@ class Input {
   };
   std::shared_ptr<DisplayObject> dispatchRoot() const;
   ListenerList<std::function<bool(const KeyEvent&)>> keys_;
+  ListenerList<std::function<bool(const std::string&)>> texts_;
+  bool textInput_ = false;
   ListenerList<std::function<bool(TouchEvent&)>> stage_;
   std::map<int, std::weak_ptr<DisplayObject>> focus_;
   std::map<int, Active> active_;

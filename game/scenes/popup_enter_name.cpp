@@ -85,6 +85,13 @@ void EnterNameKind::build(PopupScene& p) {
         k->lift(up);
       } else if (status == "hide") {
         k->lift(0);
+        // Return typed into the box: OK, as if pressed.
+        if (e.data.value("submit", false))
+          if (auto it = me->buttons.find("ok"); it != me->buttons.end()) {
+            auto ok = it->second;
+            ok->press(engine::TouchPhase::Began);
+            ok->press(engine::TouchPhase::Ended);
+          }
       }
     });
     p.addItem("textbox", textbox);

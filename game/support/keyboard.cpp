@@ -331,6 +331,7 @@ std::shared_ptr<Keyboard> Keyboard::create(KeyboardOptions options) {
 
 Keyboard::~Keyboard() {
   keyListener_.remove();
+  stopTyping();
   if (catcher_) catcher_->removeSelf();
 }
 
@@ -548,10 +549,13 @@ void Keyboard::hide() {
   stopArrowRepeat();
   okHeld_ = false;
   okKey_.reset();
+  stopTyping();
   if (input) {
     auto in = input;
     in->setText(buffer);
-    in->userInput({{"name", "userInput"}, {"status", "hide"}});
+    nlohmann::json ev = {{"name", "userInput"}, {"status", "hide"}};
+    if (submitting_) ev["submit"] = true;
+    in->userInput(ev);
     input.reset();
   }
   hideTextCursor();
@@ -600,6 +604,49 @@ void Keyboard::attach(const std::shared_ptr<KeyboardInput>& in) {
   show();
   if ((!cursorBmf_ && !cursorText_) || kindChanged) makeCursor(*in);
   showCursor();
+  startTyping();
+}
+
+void Keyboard::startTyping() {
+  rt().input().setTextInput(true);
+  enterHeld_ = false;
+  if (textListener_) return;
+  std::weak_ptr<Keyboard> weak = weak_from_this();
+  textListener_ = rt().input().addTextListener([weak](const std::string& text) {
+    auto kb = weak.lock();
+    return kb ? kb->typeText(text) : false;
+  });
+}
+
+void Keyboard::stopTyping() {
+  if (!textListener_) return;
+  rt().input().removeTextListener(textListener_);
+  textListener_ = 0;
+  rt().input().setTextInput(false);
+}
+
+bool Keyboard::typeText(const std::string& text) {
+  if (!input || !textListener_) return false;
+  static constexpr std::string_view kNumberPad = "0123456789 -*#.";
+  std::string next = buffer;
+  for (const auto& c : utf8::chars(text)) {
+    const auto lead = static_cast<unsigned char>(c[0]);
+    // No control characters (C0, DEL, C1), and no byte that starts no whole character.
+    if (c.size() == 1 && (lead < 0x20 || lead == 0x7F || lead >= 0x80)) continue;
+    if (c.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0) continue;
+    if (c.size() > 1 && (lead < 0xC2 || c.size() != (lead < 0xE0 ? 2u : lead < 0xF0 ? 3u : 4u))) continue;
+    if (input->type == "number" && (c.size() != 1 || kNumberPad.find(c[0]) == std::string_view::npos)) continue;
+    if (!fits(next + c)) break;
+    next += c;
+  }
+  if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
+  currentKeyInRow.reset();
+  if (next == buffer) return true;
+  const std::string typed = next.substr(buffer.size());
+  buffer = std::move(next);
+  refreshInput();
+  emit({{"phase", "release"}, {"key", typed}});
+  return true;
 }
 
 void Keyboard::refreshInput() {
@@ -619,7 +666,10 @@ void Keyboard::clearBuffer() {
   placeCursor();
 }
 
-void Keyboard::clearInput() { input.reset(); }
+void Keyboard::clearInput() {
+  stopTyping();
+  input.reset();
+}
 
 void Keyboard::deleteChar() {
   if (buffer.empty()) return;
@@ -653,20 +703,7 @@ void Keyboard::stopBackspace() {
 void Keyboard::press(const std::shared_ptr<KeyboardKey>& k) {
   pressed_ = k;
   fill(*k->face, colorKeypress_);
-  if (k->def.action == keyAction::BACKSPACE) {
-    stopBackspace();
-    std::weak_ptr<Keyboard> weak = weak_from_this();
-    bsDelay_.set(rt().timers().performWithDelay(kBackspaceDelayMs, [weak](int) {
-      auto kb = weak.lock();
-      if (!kb) return;
-      kb->bsRepeat_.set(rt().timers().performWithDelay(
-          kBackspaceRepeatMs,
-          [weak](int) {
-            if (auto k2 = weak.lock()) k2->deleteChar();
-          },
-          0));
-    }));
-  }
+  if (k->def.action == keyAction::BACKSPACE) startBackspaceRepeat();
   if (k->isPlain() && input && input->type != "number") showPreview(*k);
   pauseCursor();
   emit({{"phase", "press"}});
@@ -767,14 +804,15 @@ void Keyboard::act(const KeyboardKey& k) {
     default: break;
   }
   if (d.sign) {
-    buffer = applyTone(buffer, d.sign);
+    // A tone can make the letter a byte longer.
+    if (std::string toned = applyTone(buffer, d.sign); fits(toned)) buffer = std::move(toned);
     refreshInput();
     emit({{"phase", "release"}, {"sign", d.sign}});
     return;
   }
   const std::string& raw = d.input ? *d.input : d.labelFor(language);
   const std::string typed = isShifted ? utf8::upper(raw) : utf8::lower(raw);
-  buffer += typed;
+  if (fits(buffer + typed)) buffer += typed;
   refreshInput();
   emit({{"phase", "release"}, {"key", typed}});
 }
@@ -900,6 +938,8 @@ bool Keyboard::onKeyEvent(const keyController::Event& e) {
   if (!key) return false;
   auto self = shared_from_this();
 
+  if (physicalKey(e.keyName, key->phase())) return false;
+
   if (e.key->name == keyControllerOk) {
     if (key->began) {
       auto k = highlightedKey();
@@ -936,6 +976,53 @@ bool Keyboard::onKeyEvent(const keyController::Event& e) {
   }
   if (key->is(keyController::Button::Back) && key->began) hide();
   return false;
+}
+
+bool Keyboard::physicalKey(const std::string& rawName, engine::TouchPhase phase) {
+  if (!textListener_ || !input) return false;
+  if (rawName == "deleteBack") {
+    // Held, it goes on removing as the on-screen key does.
+    if (phase == engine::TouchPhase::Began) {
+      if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
+      currentKeyInRow.reset();
+      deleteChar();
+      startBackspaceRepeat();
+    } else {
+      stopBackspace();
+    }
+    return true;
+  }
+  // Return stands for OK while no on-screen key is highlighted; once the arrows have put the
+  // highlight on a key, it presses that key as before. It acts on release, as the keys do,
+  // so the screen beneath never hears half a key press.
+  if (rawName == "center" && (enterHeld_ || (!highlightedKey() && !okHeld_))) {
+    if (phase == engine::TouchPhase::Began) {
+      enterHeld_ = true;
+    } else if (enterHeld_) {
+      enterHeld_ = false;
+      submitting_ = true;
+      hide();
+      submitting_ = false;
+      emit({{"phase", "release"}, {"action", "enter"}});
+    }
+    return true;
+  }
+  return false;
+}
+
+void Keyboard::startBackspaceRepeat() {
+  stopBackspace();
+  std::weak_ptr<Keyboard> weak = weak_from_this();
+  bsDelay_.set(rt().timers().performWithDelay(kBackspaceDelayMs, [weak](int) {
+    auto kb = weak.lock();
+    if (!kb) return;
+    kb->bsRepeat_.set(rt().timers().performWithDelay(
+        kBackspaceRepeatMs,
+        [weak](int) {
+          if (auto k2 = weak.lock()) k2->deleteChar();
+        },
+        0));
+  }));
 }
 
 // ---------------------------------------------------------------------------------------

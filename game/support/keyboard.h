@@ -2,7 +2,8 @@
 // libKeyboard: the game's own on-screen keyboard, drawn in the lower part of the canvas so a
 // name can be typed on a TV box driven by a remote. English and Vietnamese letter layouts,
 // two symbol pages and a number pad; tone keys rewrite the last vowel of the last word;
-// worked by touch or by the key controller's logical buttons. It types into one attached
+// worked by touch, by the key controller's logical buttons, or by typing on a physical
+// keyboard (the engine's typed text, Backspace, Return as OK). It types into one attached
 // input at a time (a text box, text_box.h) and owns the blinking text cursor shown in it.
 //
 // The module is published as `keyboardFactory`; the game's one keyboard is `Key_board()`,
@@ -120,7 +121,8 @@ class KeyboardInput {
   virtual double textY() const { return 0; }
   // A touch on its target opens the keyboard only while this is true.
   virtual bool isEnabled() const { return true; }
-  // "userInput" from the keyboard: {"name": "userInput", "status": "show" | "hide"}.
+  // "userInput" from the keyboard: {"name": "userInput", "status": "show" | "hide"}; a hide
+  // for Return typed on a physical keyboard also carries "submit": true.
   virtual void userInput(const nlohmann::json& event) = 0;
 };
 
@@ -173,6 +175,10 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   static constexpr double kArrowRepeatMs = 120;
   static constexpr double kBlinkMs = 250;
   static constexpr double kPreviewScale = 1.25;
+  // The most bytes the buffer holds, however it is typed: well past the longest name the
+  // server takes (30 bytes), so a long name is still refused with its message, but a held
+  // key or a pasted page cannot grow it without end.
+  static constexpr size_t kMaxBufferBytes = 120;
 
   // Hidden, with no layout built yet.
   static std::shared_ptr<Keyboard> create(KeyboardOptions options = {});
@@ -210,6 +216,10 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   void unsubscribe(engine::ListenerId id);
   // The listener of "keyController" while shown.
   bool onKeyEvent(const keyController::Event& e);
+  // Text from a physical keyboard (the engine's typed text, taken while an input is attached)
+  // into the buffer: printable characters only, a number input only what its pad has, up to
+  // kMaxBufferBytes. Takes the highlight off the keys, so Enter then means OK.
+  bool typeText(const std::string& text);
 
   // The layout on screen ("" before the first is built), its keys row by row.
   const std::string& layoutOnScreen() const { return built_; }
@@ -256,6 +266,13 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   void startCatching();
   void stopCatching();
   std::shared_ptr<engine::Group> host() const;
+  // Typed text on while an input is attached, off with it.
+  void startTyping();
+  void stopTyping();
+  // Backspace and Enter of a physical keyboard (their raw key names); true when taken.
+  bool physicalKey(const std::string& rawName, engine::TouchPhase phase);
+  void startBackspaceRepeat();
+  bool fits(const std::string& next) const { return next.size() <= kMaxBufferBytes; }
 
   // Text cursor
   void makeCursor(const KeyboardInput& in);
@@ -284,6 +301,9 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   TweenSlot showTween_, hideTween_, showAlphaTween_, hideAlphaTween_;
   std::shared_ptr<engine::Rect> catcher_;
   ListenerSlot keyListener_;
+  engine::ListenerId textListener_ = 0;
+  bool submitting_ = false;  // hiding for Enter: the input hears "submit" with "hide"
+  bool enterHeld_ = false;   // Return went down while typing: its release is OK
 
   std::shared_ptr<KeyboardKey> pressed_;  // the key that has the touch
   TimerSlot bsDelay_, bsRepeat_;

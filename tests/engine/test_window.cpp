@@ -151,3 +151,36 @@ TEST_F(WindowTest, FocusChangesBecomeSystemEvents) {
   EXPECT_FALSE(audio().isAppAway());
   EXPECT_EQ(types, (std::vector<std::string>{"applicationSuspend", "applicationResume"}));
 }
+
+// Typed text comes through SDL's own queue only while the game takes text: the loop turns
+// SDL's text input on and off to match, and SDL drops typed text while it is off.
+TEST_F(WindowTest, TypedTextOnlyWhileTheGameTakesText) {
+  std::vector<std::string> got;
+  rt().input().addTextListener([&](const std::string& t) {
+    got.push_back(t);
+    return true;
+  });
+  auto type = [](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  };
+  WindowLoop loop(cfg);
+  loop.frame();
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "no text field has the focus";
+  type("lost");
+  loop.frame();
+  rt().input().setTextInput(true);
+  loop.frame();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  type("C\xc3\xa1");  // "Cá"
+  type(" ph\xe1\xbb\x87");
+  loop.frame();
+  rt().input().setTextInput(false);
+  loop.frame();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  type("late");
+  loop.frame();
+  EXPECT_EQ(got, (std::vector<std::string>{"C\xc3\xa1", " ph\xe1\xbb\x87"}));
+}

@@ -153,3 +153,54 @@ TEST_F(ScreenFaults, NameEntryNetworkErrorFitsInsideThePanel) {
 }
 
 }  // namespace
+
+// The name typed on the computer's own keyboard (the driver's "text", the door the window's
+// typed text takes): nothing is taken before the box has the focus; Backspace removes, the
+// arrows still walk the on-screen keys and Return presses the one highlighted; with none
+// highlighted Return is OK.
+TEST_F(ScreenFaults, NameEntryTakesThePhysicalKeyboard) {
+  player("en", R"(,"lifeFish":1)");
+  const testsupport::LoopbackServer down({}, true);
+  auto r = faults::runGame(
+      work_ / "run", work_ / "docs",
+      "until scene scripts.level 20000\n"
+      "until time 50000 60000\n"
+      "key down up\nwait 500\nkey up up\n"
+      "until popup.kind gameover 120000\n"
+      "wait 1000\nkey press right\nkey press center\n"
+      "until popup.kind entername 5000\n"
+      "wait 1000\n"
+      "expect textInput false\n"
+      "text too soon\n"
+      "key press right\nkey press right\nkey press center\nwait 800\n"
+      "expect keyboard.shown true\n"
+      "expect textInput true\n"
+      "text Desk Playe\n"
+      "text rr\n"
+      "key press deleteBack\n"
+      "text  Cá\tệ\n"
+      "expect popup.detail.text Desk Player Cáệ\n"
+      "key press deleteBack\n"
+      // the arrows put the highlight on "q", Return presses it
+      "key press right\n"
+      "expect keyboard.highlighted q\n"
+      "key press center\nwait 100\n"
+      "expect popup.detail.text Desk Player Cáq\n"
+      "expect keyboard.shown true\n"
+      // Backspace takes the highlight off: Return is OK again
+      "key press deleteBack\n"
+      "expect keyboard.highlighted null\n"
+      "key press center\nwait 1500\n"
+      "dump final.json\nquit\n",
+      {"--level", "19", "--seed", "2", "--score-server", down.base(), "--ads-server", "http://127.0.0.1:9"}, 180);
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  EXPECT_NE(r.log.find("text: nothing took it (text input is off)"), std::string::npos);
+  const json& d = r.dump["popup"]["detail"];
+  ASSERT_EQ(r.dump["popup"]["kind"], "entername") << r.dump["popup"].dump();
+  EXPECT_EQ(d["text"], "Desk Player Cá");
+  // OK was pressed: the name went out and the server that is down was reported
+  EXPECT_EQ(d["error"],
+            "Error connecting to server.\nMay be the system is maintenance or\nconnection problems on your network.");
+  EXPECT_EQ(r.dump["keyboard"]["shown"], false);
+  EXPECT_EQ(r.dump["textInput"], false);
+}

@@ -555,9 +555,6 @@ TEST_F(KeysTest, DumpShowsStateLayoutBufferAndHighlight) {
   EXPECT_EQ(d["highlighted"], "q");
 }
 
-}  // namespace
-}  // namespace keystest
-
 namespace keystest {
 namespace {
 
@@ -637,6 +634,60 @@ TEST_F(KeysTest, InsideAModalPopupTheKeysStillTakeTouches) {
   press("right");
   EXPECT_FALSE(kb->isShow);
   EXPECT_FALSE(kb->input);
+}
+
+}  // namespace
+}  // namespace keystest
+
+// Text typed on a physical keyboard goes into the same buffer, within the same cap, only
+// while an input is attached: printable characters and Vietnamese letters, no control
+// characters, no broken ones; a number box takes only what its pad has. Backspace held
+// repeats as the on-screen key does.
+TEST_F(KeysTest, TypedTextFillsTheSameBufferWithinItsCap) {
+  makeKeyboard();
+  EXPECT_FALSE(rt().input().text("early")) << "no input attached";
+  EXPECT_FALSE(rt().input().textInput());
+  open();
+  ASSERT_TRUE(rt().input().textInput());
+  struct Case {
+    std::string typed, buffer;
+  } cases[] = {
+      {"Desk Player", "Desk Player"},
+      {"\x01\x1b\x7f\n", "Desk Player"},                              // control characters
+      {" C\xc3\xa1 ph\xc3\xaa", "Desk Player C\xc3\xa1 ph\xc3\xaa"},  // " Cá phê"
+      {"\xc2\x85\xe1\xbb", "Desk Player C\xc3\xa1 ph\xc3\xaa"},       // a C1 control, a cut character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_TRUE(rt().input().text(c.typed));
+    EXPECT_EQ(kb->getBuffer(), c.buffer);
+    EXPECT_EQ(box->getText(), c.buffer);
+  }
+  rt().input().text(std::string(300, 'z'));
+  EXPECT_EQ(kb->getBuffer().size(), game::Keyboard::kMaxBufferBytes);
+  tapKey("a");
+  EXPECT_EQ(kb->getBuffer().size(), game::Keyboard::kMaxBufferBytes) << "the on-screen keys keep the same cap";
+
+  kb->setBuffer("abcdefghij");
+  rt().input().key(engine::KeyPhase::Down, "deleteBack");
+  EXPECT_EQ(kb->getBuffer(), "abcdefghi");
+  advance(200);
+  EXPECT_EQ(kb->getBuffer(), "abcdefghi");
+  advance(200);  // 230 ms and then every 70
+  EXPECT_LT(kb->getBuffer().size(), 9u);
+  rt().input().key(engine::KeyPhase::Up, "deleteBack");
+  const auto left = kb->getBuffer();
+  advance(300);
+  EXPECT_EQ(kb->getBuffer(), left);
+
+  kb->hide();
+  EXPECT_FALSE(rt().input().textInput());
+  EXPECT_FALSE(rt().input().text("late"));
+
+  makeKeyboard("number");
+  open();
+  rt().input().text("12a-3.x#");
+  EXPECT_EQ(kb->getBuffer(), "12-3.#");
 }
 
 }  // namespace
