@@ -1,5 +1,7 @@
 #include "server/lib/checks.h"
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 
 namespace reefbite::server {
@@ -59,13 +61,28 @@ bool isBidiControl(std::uint32_t c) {
   return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// Characters that draw nothing: white space of every kind, zero-width ones, fillers.
+// Characters that draw nothing, by their Unicode properties: white space of every kind,
+// default-ignorable code points (zero-width ones, joiners, variation selectors, fillers)
+// and format characters. The braille blank has no such property but draws nothing too.
 bool isBlank(std::uint32_t c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x00a0 || c == 0x00ad || c == 0x034f || c == 0x115f ||
-         c == 0x1160 || c == 0x1680 || c == 0x17b4 || c == 0x17b5 || c == 0x180e || (c >= 0x2000 && c <= 0x200f) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202f || (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 ||
-         c == 0x3164 || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 || (c >= 0xfff0 && c <= 0xfff8) ||
-         (c >= 0xe0000 && c <= 0xe0fff);
+  const auto u = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(u, UCHAR_WHITE_SPACE) || u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+         u_charType(u) == U_FORMAT_CHAR || c == 0x2800;
+}
+
+// A combining mark draws only on the character before it: a name of marks alone is blank.
+bool isMark(std::uint32_t c) {
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+// Code points meant never to be interchanged, and line or paragraph separators, which
+// would break the list's one line per record.
+bool isForbidden(std::uint32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  const auto type = u_charType(u);
+  return u_hasBinaryProperty(u, UCHAR_NONCHARACTER_CODE_POINT) || type == U_LINE_SEPARATOR ||
+         type == U_PARAGRAPH_SEPARATOR;
 }
 
 }  // namespace
@@ -106,7 +123,8 @@ NameCheck checkName(std::string_view name) {
     const auto c = codePoint(name, i, len);
     if (isC1(c)) return NameCheck::control;
     if (isBidiControl(c)) return NameCheck::bidi;
-    visible = visible || !isBlank(c);
+    if (isForbidden(c)) return NameCheck::control;
+    visible = visible || (!isBlank(c) && !isMark(c));
     i += len;
   }
   return visible ? NameCheck::ok : NameCheck::invisible;

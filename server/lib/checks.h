@@ -17,10 +17,12 @@ enum class NameCheck {
   empty,        // nothing left after trimming
   tooLong,      // over kMaxNameBytes bytes
   punctuation,  // an ASCII punctuation byte (33-47, 58-64, 91-96, 123-126)
-  control,      // a control character (C0, DEL or C1): no keyboard of the game types one
+  control,      // a control character (C0, DEL or C1), a noncharacter or a line or paragraph
+                // separator: no keyboard of the game types one
   badUtf8,      // not UTF-8: the game only ever sends UTF-8 text
   bidi,         // a text-direction control (U+202E and the like): it would reorder the list
-  invisible,    // only spaces, joiners and fillers: the name would show blank
+  invisible,    // only white space, default-ignorable and format characters, or combining
+                // marks with nothing to combine with: the name would show blank
 };
 
 const char* describe(NameCheck check);

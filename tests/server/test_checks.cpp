@@ -65,6 +65,22 @@ TEST(CheckName, FollowsTheGameChecksInOrder) {
       {"\xE3\x85\xA4", NameCheck::invisible},              // Hangul filler
       {"\xC2\xAD \xEF\xBB\xBF", NameCheck::invisible},     // soft hyphen, byte-order mark
       {"\xE1\xBA\xA1", NameCheck::ok},                     // a Vietnamese letter
+      // Blank by their Unicode properties, not by a list of them.
+      {"\xE1\xA0\x8B", NameCheck::invisible},          // U+180B, a Mongolian variation selector
+      {"\xF0\x9B\xB2\xA0", NameCheck::invisible},      // U+1BCA0, a shorthand format control
+      {"\xF0\x9D\x85\xB3", NameCheck::invisible},      // U+1D173, a musical format control
+      {"\xEF\xBF\xB9", NameCheck::invisible},          // U+FFF9, an annotation anchor
+      {repeat("\xCC\x81", 15), NameCheck::invisible},  // combining acute accents alone
+      {"e\xCC\x81", NameCheck::ok},                    // the same accent on a letter
+      {"a\xCC\x89", NameCheck::ok},                    // a Vietnamese tone mark, decomposed
+      {"a\xEF\xBF\xBE", NameCheck::control},           // U+FFFE, a noncharacter
+      {"a\xEF\xBF\xBF", NameCheck::control},           // U+FFFF
+      {"a\xE2\x80\xA8"
+       "b",
+       NameCheck::control},  // U+2028 line separator
+      {"a\xE2\x80\xA9"
+       "b",
+       NameCheck::control},  // U+2029 paragraph separator
   };
   for (const auto& c : cases) {
     EXPECT_EQ(checkName(trimSpace(c.raw)), c.expected) << "name: " << c.raw;
