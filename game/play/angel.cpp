@@ -117,18 +117,6 @@ void Angel::playSwim() {
   obj->play({.frame = row->frameSwim, .loop = -1});
 }
 
-void Angel::listen(bool on) {
-  if (!body) return;
-  if (!on) {
-    body->onCollision = nullptr;
-    return;
-  }
-  std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  body->onCollision = [w](BodyCollision& e) {
-    if (auto s = w.lock()) s->onCollision(e);
-  };
-}
-
 void Angel::run() {
   if (!obj) return;
   paused_ = false;

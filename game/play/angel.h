@@ -52,7 +52,7 @@ class Angel : public LargeFish {
   void swimOut();
   void pass(double v);
   void drop();
-  void onCollision(BodyCollision& e);
+  void onCollision(BodyCollision& e) override;
 
   bool isBonus() const { return bonus_; }
   std::optional<bool> isHoly() const;
@@ -73,7 +73,6 @@ class Angel : public LargeFish {
   ~Angel() override;
 
  private:
-  void listen(bool on);
   void playSwim();
   void startDropping();
   void stopDropping();

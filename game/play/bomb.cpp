@@ -19,13 +19,7 @@ void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms, const std::weak_
       rt().tweens().to(me->obj, {.xScale = 0.01, .yScale = 0.01, .alpha = 0.0}, {.time = ms, .onComplete = [wm] {
                                                                                    auto m = wm.lock();
                                                                                    if (!m) return;
-                                                                                   m->tweenEat.cancel();
-                                                                                   m->removeFish();
-                                                                                   if (progress().lifeFish > 0) {
-                                                                                     m->die();
-                                                                                   } else {
-                                                                                     m->gameOver();
-                                                                                   }
+                                                                                   m->lose();
                                                                                  }}));
   keepInLevel(area, me->tweenEat.get());
 }

@@ -81,18 +81,6 @@ BootFish::~BootFish() {
   if (body) bodies().remove(body);
 }
 
-void BootFish::listen(bool on) {
-  if (!body) return;
-  if (!on) {
-    body->onCollision = nullptr;
-    return;
-  }
-  std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  body->onCollision = [weak](BodyCollision& e) {
-    if (auto f = weak.lock()) f->onCollision(e);
-  };
-}
-
 // The per-tick step stays registered while the fish lives; subscribing and unsubscribing
 // only switch it on and off, which costs nothing however many fish there are.
 void BootFish::subscribe() {
@@ -268,10 +256,7 @@ void BootFish::onCollision(BodyCollision& e) {
   if (!preyBoot && !preyMe) return;
   auto area = area_.lock();
 
-  if (preyMe) {
-    int l = preyMe->levelFish();
-    playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", 2, 0);
-  }
+  classBootFish::eatSound(preyMe);
   ot.hasEat = true;
   if (!isSlew && row->frameEat) {
     obj->stop();
@@ -297,13 +282,26 @@ void BootFish::onCollision(BodyCollision& e) {
     target = preyGroup->contentToLocal(c2.x, c2.y);
   }
   std::weak_ptr<BootFish> weakSelf = std::static_pointer_cast<BootFish>(shared_from_this());
+  classBootFish::shrinkPrey(preyBoot, preyMe, target, area, [weakSelf] {
+    if (auto f = weakSelf.lock(); f && f->obj && f->body) f->listen(true);
+  });
+}
+
+void classBootFish::eatSound(const std::shared_ptr<MyFish>& preyMe) {
+  if (!preyMe) return;
+  const int l = preyMe->levelFish();
+  playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", 2, 0);
+}
+
+void classBootFish::shrinkPrey(const std::shared_ptr<BootFish>& preyBoot, const std::shared_ptr<MyFish>& preyMe,
+                               engine::Point target, const std::weak_ptr<PlayArea>& area, std::function<void()> after) {
+  const auto& preyObj = preyBoot ? preyBoot->obj : preyMe->obj;
   std::weak_ptr<BootFish> weakBoot = preyBoot;
   std::weak_ptr<MyFish> weakMe = preyMe;
-  std::weak_ptr<PlayArea> weakArea = area;
   auto tw = rt().tweens().to(preyObj, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
-                             {.time = 80, .onComplete = [weakSelf, weakBoot, weakMe, weakArea] {
-                                classBootFish::finishPrey(weakBoot, weakMe, weakArea);
-                                if (auto f = weakSelf.lock(); f && f->obj && f->body) f->listen(true);
+                             {.time = 80, .onComplete = [weakBoot, weakMe, area, after] {
+                                finishPrey(weakBoot, weakMe, area);
+                                if (after) after();
                               }});
   if (preyBoot) preyBoot->tweenEat.set(tw);
   if (preyMe) preyMe->tweenEat.set(tw);
@@ -321,13 +319,7 @@ void classBootFish::finishPrey(const std::weak_ptr<BootFish>& prey, const std::w
     // Until the win every eaten school fish comes back from beyond the edge.
     if (a && !levelRun().isWin) classBootFish::replace(rec, a, pid, parentG);
   } else if (auto pm = player.lock()) {
-    pm->tweenEat.cancel();
-    pm->removeFish();
-    if (progress().lifeFish > 0) {
-      pm->die();
-    } else {
-      pm->gameOver();
-    }
+    pm->lose();
   }
 }
 

@@ -49,14 +49,13 @@ class BootFish : public SwimFish {
   void face(std::optional<double> h);
   void moveTo(double tx, double ty, double spd, std::function<void()> then);
   void step();  // the per-tick step
-  void onCollision(BodyCollision& e);
+  void onCollision(BodyCollision& e) override;
   bool isStepping() const { return subscribed_; }
   ~BootFish() override;
 
  private:
   void subscribe();
   void unsubscribe();
-  void listen(bool on);
   std::weak_ptr<PlayArea> area_;
   bool startProtected_ = false, canEat_ = true;
   engine::ListenerId tick_ = 0;
@@ -72,6 +71,12 @@ std::shared_ptr<BootFish> create(const levelData::LevelBootFish& record, const s
 // inserted into `parent` and run. Null when the record is refused.
 std::shared_ptr<BootFish> replace(const levelData::LevelBootFish& record, const std::shared_ptr<PlayArea>& area, int id,
                                   const std::shared_ptr<engine::Group>& parent);
+// The bite of a school fish or a shark: the eating sound when the prey is the player's fish
+// (channel 2, by its size), and the stopped prey (one of the two) shrinking into the mouth,
+// `target` in the prey group's own units, over 80 ms; then finishPrey, then `after`.
+void eatSound(const std::shared_ptr<MyFish>& preyMe);
+void shrinkPrey(const std::shared_ptr<BootFish>& preyBoot, const std::shared_ptr<MyFish>& preyMe, engine::Point target,
+                const std::weak_ptr<PlayArea>& area, std::function<void()> after);
 // The end of a bite by a school fish or a shark, once the prey has shrunk into its mouth:
 // an eaten school fish is removed and replaced, an eaten player loses a life or the game.
 void finishPrey(const std::weak_ptr<BootFish>& prey, const std::weak_ptr<MyFish>& player,

@@ -199,19 +199,6 @@ void MyFish::rebuildBody() {
   obj->xScale = isLeft ? size.x : -size.x;
 }
 
-void MyFish::listen(bool on) {
-  listening_ = on;
-  if (!body) return;
-  if (!on) {
-    body->onCollision = nullptr;
-    return;
-  }
-  std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  body->onCollision = [w](BodyCollision& e) {
-    if (auto s = w.lock()) s->onCollision(e);
-  };
-}
-
 void MyFish::run() {
   auto area = area_.lock();
   if (!area || !obj) return;
@@ -473,6 +460,16 @@ void MyFish::checkGrowth() {
   if (fishInNotice.count(r.level)) {
     stageLevelFish = r.level;
     showNotice(r.level);
+  }
+}
+
+void MyFish::lose() {
+  tweenEat.cancel();
+  removeFish();
+  if (progress().lifeFish > 0) {
+    die();
+  } else {
+    gameOver();
   }
 }
 

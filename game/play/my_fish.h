@@ -55,8 +55,9 @@ class MyFish : public SwimFish {
   void resume();
   void removeFish();
   void remove();
-  void die();
-  void gameOver();
+  // The fish is gone (eaten or hit): it leaves the play area, and a life is lost while
+  // lives are left, else the game.
+  void lose();
   void resetFish();
   void win();
   void viaScene();
@@ -72,16 +73,16 @@ class MyFish : public SwimFish {
   void insertBgTouchOnGroup(const std::shared_ptr<engine::Group>& g);
   void insertJoystickOnGroup(const std::shared_ptr<engine::Group>& g);
   // Eating: one "began" overlap of the body (public for tests that drive contacts).
-  void onCollision(BodyCollision& e);
+  void onCollision(BodyCollision& e) override;
 
   ~MyFish() override;
 
  private:
+  void die();
+  void gameOver();
   void swallow(const std::shared_ptr<engine::DisplayObject>& food, int foodLevel, const std::string& foodName,
                std::function<void()> done);
-  void listen(bool on);
   std::weak_ptr<PlayArea> area_;
-  bool listening_ = false;
   bool stopped_ = true;  // until the entry glide ends, and again after stop
 };
 

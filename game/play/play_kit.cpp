@@ -9,7 +9,10 @@
 #include "engine/physics/physics.h"
 #include "engine/system/files.h"
 #include "game/support/audio_channels.h"
+#include "game/play/boot_fish.h"
 #include "game/play/level_data.h"
+#include "game/play/my_fish.h"
+#include "game/play/sanvat_emitter.h"
 #include "game/play/shape.h"
 
 namespace game {
@@ -330,6 +333,30 @@ std::shared_ptr<PlayArea> PlayArea::create(const std::shared_ptr<engine::Group>&
   return g;
 }
 
+void PlayArea::pauseActors() {
+  if (myFish) myFish->pause();
+  for (auto& f : bootFish)
+    if (f) f->pause();
+  for (auto& f : FishLarge)
+    if (f) f->pause();
+  if (bonusAngel) bonusAngel->pause();
+  for (auto& e : Sanvat)
+    if (e) e->pause();
+  if (upReward) upReward->pause();
+}
+
+void PlayArea::resumeActors() {
+  if (myFish) myFish->resume();
+  for (auto& f : bootFish)
+    if (f) f->resume();
+  for (auto& f : FishLarge)
+    if (f) f->resume();
+  if (bonusAngel) bonusAngel->resume();
+  for (auto& e : Sanvat)
+    if (e) e->resume();
+  if (upReward) upReward->resume();
+}
+
 SceneClock* levelClock(const std::weak_ptr<PlayArea>& area) {
   auto a = area.lock();
   return a ? a->clock.get() : nullptr;
@@ -347,6 +374,19 @@ Ptr keepIn(const std::weak_ptr<PlayArea>& area, Ptr h) {
   return h;
 }
 }  // namespace
+
+void CatalogueFish::listen(bool on) {
+  listening_ = on;
+  if (!body) return;
+  if (!on) {
+    body->onCollision = nullptr;
+    return;
+  }
+  std::weak_ptr<CatalogueFish> w = std::static_pointer_cast<CatalogueFish>(shared_from_this());
+  body->onCollision = [w](BodyCollision& e) {
+    if (auto f = w.lock()) f->onCollision(e);
+  };
+}
 
 std::shared_ptr<engine::Timer> keepInLevel(const std::weak_ptr<PlayArea>& area, std::shared_ptr<engine::Timer> t) {
   return keepIn(area, std::move(t));

@@ -154,6 +154,14 @@ class CatalogueFish : public engine::Group {
   std::string physicName;
   classFish::Scale size;
   bool isLeft = true;
+
+  // An overlap of the body with another (its began and its ended), while listening.
+  virtual void onCollision(BodyCollision& /*e*/) {}
+
+ protected:
+  // On: the body's overlaps reach onCollision for as long as the fish lives; off: none do.
+  void listen(bool on);
+  bool listening_ = false;
 };
 
 // Sharks and angel fish, as the level's large-fish list runs them.
@@ -194,6 +202,11 @@ class PlayArea : public engine::Group {
   // The timers and tweens of the level and its actors: they pause with the level and end
   // with it. The level scene puts its own clock here; an area made alone has one of its own.
   std::shared_ptr<SceneClock> clock = std::make_shared<SceneClock>();
+
+  // Everything the area holds that moves (the fish, the large fish and the bonus angel, the
+  // pickup emitters and the bonus lives) holds still, and goes on again.
+  void pauseActors();
+  void resumeActors();
 };
 
 // The clock of the area's level, or null once the area is gone.

@@ -28,6 +28,10 @@ class SanvatEmitter : public engine::Group {
 
   void play();
   void stop();
+  // The level's pause: the emitter stops releasing and its pickups hold still; the end of
+  // the bonus phase waits. Resume plays on.
+  void pause() { stop(); }
+  void resume() { play(); }
   bool isPlaying() const { return tick_ != 0; }
   int loop() const { return counter.loop; }
   bool isLoop() const { return counter.isLoop; }

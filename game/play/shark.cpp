@@ -103,19 +103,6 @@ void Shark::playSwim() {
   obj->play({.frame = row->frameSwim, .loop = -1});
 }
 
-void Shark::listen(bool on) {
-  listening_ = on;
-  if (!body) return;
-  if (!on) {
-    body->onCollision = nullptr;
-    return;
-  }
-  std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
-  body->onCollision = [w](BodyCollision& e) {
-    if (auto s = w.lock()) s->onCollision(e);
-  };
-}
-
 void Shark::stopFollow() {
   if (follow_) rt().removeEnterFrame(follow_);
   follow_ = 0;
@@ -231,10 +218,7 @@ void Shark::onCollision(BodyCollision& e) {
   std::shared_ptr<libMovie::Anim> preyObj = preyBoot ? preyBoot->obj : preyMe->obj;
   if (!preyObj) return;
 
-  if (preyMe) {
-    int l = preyMe->levelFish();
-    playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", 2, 0);
-  }
+  classBootFish::eatSound(preyMe);
   ot.hasEat = true;
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
   if (row->frameEat) {
@@ -256,18 +240,9 @@ void Shark::onCollision(BodyCollision& e) {
     auto cpt = localToContent(mx, my);
     target = pp->contentToLocal(cpt.x, cpt.y);
   }
-  std::weak_ptr<BootFish> wb = preyBoot;
-  std::weak_ptr<MyFish> wm = preyMe;
-  std::weak_ptr<PlayArea> wa = area_;
-  auto tw =
-      rt().tweens().to(preyObj, {.x = target.x, .y = target.y, .xScale = 0.01, .yScale = 0.01, .alpha = 0.0},
-                       {.time = 80, .onComplete = [w, wb, wm, wa] {
-                          classBootFish::finishPrey(wb, wm, wa);
-                          if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped && !s->paused_)
-                            s->listen(true);
-                        }});
-  if (preyBoot) preyBoot->tweenEat.set(tw);
-  if (preyMe) preyMe->tweenEat.set(tw);
+  classBootFish::shrinkPrey(preyBoot, preyMe, target, area_, [w] {
+    if (auto s = w.lock(); s && s->obj && s->body && s->state != State::Stopped && !s->paused_) s->listen(true);
+  });
 }
 
 void Shark::swimOut() {

@@ -47,7 +47,7 @@ class Shark : public LargeFish {
   void swimOut();
   // Announces and starts the next crossing (the shark's timer calls it).
   void cross();
-  void onCollision(BodyCollision& e);
+  void onCollision(BodyCollision& e) override;
 
   double sharkW() const;
   double sharkH() const;
@@ -61,14 +61,13 @@ class Shark : public LargeFish {
   ~Shark() override;
 
  private:
-  void listen(bool on);
   void playSwim();
   void stopFollow();
   void placeSign();
   void waitThenCross();
   std::weak_ptr<PlayArea> area_;
   engine::ListenerId follow_ = 0;
-  bool listening_ = false, paused_ = false;
+  bool paused_ = false;
 };
 
 namespace classShark {

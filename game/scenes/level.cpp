@@ -311,18 +311,8 @@ void LevelScene::pauseLevel() {
   if (bgmodal) bgmodal->isVisible = true;
   pauseUnderOverlay();
   bodies().pause();
-  auto& area = groupGame;
-  if (!area) return;
-  if (area->myFish) area->myFish->pause();
-  for (auto& f : area->bootFish)
-    if (f) f->pause();
-  for (auto& f : area->FishLarge)
-    if (f) f->pause();
-  if (area->bonusAngel) area->bonusAngel->pause();
-  for (auto& e : area->Sanvat)
-    if (e) e->stop();
-  // The extra lives of the bonus phase hold still too.
-  if (area->upReward) area->upReward->stop();
+  if (!groupGame) return;
+  groupGame->pauseActors();
   classControl::pause();
 }
 
@@ -332,18 +322,7 @@ void LevelScene::resumeLevel() {
   if (bgmodal) bgmodal->isVisible = false;
   resumeAudio(1);
   bodies().start();
-  auto& area = groupGame;
-  if (area) {
-    if (area->myFish) area->myFish->resume();
-    for (auto& f : area->bootFish)
-      if (f) f->resume();
-    for (auto& f : area->FishLarge)
-      if (f) f->resume();
-    if (area->bonusAngel) area->bonusAngel->resume();
-    for (auto& e : area->Sanvat)
-      if (e) e->play();
-    if (area->upReward) area->upReward->play();
-  }
+  if (groupGame) groupGame->resumeActors();
   classControl::resume();
   hideCursor();
 }
