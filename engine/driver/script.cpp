@@ -407,6 +407,7 @@ void registerEngineDumpProviders() {
         {"dxScale", s.dxScale},
         {"dyScale", s.dyScale},
         {"fullscreen", disp.isFullscreen()},
+        {"focus", !audio().isAppAway()},  // false while the window has lost the focus
         // Art chosen for the size (1 or 2), and the picture files in use at each.
         {"art", disp.textures().density()},
         {"files1x", disp.textures().liveByDensity().first},
