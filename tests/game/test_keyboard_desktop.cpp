@@ -10,8 +10,22 @@
 #include "test_keyboard_fixture.h"
 #include "tests/common/xvfb.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define REEFBITE_LSAN 1
+#endif
+#endif
+
 namespace keystest {
 namespace {
+
+struct LeakCheckPause {
+#ifdef REEFBITE_LSAN
+  LeakCheckPause() { __lsan_disable(); }
+  ~LeakCheckPause() { __lsan_enable(); }
+#endif
+};
 
 using testsupport::runTool;
 
@@ -57,6 +71,10 @@ class DesktopKeysTest : public KeysTest {
     return false;
   }
 
+  // SDL opens the X libraries itself and closes them again at the end, so what they keep for
+  // good cannot be named for the leak checker's suppressions: this test is left out of its
+  // count (the same keyboard code is counted in the headless keyboard tests).
+  LeakCheckPause pause_;
   engine::AppConfig cfg_;
   std::unique_ptr<testsupport::Xvfb> screen_;
   std::unique_ptr<engine::WindowLoop> loop_;
