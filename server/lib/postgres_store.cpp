@@ -60,11 +60,14 @@ struct Result {
   bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
 };
 
-std::string message(PGconn* conn) {
-  std::string text = conn ? PQerrorMessage(conn) : "no connection";
+// libpq's messages span lines (DETAIL, HINT); the log keeps one line per event.
+std::string oneLine(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "; ");
   return text;
 }
+
+std::string message(PGconn* conn) { return oneLine(conn ? PQerrorMessage(conn) : "no connection"); }
 
 bool exec(PGconn* conn, const char* sql, std::string* error) {
   Result result(PQexec(conn, sql));
@@ -73,7 +76,10 @@ bool exec(PGconn* conn, const char* sql, std::string* error) {
   return false;
 }
 
-void ignoreNotice(void*, const char*) {}
+// Notices and warnings the database sends go through the server's log, not libpq's stderr.
+void logNotice(void*, const char* text) {
+  logLimited(LogLevel::info, "database notices", "database: " + oneLine(text ? text : ""));
+}
 
 ScoreEntry readRow(PGresult* r, int row, int first) {
   ScoreEntry entry;
@@ -136,6 +142,7 @@ PGconn* PostgresStore::connect(std::string* error) {
     PQfinish(conn);
     return nullptr;
   }
+  PQsetNoticeProcessor(conn, &logNotice, nullptr);
   // A stuck query fails rather than holding a server thread.
   if (!exec(conn, "SET statement_timeout = 5000", error) || !prepare(conn, error)) {
     PQfinish(conn);
@@ -206,7 +213,7 @@ std::unique_ptr<ScoreStore> PostgresStore::open(const std::string& url, std::str
     PQfinish(setup);
     return nullptr;
   }
-  PQsetNoticeProcessor(setup, &ignoreNotice, nullptr);
+  PQsetNoticeProcessor(setup, &logNotice, nullptr);
   const bool migrated = store->migrate(setup, error);
   PQfinish(setup);
   if (!migrated) return nullptr;

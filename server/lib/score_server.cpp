@@ -155,6 +155,7 @@ struct ScoreServer::Impl {
   std::condition_variable upkeepWake;
   bool upkeepStop = false;
   static constexpr std::int64_t kKeepFreshMs = 10000;  // lists read within this are kept fresh
+  static constexpr std::int64_t kUploadLogMs = 60000;
   std::array<std::atomic<std::int64_t>, 3> lastReadMs{};
   std::thread prober, refresher;
 
@@ -172,9 +173,28 @@ struct ScoreServer::Impl {
     return storeUp && (began == 0 || steadyMs() - began < 2000);
   }
 
+  // One line a minute with the uploads stored in it (the metrics have the totals), instead
+  // of a line per upload; the last count comes out at the stop.
+  long uploadsLogged = 0;
+  std::int64_t uploadsLoggedAtMs = 0;
+  void logUploads(bool final) {
+    const std::int64_t now = steadyMs();
+    if (!final && now - uploadsLoggedAtMs < kUploadLogMs) return;
+    const long total = metrics.uploadsStored.load();
+    if (total > uploadsLogged) {
+      const long n = total - uploadsLogged;
+      logLine(LogLevel::info, std::to_string(n) + (n == 1 ? " upload" : " uploads") + " stored in the last " +
+                                  std::to_string((now - uploadsLoggedAtMs + 500) / 1000) + " s");
+    }
+    uploadsLogged = total;
+    uploadsLoggedAtMs = now;
+  }
+
   void runProber() {
+    uploadsLoggedAtMs = steadyMs();
     std::unique_lock lock(upkeepMutex);
     while (!upkeepStop) {
+      logUploads(false);
       lock.unlock();
       probeBeganMs = steadyMs();
       storeUp = store->healthy();
@@ -216,8 +236,10 @@ struct ScoreServer::Impl {
       upkeepStop = true;
     }
     upkeepWake.notify_all();
+    const bool wasRunning = prober.joinable();
     if (prober.joinable()) prober.join();
     if (refresher.joinable()) refresher.join();
+    if (wasRunning) logUploads(true);
   }
 
   // The kept body for board/since, or null; fresh says whether it is within cacheMs.
@@ -439,7 +461,6 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   if (!stored) return storeFailed(res);
   mergeIntoCache(entry);
   ++metrics.uploadsStored;
-  logLine(LogLevel::info, "stored " + std::to_string(entry.score) + " for \"" + entry.name + "\" from " + from);
   res.set(200, "OK\n");
 }
 

@@ -218,7 +218,8 @@ TEST(Executable, ServesWithTheKeyFromTheEnvironmentAndNeverLogsIt) {
 
   std::stringstream log;
   log << std::ifstream(errFile).rdbuf();
-  EXPECT_NE(log.str().find("Blue Fish 7"), std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find("Blue Fish 7"), std::string::npos) << "no line per upload: " << log.str();
+  EXPECT_NE(log.str().find("1 upload stored in the last"), std::string::npos) << "their count: " << log.str();
   EXPECT_EQ(log.str().find(key), std::string::npos) << "the key must never reach the log";
   EXPECT_EQ(log.str().find("FILEKEY"), std::string::npos);
   fs::remove_all(dir);

@@ -246,3 +246,29 @@ TEST_F(StoreTest, APostgresThatGoesAwayFailsFastAndIsUsedAgainWhenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The database's notices reach the server's own log, one line each with its time stamp.
+TEST(PostgresLog, NoticesGoThroughTheServersLogOnOneLine) {
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const std::string url = pg->createDatabase();
+  std::string error;
+  ASSERT_TRUE(ScoreStore::open(url, &error)) << error;
+  setLogQuiet(false);
+  ::testing::internal::CaptureStderr();
+  auto again = ScoreStore::open(url, &error);  // "already exists, skipping" notices
+  flushLimitedLog();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  setLogQuiet(true);
+  ASSERT_TRUE(again) << error;
+  const auto at = log.find("database: NOTICE:");
+  ASSERT_NE(at, std::string::npos) << log;
+  const auto lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+  EXPECT_EQ(log.substr(lineStart, 2), "20") << "a time stamp first: " << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find("skipping"), std::string::npos) << "the whole notice on its line: " << line;
+}
+
+}  // namespace
