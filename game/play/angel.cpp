@@ -235,7 +235,7 @@ void Angel::pass(double v) {
     swimOut();
     return;
   }
-  if (isHoly() == false) playAudio("warning", 8, 0);
+  if (isHoly() == false) playAudio("warning", classControl::kChannelWarning, 0);
   loop += 1;
   playSwim();
   double camX = a->x;

@@ -65,7 +65,7 @@ void Bomb::onCollision(BodyCollision& e) {
   auto me = std::dynamic_pointer_cast<MyFish>(e.other->owner.lock());
   if (!me || me->isProtected() || me->hasEat()) return;
   hasHit = true;
-  playAudio("no", 11, 0);
+  playAudio("no", classControl::kChannelHit, 0);
   me->tags->hasEat = true;
   me->stop();
   std::weak_ptr<Bomb> wb = std::static_pointer_cast<Bomb>(shared_from_this());

@@ -290,7 +290,7 @@ void BootFish::onCollision(BodyCollision& e) {
 void classBootFish::eatSound(const std::shared_ptr<MyFish>& preyMe) {
   if (!preyMe) return;
   const int l = preyMe->levelFish();
-  playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", 2, 0);
+  playAudio(l == 2 ? "eat2" : l == 3 ? "eat3" : "eat1", classControl::kChannelEat1, 0);
 }
 
 void classBootFish::shrinkPrey(const std::shared_ptr<BootFish>& preyBoot, const std::shared_ptr<MyFish>& preyMe,

@@ -50,7 +50,7 @@ void revealLetter(const std::shared_ptr<Title>& t, size_t i, std::function<void(
     return;
   }
   auto& L = t->letters[i];
-  playAudio("touch", 12 + static_cast<int>(i) + 1, 0);
+  playAudio("touch", letterChannel(static_cast<int>(i) + 1), 0);
   startWobble(t, i);
   L.letter->alpha = 1;
   std::weak_ptr<Title> wt = t;
@@ -217,7 +217,7 @@ void showReady(std::function<void()> done) {
   showTitle(s.gReady, std::move(done));
 }
 void hideReady(std::function<void()> done) {
-  playAudio("soap", 5, 0);
+  playAudio("soap", kChannelSoap, 0);
   hideTitle(state().gReady, std::move(done));
 }
 void showFail(std::function<void()> done) {
@@ -227,7 +227,7 @@ void showFail(std::function<void()> done) {
   showTitle(s.gFail, std::move(done));
 }
 void hideFail(std::function<void()> done) {
-  playAudio("soap", 5, 0);
+  playAudio("soap", kChannelSoap, 0);
   hideTitle(state().gFail, std::move(done));
 }
 void showWin(std::function<void()> done) {
@@ -423,7 +423,7 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
   engine::log("popup " + kind + " requested from " + comefrom + " (no popup scene)");
   if (s.bgmodal) s.bgmodal->isVisible = false;
   if (kind == "pause") {
-    resumeAudio(1);
+    resumeAudio(kChannelMusic);
     setBack(false);
     return;
   }
@@ -453,7 +453,7 @@ void pauseButton(engine::TouchPhase phase) {
     return;
   }
   if (phase != engine::TouchPhase::Ended || !pauseAllowed()) return;
-  pauseAudio(1);
+  pauseAudio(kChannelMusic);
   if (!screenFlags().isPause) openPopup("pause", "level");
 }
 
@@ -522,7 +522,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
 void stopLevel() {
   auto& s = state();
   engine::audio().stop(0);
-  engine::audio().setVolume(0.0, 1);  // the music channel: the next music starts silent
+  engine::audio().setVolume(0.0, kChannelMusic);  // the next music starts silent
   if (auto c = s.clock.lock()) c->cancelAll();
   setPauseEnabled(false);
   s.moveBar.cancel();

@@ -175,7 +175,7 @@ void MyFish::resetData() {
   tags->hasEat = false;
   tags->isProtected = true;
   if (obj) obj->rotation = -60;
-  channel = 2;
+  channel = classControl::kChannelEat1;
   noticeIsShow = false;
   fishShow.reset();
   for (auto& [l, pics] : fishInNotice)
@@ -384,7 +384,7 @@ void MyFish::onCollision(BodyCollision& e) {
 void MyFish::swallow(const std::shared_ptr<engine::DisplayObject>& food, int foodLevel, const std::string& foodName,
                      std::function<void()> done) {
   auto area = area_.lock();
-  channel = channel == 2 ? 3 : 2;
+  channel = channel == classControl::kChannelEat1 ? classControl::kChannelEat2 : classControl::kChannelEat1;
   std::string snd = foodLevel == 2       ? "eat2"
                     : foodLevel == 3     ? "eat3"
                     : foodName == "star" ? "eatstar"
@@ -453,7 +453,7 @@ void MyFish::checkGrowth() {
     return;
   }
   if (!r.grows) return;
-  playAudio("tangtruong", 12, 0);
+  playAudio("tangtruong", classControl::kChannelGrowth, 0);
   setLevelFish(r.level);
   rebuildBody();
   moveSpeed += 1;
@@ -474,8 +474,8 @@ void MyFish::lose() {
 }
 
 void MyFish::die() {
-  decreaseVolume(levelClock(area_), 1);
-  playAudio("sorry", 6, 0);
+  decreaseVolume(levelClock(area_), classControl::kChannelMusic);
+  playAudio("sorry", classControl::kChannelJingle, 0);
   setLives(progress().lifeFish - 1);
   countLifeLost();
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
@@ -497,19 +497,19 @@ void MyFish::resetFish() {
   setMuctieu(rules::respawnBar(levelFish(), bands));
   classControl::setBar(levelRun().muctieu);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2}, {.time = 1500, .onComplete = [w] {
-                                                                                      auto me = w.lock();
-                                                                                      if (!me) return;
-                                                                                      playAudio("ingame", 1, -1);
-                                                                                      increaseVolume(
-                                                                                          levelClock(me->area_), 1);
-                                                                                      classControl::hideFail([w] {
-                                                                                        auto s = w.lock();
-                                                                                        if (!s) return;
-                                                                                        s->run();
-                                                                                        s->setLevelFish(s->levelFish());
-                                                                                      });
-                                                                                    }}));
+  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
+                                      {.time = 1500, .onComplete = [w] {
+                                         auto me = w.lock();
+                                         if (!me) return;
+                                         playAudio("ingame", classControl::kChannelMusic, -1);
+                                         increaseVolume(levelClock(me->area_), classControl::kChannelMusic);
+                                         classControl::hideFail([w] {
+                                           auto s = w.lock();
+                                           if (!s) return;
+                                           s->run();
+                                           s->setLevelFish(s->levelFish());
+                                         });
+                                       }}));
 }
 
 void MyFish::gameOver() {
@@ -518,8 +518,8 @@ void MyFish::gameOver() {
   saveData({{"levelCurrent", progress().levelCurrent},
             {"totalScore", config().totalscoreDefault},
             {"lifeFish", config().lifeFishDefault}});
-  decreaseVolume(levelClock(area_), 1);
-  playAudio("gameover", 6, 0);
+  decreaseVolume(levelClock(area_), classControl::kChannelMusic);
+  playAudio("gameover", classControl::kChannelJingle, 0);
   keepInLevel(area_, rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));
 }
 
@@ -546,9 +546,9 @@ void MyFish::win() {
       }
     }
     if (a->bonusAngel) {
-      decreaseVolume(a->clock.get(), 1, [wa] {
-        playAudio("angel", 1, -1);
-        increaseVolume(levelClock(wa), 1);
+      decreaseVolume(a->clock.get(), classControl::kChannelMusic, [wa] {
+        playAudio("angel", classControl::kChannelMusic, -1);
+        increaseVolume(levelClock(wa), classControl::kChannelMusic);
       });
       a->bonusAngel->run();
       any = true;
@@ -566,8 +566,8 @@ void MyFish::viaScene() {
     if (!w.lock()) return;
     classControl::setPauseEnabled(false);
     setPlaygame(false);
-    decreaseVolume(levelClock(wa), 1);
-    playAudio("complete", 6, 0);
+    decreaseVolume(levelClock(wa), classControl::kChannelMusic);
+    playAudio("complete", classControl::kChannelJingle, 0);
     classControl::showWin([w, wa] {
       keepInLevel(wa, rt().timers().performWithDelay(500, [w, wa](int) {
         classControl::hideWin([w, wa] {

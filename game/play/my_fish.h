@@ -27,9 +27,9 @@ class MyFish : public SwimFish {
   // has no player sizes.
   static std::shared_ptr<MyFish> create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area);
 
-  int channel = 2;
-  TimerSlot tmr;       // protection blink
-  TweenSlot objTween;  // the entry glide
+  int channel = classControl::kChannelEat1;  // the eating sound: 2 and 3 by turns
+  TimerSlot tmr;                             // protection blink
+  TweenSlot objTween;                        // the entry glide
   rules::Bands bands;
 
   // Notice board.

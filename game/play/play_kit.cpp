@@ -404,23 +404,6 @@ void keepInLevel(const std::weak_ptr<PlayArea>& area, const std::shared_ptr<libM
 }
 
 // ---------------------------------------------------------------------------------------
-// Audio: the operations of classControl.
-
-void playAudio(const std::string& name, int channel, int loops) { classControl::playAudio(name, channel, loops); }
-void stopAudio(int channel) { classControl::stopAudio(channel); }
-void pauseAudio(int channel) { classControl::pauseAudio(channel); }
-void resumeAudio(int channel) { classControl::resumeAudio(channel); }
-void decreaseVolume(SceneClock* clock, int channel, std::function<void()> then) {
-  classControl::decreaseVolume(clock, channel, std::move(then));
-}
-void increaseVolume(SceneClock* clock, int channel, std::function<void()> then) {
-  classControl::increaseVolume(clock, channel, std::move(then));
-}
-void soundTouch() { classControl::soundTouch(); }
-void loadSound(const std::string& key, const std::string& file) { classControl::loadSound(key, file); }
-void releaseSound(const std::string& key) { classControl::releaseSound(key); }
-
-// ---------------------------------------------------------------------------------------
 // Level records
 
 int levelCount() { return levelData::count(); }

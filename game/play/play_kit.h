@@ -14,6 +14,7 @@
 #include "engine/display/group.h"
 #include "engine/physics/physics.h"
 #include "game/support/anim.h"
+#include "game/support/audio_channels.h"
 #include "game/support/scene_clock.h"
 #include "game/play/fish_table.h"
 #include "game/play/level_data.h"
@@ -219,20 +220,17 @@ std::shared_ptr<engine::Tween> keepInLevel(const std::weak_ptr<PlayArea>& area, 
 void keepInLevel(const std::weak_ptr<PlayArea>& area, const std::shared_ptr<libMovie::Anim>& anim);
 
 // ---------------------------------------------------------------------------------------
-// Audio operations over the 20 channels (those of classControl, with plain channel numbers).
+// Audio: the operations of classControl over the channels it names.
 
-void playAudio(const std::string& sound, int channel, int loops = 0);
-void stopAudio(int channel);
-void pauseAudio(int channel);
-void resumeAudio(int channel);
-// Fade out over 1000 ms (playback stops), then call `then` (the wait is a timer of `clock`).
-void decreaseVolume(SceneClock* clock, int channel, std::function<void()> then = {});
-// Fade to the music volume over 1000 ms, then call `then`.
-void increaseVolume(SceneClock* clock, int channel, std::function<void()> then = {});
-void soundTouch();
-// Loads "audio/<file>.mp3" into `audio` of global under `key`.
-void loadSound(const std::string& key, const std::string& file);
-void releaseSound(const std::string& key);
+using classControl::decreaseVolume;
+using classControl::increaseVolume;
+using classControl::loadSound;
+using classControl::pauseAudio;
+using classControl::playAudio;
+using classControl::releaseSound;
+using classControl::resumeAudio;
+using classControl::soundTouch;
+using classControl::stopAudio;
 
 // ---------------------------------------------------------------------------------------
 // The number of levels (the level records themselves: levelData::get).

@@ -139,7 +139,7 @@ void Shark::cross() {
     swimOut();
     return;
   }
-  playAudio("warning", 8, 0);
+  playAudio("warning", classControl::kChannelWarning, 0);
   stopFollow();
   loop += 1;
   playSwim();

@@ -458,11 +458,11 @@ bool LeaderboardScene::onKey(const keyController::Event& e) {
     if (!key->began) return false;
     const bool left = !key->forward();
     if ((left && pos == 1) || (!left && pos == numBoard)) showCursorOnBack();
-    classControl::playAudio("click2", 7);
+    classControl::playAudio("click2", classControl::kChannelTouch);
     gotoPage(pos + (left ? -1 : 1), false);
   } else if (key->vertical()) {
     if (key->began) {
-      classControl::playAudio("click2", 7);
+      classControl::playAudio("click2", classControl::kChannelTouch);
       startKeyScroll(key->is(Button::Up) ? -1 : 1);
     } else {
       stopKeyScroll();

@@ -217,8 +217,8 @@ void LevelScene::didShow(const nlohmann::json& params) {
           if (!sc) return;
           sc->runActors();
           classControl::loadLevel(sc->root);
-          playAudio("ingame", 1, -1);
-          increaseVolume(sc->clock_.get(), 1);
+          playAudio("ingame", classControl::kChannelMusic, -1);
+          increaseVolume(sc->clock_.get(), classControl::kChannelMusic);
         });
       }));
     });
@@ -239,9 +239,9 @@ void LevelScene::runActors() {
   if (area->bubbles1) area->bubbles1->run();
   if (area->bubbles2) area->bubbles2->run();
   songdanh_.set(clock_->add(rt().timers().performWithDelay(
-      5000, [](int) { playAudio("songdanh", 9, 0); }, 0)));
+      5000, [](int) { playAudio("songdanh", classControl::kChannelWaves, 0); }, 0)));
   botnuoc_.set(clock_->add(rt().timers().performWithDelay(
-      8000, [](int) { playAudio("botnuoc", 10, 0); }, 0)));
+      8000, [](int) { playAudio("botnuoc", classControl::kChannelBubbles, 0); }, 0)));
 }
 
 void LevelScene::stopActors() {
@@ -320,7 +320,7 @@ void LevelScene::resumeLevel() {
   if (screenFlags().isPause) return;
   clearOverlay();
   if (bgmodal) bgmodal->isVisible = false;
-  resumeAudio(1);
+  resumeAudio(classControl::kChannelMusic);
   bodies().start();
   if (groupGame) groupGame->resumeActors();
   classControl::resume();
@@ -345,7 +345,7 @@ bool LevelScene::backPressed() {
     }));
   };
   if (!screenFlags().isShowing && !screenFlags().isPause) {
-    pauseAudio(1);
+    pauseAudio(classControl::kChannelMusic);
     classControl::openPopup("pause", "level");
   } else if (screenFlags().popupName == "pause") {
     setPause(false);

@@ -24,20 +24,25 @@ class Sound;
 
 namespace game::classControl {
 
-inline constexpr int kChannelMusic = 1;
-inline constexpr int kChannelEat1 = 2;
-inline constexpr int kChannelEat2 = 3;
-inline constexpr int kChannelSoap = 5;
-inline constexpr int kChannelJingle = 6;
-inline constexpr int kChannelTouch = 7;
-inline constexpr int kChannelWarning = 8;
-inline constexpr int kChannelWaves = 9;
-inline constexpr int kChannelBubbles = 10;
-inline constexpr int kChannelHit = 11;
-inline constexpr int kChannelGrowth = 12;
-inline constexpr int kChannelLetterBase = 12;  // title letter i plays on 12 + i
-inline constexpr int kChannelCursor = 18;
+// The channels by role; they stand wherever a channel number is asked for.
+enum Channel : int {
+  kChannelMusic = 1,
+  kChannelEat1 = 2,  // the player's fish, and a school fish or shark eating it
+  kChannelEat2 = 3,
+  kChannelSoap = 5,
+  kChannelJingle = 6,
+  kChannelTouch = 7,
+  kChannelWarning = 8,
+  kChannelWaves = 9,
+  kChannelBubbles = 10,
+  kChannelHit = 11,
+  kChannelGrowth = 12,
+  kChannelCursor = 18,
+};
 inline constexpr int kChannelCount = 20;
+// Letter `letter` (1 to 8) of a title plays on 12 + letter: 13 to 20. The sixth letter and
+// the focus cursor share 18, as the table of channels has it: each cuts the other off.
+constexpr int letterChannel(int letter) { return kChannelGrowth + letter; }
 inline constexpr double kFadeMs = 1000;
 
 // Stops whatever is active on the channel, then plays the sound there: loops 0 once, -1
