@@ -1,4 +1,15 @@
 # Per-generator CPack settings, read when cpack runs.
+
+# Every time stamp in the packages and the archive is the last commit's (CPack takes
+# SOURCE_DATE_EPOCH for the files' and the archives' times), unless the caller set one; a
+# source tree without git history keeps the build's own times.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${CPACK_REEFBITE_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
+  if(rc EQUAL 0 AND epoch MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  endif()
+endif()
 if(CPACK_GENERATOR STREQUAL "TGZ")
   # The portable archive: the game alone, unpacked into one folder.
   set(CPACK_COMPONENTS_ALL game portable)
