@@ -248,6 +248,8 @@ std::vector<std::string> Files::resourceDirCandidates(const std::string& app, co
     fs::path dir = exe.parent_path();
     tries.push_back((dir / "resources").lexically_normal().string());
     tries.push_back((dir / ".." / "share" / app).lexically_normal().string());
+    // The build tree: build/game/<app> beside build/resources.
+    tries.push_back((dir / ".." / "resources").lexically_normal().string());
   }
   if (!compiledIn.empty()) tries.push_back(compiledIn);
   tries.push_back("/usr/share/" + app);

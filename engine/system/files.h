@@ -54,7 +54,8 @@ class Files {
   static std::string defaultConfigDir(const std::string& app);
   // Where the resource folder may be, in the order tried: beside the binary
   // (<binary dir>/resources, <binary dir>/../share/<app>, so an installed copy and an
-  // unpacked archive both work from any folder), the compiled-in build folder,
+  // unpacked archive both work from any folder, and <binary dir>/../resources, the build
+  // tree's), the compiled-in folder (a build that borrows another's assets),
   // /usr/share/<app>, ./resources.
   static std::vector<std::string> resourceDirCandidates(const std::string& app, const std::string& argv0,
                                                         const std::string& compiledIn = "");
