@@ -2,7 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,11 +35,35 @@ int main(int argc, char** argv) {
   }
   applyEnvironment(*config, std::getenv(kServerKeyEnv));
 
+  // A password in --db is on the command line, which every local user can read: blank it
+  // there at once and say where it belongs.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) != "--db") continue;
+    const std::string shown = redactedLocation(argv[i + 1]);
+    if (shown == argv[i + 1]) break;
+    logLine(LogLevel::warning,
+            "a password in --db can be read by every user of this machine (ps): put it in the file "
+            "db_password_file names, or in PGPASSFILE");
+    for (char* c = argv[i + 1]; *c != '\0'; ++c) *c = ' ';
+    std::memcpy(argv[i + 1], shown.data(), std::min(shown.size(), std::strlen(argv[i + 1])));
+    break;
+  }
+  std::string password;
+  if (!config->dbPasswordFile.empty()) {
+    std::ifstream in(config->dbPasswordFile);
+    if (!in || !std::getline(in, password) || password.empty()) {
+      std::fprintf(stderr, "reefbite-server: cannot read a password from %s\n", config->dbPasswordFile.c_str());
+      return 2;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  }
+
   if (!line->exportTo.empty() || !line->importFrom.empty()) {
     const std::string& fromPath = line->exportTo.empty() ? line->importFrom : line->db;
     const std::string& toPath = line->exportTo.empty() ? line->db : line->exportTo;
-    auto from = ScoreStore::open(fromPath, &error);
-    auto to = from ? ScoreStore::open(toPath, &error) : nullptr;
+    // The password file is for --db.
+    auto from = ScoreStore::open(fromPath, &error, fromPath == line->db ? password : std::string());
+    auto to = from ? ScoreStore::open(toPath, &error, toPath == line->db ? password : std::string()) : nullptr;
     const auto copied = to ? copyScores(*from, *to, &error) : std::nullopt;
     if (!copied) {
       std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());
@@ -58,6 +85,7 @@ int main(int argc, char** argv) {
   options.bind = line->bind;
   options.port = line->port;
   options.dbPath = line->db;
+  options.dbPassword = password;
   options.config = std::move(*config);
   options.threads = line->threads;
   options.webRoot = line->webRoot;

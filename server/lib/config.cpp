@@ -68,7 +68,8 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
                                       "stall_ms",
                                       "max_headers",
                                       "max_head_bytes",
-                                      "time_zone"};
+                                      "time_zone",
+                                      "db_password_file"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -111,6 +112,13 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       return std::nullopt;
     }
     config.timeZone = json["time_zone"].get<std::string>();
+  }
+  if (json.contains("db_password_file")) {
+    if (!json["db_password_file"].is_string() || json["db_password_file"].get<std::string>().empty()) {
+      if (error) *error = "\"db_password_file\" must be the path of a file";
+      return std::nullopt;
+    }
+    config.dbPasswordFile = json["db_password_file"].get<std::string>();
   }
   if (json.contains("allowed_origins")) {
     const auto& origins = json["allowed_origins"];
@@ -243,7 +251,7 @@ std::string redactedLocation(const std::string& location) {
   std::string out = location;
   const auto scheme = out.find("://");
   if (scheme != std::string::npos) {
-    const auto at = out.find('@', scheme + 3);
+    const auto at = out.rfind('@');  // the last: a password may hold an unencoded "@"
     const auto colon = out.find(':', scheme + 3);
     if (at != std::string::npos && colon != std::string::npos && colon < at)
       out.replace(colon + 1, at - colon - 1, "***");

@@ -41,6 +41,9 @@ struct ServerConfig {
   // The zone whose midnight turns the daily and weekly lists over, and in which their dates
   // are written: "UTC" or an IANA name ("Asia/Ho_Chi_Minh").
   std::string timeZone = "UTC";
+  // A file whose first line is the PostgreSQL password, so it needs no place in --db (where
+  // every local user can read it through ps). Empty: none.
+  std::string dbPasswordFile;
   int maxConnections = 0;  // 0: from the machine's memory
   int maxConnectionsPerAddress = 64;
   int requestDeadlineMs = 5000;

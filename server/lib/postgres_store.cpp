@@ -95,7 +95,7 @@ ScoreEntry readRow(PGresult* r, int row, int first) {
 
 class PostgresStore final : public ScoreStore {
  public:
-  static std::unique_ptr<ScoreStore> open(const std::string& url, std::string* error);
+  static std::unique_ptr<ScoreStore> open(const std::string& url, const std::string& password, std::string* error);
   ~PostgresStore() override;
 
   bool insert(const ScoreEntry& entry, std::int64_t* id) override;
@@ -107,7 +107,9 @@ class PostgresStore final : public ScoreStore {
   void giveUpBy(std::int64_t steadyMs) override { giveUpAt_ = steadyMs; }
 
  private:
-  explicit PostgresStore(std::string url) : url_(std::move(url)) {}
+  PostgresStore(std::string url, std::string password) : url_(std::move(url)), password_(std::move(password)) {}
+  // Connects with the settings every connection shares; the URL's own settings win.
+  PGconn* connectWith(const char* timeoutSeconds) const;
   PGconn* connect(std::string* error);
   bool migrate(PGconn* conn, std::string* error);
   bool prepare(PGconn* conn, std::string* error);
@@ -124,6 +126,7 @@ class PostgresStore final : public ScoreStore {
   PGresult* query(const char* name, int count, const char* const* values, bool isRead);
 
   std::string url_;
+  std::string password_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
@@ -132,11 +135,19 @@ class PostgresStore final : public ScoreStore {
   std::atomic<std::int64_t> giveUpAt_{INT64_MAX};
 };
 
+PGconn* PostgresStore::connectWith(const char* timeoutSeconds) const {
+  const char* keys[] = {"connect_timeout", "application_name", "password", "dbname", nullptr};
+  const char* values[] = {timeoutSeconds, "reefbite-server", password_.c_str(), url_.c_str(), nullptr};
+  if (password_.empty()) {
+    keys[2] = "dbname";
+    values[2] = url_.c_str();
+    keys[3] = values[3] = nullptr;
+  }
+  return PQconnectdbParams(keys, values, 1);
+}
+
 PGconn* PostgresStore::connect(std::string* error) {
-  // The URL's own settings win; these only fill in what it leaves out.
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-  const char* values[] = {"2", "reefbite-server", url_.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  PGconn* conn = connectWith("2");
   if (PQstatus(conn) != CONNECTION_OK) {
     if (error) *error = "cannot reach the PostgreSQL database: " + message(conn);
     PQfinish(conn);
@@ -202,12 +213,11 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
          one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0);
 }
 
-std::unique_ptr<ScoreStore> PostgresStore::open(const std::string& url, std::string* error) {
-  std::unique_ptr<PostgresStore> store(new PostgresStore(url));
+std::unique_ptr<ScoreStore> PostgresStore::open(const std::string& url, const std::string& password,
+                                                std::string* error) {
+  std::unique_ptr<PostgresStore> store(new PostgresStore(url, password));
   // The schema first, on a connection of its own (statements are prepared after it exists).
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-  const char* values[] = {"5", "reefbite-server", url.c_str(), nullptr};
-  PGconn* setup = PQconnectdbParams(keys, values, 1);
+  PGconn* setup = store->connectWith("5");
   if (PQstatus(setup) != CONNECTION_OK) {
     if (error) *error = "cannot reach the PostgreSQL database: " + message(setup);
     PQfinish(setup);
@@ -423,8 +433,21 @@ int PostgresStore::schemaVersion() {
   return version;
 }
 
-std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error) {
-  return PostgresStore::open(url, error);
+std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error, const std::string& password) {
+  // The password travels as a parameter of its own, never inside the URL libpq parses: its
+  // errors quote the URL, and an unencoded "@" in a password would put the rest of it there.
+  std::string bare = url;
+  std::string fromUrl;
+  const auto scheme = bare.find("://");
+  const auto at = bare.rfind('@');
+  if (scheme != std::string::npos && at != std::string::npos && at > scheme) {
+    const auto colon = bare.find(':', scheme + 3);
+    if (colon != std::string::npos && colon < at) {
+      fromUrl = bare.substr(colon + 1, at - colon - 1);
+      bare.erase(colon, at - colon);
+    }
+  }
+  return PostgresStore::open(bare, password.empty() ? fromUrl : password, error);
 }
 
 }  // namespace reefbite::server

@@ -495,7 +495,7 @@ bool ScoreServer::start(std::string* error) {
   }
   s.started = true;
   std::string why;
-  s.store = ScoreStore::open(s.options.dbPath, &why);
+  s.store = ScoreStore::open(s.options.dbPath, &why, s.options.dbPassword);
   if (!s.store) {
     if (error) *error = why;
     return false;

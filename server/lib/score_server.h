@@ -22,6 +22,7 @@ struct ServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;                     // 0: any free port, see ScoreServer::port()
   std::string dbPath = ":memory:";  // a SQLite path or a postgresql:// URL
+  std::string dbPassword;           // for PostgreSQL, in place of one in the URL
   ServerConfig config;
   // Event threads of the front end (each serves many connections; a store call holds its
   // thread, so this also bounds the store calls at once).

@@ -13,8 +13,9 @@ bool ScoreStore::isPostgresUrl(const std::string& location) {
   return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& location, std::string* error) {
-  return isPostgresUrl(location) ? openPostgresStore(location, error) : openSqliteStore(location, error);
+std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& location, std::string* error,
+                                             const std::string& password) {
+  return isPostgresUrl(location) ? openPostgresStore(location, error, password) : openSqliteStore(location, error);
 }
 
 std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::string* error) {

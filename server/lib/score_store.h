@@ -33,7 +33,10 @@ enum class StoreFailure {
 class ScoreStore {
  public:
   // Opens (creating or migrating the schema) the store a --db value names.
-  static std::unique_ptr<ScoreStore> open(const std::string& location, std::string* error);
+  // password: for a PostgreSQL database, used instead of one in the URL (which every local
+  // user can read through ps); empty: the URL's, or libpq's own PGPASSWORD / PGPASSFILE.
+  static std::unique_ptr<ScoreStore> open(const std::string& location, std::string* error,
+                                          const std::string& password = {});
   static bool isPostgresUrl(const std::string& location);
   virtual ~ScoreStore() = default;
   ScoreStore(const ScoreStore&) = delete;
@@ -71,6 +74,7 @@ inline constexpr int kSchemaVersion = 1;
 std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::string* error);
 
 std::unique_ptr<ScoreStore> openSqliteStore(const std::string& path, std::string* error);
-std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error);
+std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url, std::string* error,
+                                              const std::string& password = {});
 
 }  // namespace reefbite::server

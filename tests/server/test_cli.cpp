@@ -363,8 +363,52 @@ TEST(CommandLine, DatabasePasswordsNeverReachTheLog) {
        "postgres://db.example/scores?user=fish&password=***&sslmode=require"},
       {"postgresql://fish@db.example:5432/scores", "postgresql://fish@db.example:5432/scores"},
       {"scores.db", "scores.db"},
+      {"postgresql://fish:p@ss@db.example/scores", "postgresql://fish:***@db.example/scores"},  // an unencoded "@"
   };
   for (const auto& [raw, shown] : cases) EXPECT_EQ(redactedLocation(raw), shown);
+}
+
+// Neither the command line (which ps shows every user) nor libpq's errors (which quote the
+// URL) may show a database password, even one with an unencoded "@" in it.
+TEST(Executable, ADatabasePasswordLeavesTheCommandLineAndNoErrorShowsIt) {
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const std::string url = pg->createDatabase();  // postgresql:///NAME?host=...
+  const std::string withPassword =
+      "postgresql://reefbite:Sw0rd@fish42@" + url.substr(std::string("postgresql://").size());
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-pw-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string errFile = (dir / "stderr.txt").string();
+  Child child = spawnServer({"--db", withPassword, "--port", "0"}, "", errFile);
+  const std::string line = readLine(child.out);
+  ASSERT_EQ(line.rfind("reefbite-server listening on", 0), 0u) << line;
+  std::stringstream cmdline;
+  cmdline << std::ifstream("/proc/" + std::to_string(child.pid) + "/cmdline").rdbuf();
+  kill(child.pid, SIGTERM);
+  waitpid(child.pid, nullptr, 0);
+  close(child.out);
+  EXPECT_EQ(cmdline.str().find("Sw0rd"), std::string::npos) << "ps shows: " << cmdline.str();
+  EXPECT_EQ(cmdline.str().find("fish42"), std::string::npos);
+  std::stringstream log;
+  log << std::ifstream(errFile).rdbuf();
+  EXPECT_NE(log.str().find("db_password_file"), std::string::npos) << "says where it belongs: " << log.str();
+
+  // A database that cannot be reached: libpq's error must not quote any of the password.
+  std::string error;
+  EXPECT_FALSE(ScoreStore::open("postgresql://fish:Sw0rd@fish42@/nodb?host=/nonexistent&port=1", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("Sw0rd"), std::string::npos) << error;
+  EXPECT_EQ(error.find("fish42"), std::string::npos) << error;
+
+  // The password from a file: the URL carries none.
+  { std::ofstream(dir / "pw") << "Sw0rd@fish42\n"; }
+  { std::ofstream(dir / "server.json") << R"({"db_password_file": ")" << (dir / "pw").string() << R"("})"; }
+  Child fromFile = spawnServer({"--db", url, "--port", "0", "--config", (dir / "server.json").string()}, "", errFile);
+  EXPECT_EQ(readLine(fromFile.out).rfind("reefbite-server listening on", 0), 0u);
+  kill(fromFile.pid, SIGTERM);
+  waitpid(fromFile.pid, nullptr, 0);
+  close(fromFile.out);
+  fs::remove_all(dir);
 }
 
 TEST(Executable, AFloodOfRefusedRequestsCannotFloodTheLog) {
