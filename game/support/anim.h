@@ -40,7 +40,6 @@ class Anim : public engine::Group {
   // meanwhile starts held. Resume goes on from there.
   void pause() { paused_ = true; }
   void resume() { paused_ = false; }
-  bool isPaused() const { return paused_; }
   // Shows frame k (1-based) and stops. A bad k is logged and changes nothing.
   void stopAtFrame(int k);
   void stopAtFrame(const nlohmann::json& k);  // "not a number" when k is not one

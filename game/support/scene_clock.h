@@ -57,7 +57,6 @@ class SceneClock {
   // Pause and resume skip handles that have already finished.
   void pauseAll();
   void resumeAll();
-  bool isPaused() const { return paused_; }
   // Cancels every handle and forgets them all.
   void cancelAll();
 
