@@ -26,6 +26,12 @@ namespace game::classControl {
 using engine::rt;
 
 namespace {
+State& record() {
+  // The runtime is made first so that it outlives the display objects kept here.
+  engine::rt();
+  static State s;
+  return s;
+}
 
 std::string charPath(unsigned char c) { return config().path.image + "char_" + std::to_string(c) + ".png"; }
 
@@ -89,20 +95,27 @@ void removeTitle(std::shared_ptr<Title>& t) {
 }
 
 std::shared_ptr<engine::Group> hudRoot() {
-  if (auto r = state().levelRoot.lock()) return r;
+  if (auto r = record().levelRoot.lock()) return r;
   return rt().stage();
 }
 }  // namespace
 
-State& state() {
-  // The runtime is made first so that it outlives the display objects kept here.
-  engine::rt();
-  static State s;
-  return s;
+const State& state() { return record(); }
+
+void attachLevel(const std::shared_ptr<engine::Group>& root, const std::shared_ptr<SceneClock>& clock) {
+  record().levelRoot = root;
+  record().clock = clock;
+}
+
+void setDimLayer(const std::shared_ptr<engine::DisplayObject>& bgmodal) { record().bgmodal = bgmodal; }
+
+void titlesToFront() {
+  for (auto* t : {&record().gFail, &record().gWin, &record().gReady})
+    if (*t) (*t)->group->toFront();
 }
 
 void resetHud() {
-  auto& s = state();
+  auto& s = record();
   s.moveBar.cancel();
   for (auto& t : s.tweens)
     if (t) t->cancel();
@@ -194,7 +207,7 @@ void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done) {
 }
 
 void loadTitle() {
-  auto& s = state();
+  auto& s = record();
   s.lastPopup.clear();
   removeTitle(s.gFail);
   removeTitle(s.gWin);
@@ -211,34 +224,34 @@ void loadTitle() {
 }
 
 void showReady(std::function<void()> done) {
-  auto& s = state();
+  auto& s = record();
   if (s.gFail && s.gFail->isShow) hideTitle(s.gFail);
   if (s.gWin && s.gWin->isShow) hideTitle(s.gWin);
   showTitle(s.gReady, std::move(done));
 }
 void hideReady(std::function<void()> done) {
   playAudio("soap", kChannelSoap, 0);
-  hideTitle(state().gReady, std::move(done));
+  hideTitle(record().gReady, std::move(done));
 }
 void showFail(std::function<void()> done) {
-  auto& s = state();
+  auto& s = record();
   if (s.gReady && s.gReady->isShow) hideReady();
   if (s.gWin && s.gWin->isShow) hideTitle(s.gWin);
   showTitle(s.gFail, std::move(done));
 }
 void hideFail(std::function<void()> done) {
   playAudio("soap", kChannelSoap, 0);
-  hideTitle(state().gFail, std::move(done));
+  hideTitle(record().gFail, std::move(done));
 }
 void showWin(std::function<void()> done) {
-  auto& s = state();
+  auto& s = record();
   if (s.gFail && s.gFail->isShow) hideFail();
   if (s.gReady && s.gReady->isShow) hideReady();
   bool wasShown = s.gWin && s.gWin->isShow;
   showTitle(s.gWin, std::move(done));
   if (!wasShown) saveLevelWon(progress().level);
 }
-void hideWin(std::function<void()> done) { hideTitle(state().gWin, std::move(done)); }
+void hideWin(std::function<void()> done) { hideTitle(record().gWin, std::move(done)); }
 
 // ---------------------------------------------------------------------------------------
 // Top bar
@@ -248,7 +261,7 @@ double limitX(double p, double barWidth, double markWidth) {
 }
 
 bool newMenu(const std::vector<double>& m) {
-  auto& s = state();
+  auto& s = record();
   s.menu.reset();
   if (s.btnPause) s.btnPause->removeSelf();
   s.btnPause.reset();
@@ -317,7 +330,7 @@ bool newMenu(const std::vector<double>& m) {
 }
 
 void setBar(double p) {
-  auto& s = state();
+  auto& s = record();
   s.barValue = p;
   s.moveBar.cancel();
   if (!s.menu) return;
@@ -327,14 +340,14 @@ void setBar(double p) {
 }
 
 void setPauseEnabled(bool on) {
-  if (state().btnPause) state().btnPause->setEnabled(on);
+  if (record().btnPause) record().btnPause->setEnabled(on);
 }
 
 namespace {
 // A tween of the HUD that pauses and ends with the level: into the level's clock, or (no
 // level) the HUD's own list that stopLevel cancels.
 void keepInHud(std::shared_ptr<engine::Tween> tw) {
-  auto& s = state();
+  auto& s = record();
   if (auto c = s.clock.lock()) {
     c->add(std::move(tw));
   } else if (tw) {
@@ -388,19 +401,19 @@ void flyTo(const std::string& prefixSign, int value, double sx, double sy,
 }  // namespace
 
 void addScore(int points, double screenX, double screenY) {
-  auto& s = state();
+  auto& s = record();
   if (!s.menu) return;
   flyTo(charPath('+'), points, screenX, screenY, s.menu->TotalScore, progress().totalscore);
 }
 
 void addLifeFish(int count, double screenX, double screenY) {
-  auto& s = state();
+  auto& s = record();
   if (!s.menu) return;
   flyTo(charPath('+'), count, screenX, screenY, s.menu->lifeFish, progress().lifeFish);
 }
 
 void setLifeFish() {
-  auto& s = state();
+  auto& s = record();
   if (s.menu) s.menu->lifeFish->setTextImage(progress().lifeFish);
 }
 
@@ -408,33 +421,13 @@ void setLifeFish() {
 // Popups
 
 void openPopup(const std::string& kind, const std::string& comefrom) {
-  auto& s = state();
+  auto& s = record();
   s.lastPopup = kind;
   if (s.bgmodal) s.bgmodal->isVisible = true;
-  auto& scenes = rt().scenes();
-  if (scenes.isRegistered(kPopupScene)) {
-    scenes.showOverlay(kPopupScene, {.isModal = true,
-                                     .effect = kind == "pause" ? "" : "slideDown",
-                                     .time = 400,
-                                     .params = {{"popup", kind}, {"comefrom", comefrom}}});
-    return;
-  }
-  // Until the popup screens are in: log the request and go on the simplest way.
-  engine::log("popup " + kind + " requested from " + comefrom + " (no popup scene)");
-  if (s.bgmodal) s.bgmodal->isVisible = false;
-  if (kind == "pause") {
-    resumeAudio(kChannelMusic);
-    setBack(false);
-    return;
-  }
-  if (kind == "complete" && progress().level < levelCount()) setLevel(progress().level + 1);
-  if (kind == "gameover") {
-    resetLivesAndScore();
-  }
-  rt().timers().performWithDelay(1500, [](int) {
-    if (engine::rt().scenes().isRegistered(kResetScene))
-      engine::rt().scenes().gotoScene(kResetScene, {.effect = "", .time = 0, .params = {{"nameFile", kLevelScene}}});
-  });
+  rt().scenes().showOverlay(kPopupScene, {.isModal = true,
+                                          .effect = kind == "pause" ? "" : "slideDown",
+                                          .time = 400,
+                                          .params = {{"popup", kind}, {"comefrom", comefrom}}});
 }
 
 void showPopupPerpect() {
@@ -463,7 +456,7 @@ bool pauseAllowed() { return levelRun().isPlaygame && !levelRun().isWin && !leve
 // Play
 
 void loadLevel(const std::shared_ptr<engine::Group>& root) {
-  auto& s = state();
+  auto& s = record();
   s.levelRoot = root;
   if (!s.menu) {
     if (root) root->alpha = 0;
@@ -489,7 +482,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   s.popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
   if (s.frameListener) rt().removeEnterFrame(s.frameListener);
   s.frameListener =
-      rt().addEnterFrame([] { state().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
+      rt().addEnterFrame([] { record().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
   // The player looked away (the window lost the focus): the level waits under its pause
   // popup, as if the pause button had been pressed, until the player resumes it.
   if (s.systemListener) rt().events().remove(s.systemListener);
@@ -503,7 +496,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
     const auto key = e.press();
     if (!key || !key->controller || !key->is(keyController::Button::Back)) return false;
     const auto phase = key->phase();
-    auto& st = state();
+    auto& st = record();
     if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
       st.backPressedInPlay = false;
       return false;
@@ -520,7 +513,7 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
 }
 
 void stopLevel() {
-  auto& s = state();
+  auto& s = record();
   engine::audio().stop(0);
   engine::audio().setVolume(0.0, kChannelMusic);  // the next music starts silent
   if (auto c = s.clock.lock()) c->cancelAll();
@@ -544,21 +537,21 @@ void stopLevel() {
 }
 
 void pause() {
-  auto& s = state();
+  auto& s = record();
   pauseTitle(s.gFail, true);
   pauseTitle(s.gWin, true);
   if (auto c = s.clock.lock()) c->pauseAll();
 }
 
 void resume() {
-  auto& s = state();
+  auto& s = record();
   pauseTitle(s.gFail, false);
   pauseTitle(s.gWin, false);
   if (auto c = s.clock.lock()) c->resumeAll();
 }
 
 nlohmann::json dump() {
-  auto& s = state();
+  auto& s = record();
   nlohmann::json j;
   j["hasMenu"] = s.menu.has_value();
   j["bar"] = s.barValue;

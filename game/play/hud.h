@@ -68,7 +68,14 @@ struct State {
   double barValue = 0;                    // the last percentage given to setBar
   std::string lastPopup;                  // the kind of the last popup the level opened, for the dump
 };
-State& state();
+// The HUD's record, read-only: hud.cpp alone writes it.
+const State& state();
+// The level the HUD serves: the group its titles go into and the clock of its run.
+void attachLevel(const std::shared_ptr<engine::Group>& root, const std::shared_ptr<SceneClock>& clock);
+// The level's dim layer, shown under the popups the HUD opens.
+void setDimLayer(const std::shared_ptr<engine::DisplayObject>& bgmodal);
+// The titles above everything else of the level (the play area and the joystick).
+void titlesToFront();
 // Puts the HUD's state back as a new game finds it: its timers, tweens and listeners stop.
 void resetHud();
 

@@ -107,14 +107,13 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
     img->y = B;
   }
 
-  classControl::state().levelRoot = root;
-  classControl::state().clock = clock_;
+  classControl::attachLevel(root, clock_);
   classControl::loadTitle();
 
   bgmodal = engine::Rect::create(view(), W / 2, H / 2, W, H);
   bgmodal->setFillColor(0, 0, 0, 0.5);
   bgmodal->isVisible = false;
-  classControl::state().bgmodal = bgmodal;
+  classControl::setDimLayer(bgmodal);
 
   clearLevelRun();
   setPause(false);
@@ -122,8 +121,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   if (record) build(*record);
 
   // The titles stay above the play area and the joystick.
-  for (auto* t : {&classControl::state().gFail, &classControl::state().gWin, &classControl::state().gReady})
-    if (*t) (*t)->group->toFront();
+  classControl::titlesToFront();
 
   std::vector<double> m;
   if (record && record->MyFish.muctieu) m.assign(record->MyFish.muctieu->begin(), record->MyFish.muctieu->end());

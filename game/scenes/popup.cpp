@@ -40,7 +40,6 @@ const char* sideName(PopupSide s) {
 }  // namespace
 
 void registerPopupKind(const std::string& name, PopupKindFactory factory) { kinds()[name] = std::move(factory); }
-bool hasPopupKind(const std::string& name) { return kinds().count(name) != 0; }
 
 PopupKeyboard& popupKeyboard() {
   static PopupKeyboard k;

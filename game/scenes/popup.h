@@ -62,7 +62,6 @@ class PopupKind {
 using PopupKindFactory = std::function<std::unique_ptr<PopupKind>()>;
 // A kind registered under a name replaces one registered before.
 void registerPopupKind(const std::string& name, PopupKindFactory factory);
-bool hasPopupKind(const std::string& name);
 
 // The on-screen keyboard, as far as the popup needs it; the keyboard module fills these in.
 struct PopupKeyboard {

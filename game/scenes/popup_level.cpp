@@ -159,12 +159,11 @@ class EndGameKind : public PopupKind {
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    if (button == "yesupload" && hasPopupKind("entername")) {
+    if (button == "yesupload") {
       p.chain("entername", p.kind);
       return;
     }
-    if (button == "yesupload") engine::log("popup: no name entry yet; the score is not sent");
-    if (button == "yesupload" || button == "noupload") {
+    if (button == "noupload") {
       if (!p.closeAndGo(kMenuScene, {{"nameFile", nameFileParam()}, {"popup", p.kind}}))
         if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
     }

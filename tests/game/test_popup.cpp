@@ -241,14 +241,6 @@ TEST_F(PopupTest, EndOfGameAnswersGoToTheMenuNamingTheKind) {
   advance(1200);
   ASSERT_EQ(TargetScene::entered.size(), 1u);
   EXPECT_EQ(TargetScene::entered[0].second["popup"], "win");
-  // without the name entry, "yes" goes the same way rather than leaving the game stuck
-  if (!game::hasPopupKind("entername")) {
-    rt().scenes().gotoScene("test.host");
-    open("gameover")->buttons.at("yesupload")->press(engine::TouchPhase::Ended);
-    advance(1200);
-    ASSERT_EQ(TargetScene::entered.size(), 2u);
-    EXPECT_EQ(TargetScene::entered[1].second["popup"], "gameover");
-  }
 }
 
 TEST_F(PopupTest, QuitAnsweredNoResumesTheMenuAndYesEndsTheApp) {
