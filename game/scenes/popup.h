@@ -63,7 +63,7 @@ using PopupKindFactory = std::function<std::unique_ptr<PopupKind>()>;
 // A kind registered under a name replaces one registered before.
 void registerPopupKind(const std::string& name, PopupKindFactory factory);
 
-// The on-screen keyboard, as far as the popup needs it; the keyboard module fills these in.
+// The on-screen keyboard, as far as the popup needs it; the registration of the key scenes fills these in.
 struct PopupKeyboard {
   std::function<bool()> isShow;
   std::function<void()> hide;
