@@ -99,6 +99,7 @@ class PostgresStore final : public ScoreStore {
   ~PostgresStore() override;
 
   bool insert(const ScoreEntry& entry, std::int64_t* id) override;
+  bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -380,6 +381,44 @@ bool PostgresStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   if (result == nullptr) return false;
   if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
   PQclear(result);
+  return true;
+}
+
+bool PostgresStore::insertAll(const Batches& next, std::int64_t* stored, std::string* error) {
+  PGconn* conn = borrow();
+  *stored = 0;
+  if (conn == nullptr) {
+    if (error) *error = "cannot reach the database";
+    return false;
+  }
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    *stored = 0;
+    // A broken transaction is not handed back to the pool.
+    PQfinish(conn);
+    giveBack(nullptr);
+    return false;
+  };
+  if (!exec(conn, "BEGIN", nullptr)) return fail(message(conn));
+  std::optional<std::vector<ScoreEntry>> batch;
+  for (batch = next(); batch && !batch->empty(); batch = next()) {
+    for (const auto& entry : *batch) {
+      const std::string score = std::to_string(entry.score), created = std::to_string(entry.createdAt);
+      const char* values[] = {entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
+                              created.c_str()};
+      Result result(PQexecPrepared(conn, "insert", 5, values, nullptr, nullptr, 0));
+      if (!result.ok()) return fail(message(conn));
+      ++*stored;
+    }
+  }
+  if (!batch) return fail("the source failed");
+  // Committed only when COMMIT's own reply came back on a live connection.
+  Result commit(PQexec(conn, "COMMIT"));
+  if (commit.status() != PGRES_COMMAND_OK || PQstatus(conn) != CONNECTION_OK ||
+      PQtransactionStatus(conn) != PQTRANS_IDLE) {
+    return fail(message(conn));
+  }
+  giveBack(conn);
   return true;
 }
 

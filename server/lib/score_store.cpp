@@ -29,23 +29,33 @@ std::optional<std::int64_t> copyScores(ScoreStore& from, ScoreStore& to, std::st
       *error = "the target store already holds " + std::to_string(*already) + " scores; copy into an empty one";
     return std::nullopt;
   }
+  // One transaction in the target, so a copy that fails or is killed leaves it empty, and it
+  // can simply be run again.
   std::int64_t after = 0, copied = 0;
-  for (;;) {
+  bool readFailed = false;
+  const auto next = [&]() -> std::optional<std::vector<ScoreEntry>> {
     const auto page = from.page(after, 1000);
     if (!page) {
-      if (error) *error = "reading the source store failed after " + std::to_string(copied) + " scores";
+      readFailed = true;
       return std::nullopt;
     }
-    if (page->empty()) return copied;
+    std::vector<ScoreEntry> batch;
+    batch.reserve(page->size());
     for (const auto& [id, entry] : *page) {
-      if (!to.insert(entry)) {
-        if (error) *error = "writing the target store failed after " + std::to_string(copied) + " scores";
-        return std::nullopt;
-      }
+      batch.push_back(entry);
       after = id;
-      ++copied;
     }
+    return batch;
+  };
+  std::string why;
+  if (!to.insertAll(next, &copied, &why)) {
+    if (error) {
+      *error = readFailed ? "reading the source store failed; nothing was copied"
+                          : "writing the target store failed (" + why + "); nothing was copied";
+    }
+    return std::nullopt;
   }
+  return copied;
 }
 
 }  // namespace reefbite::server

@@ -7,6 +7,7 @@
 // player sends is ever part of SQL text. Both stores are safe to call from several threads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ class ScoreStore {
 
   // Stores a score; its new row id goes to *id when given.
   virtual bool insert(const ScoreEntry& entry, std::int64_t* id = nullptr) = 0;
+  // Stores every batch `next` hands out (an empty one ends it, nullopt fails it) in one
+  // transaction: all of them or, on any failure or a kill, none. *stored counts them.
+  using Batches = std::function<std::optional<std::vector<ScoreEntry>>()>;
+  virtual bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) = 0;
   // The best `limit` scores uploaded at or after `since`, best first; equal scores in the
   // order they arrived. nullopt on a failure.
   virtual std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) = 0;

@@ -81,6 +81,7 @@ class SqliteStore final : public ScoreStore {
   ~SqliteStore() override;
 
   bool insert(const ScoreEntry& entry, std::int64_t* id) override;
+  bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -311,6 +312,38 @@ bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   setFailure(failureOf(rc));
   logLimited(LogLevel::error, "failed score writes", std::string("storing a score failed: ") + sqlite3_errstr(rc));
   return false;
+}
+
+bool SqliteStore::insertAll(const Batches& next, std::int64_t* stored, std::string* error) {
+  std::lock_guard lock(writer_.mutex);
+  sqlite3* db = writer_.db;
+  sqlite3_busy_timeout(db, 5000);
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    *stored = 0;
+    return false;
+  };
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+  *stored = 0;
+  sqlite3_stmt* stmt = writer_.insert;
+  std::optional<std::vector<ScoreEntry>> batch;
+  for (batch = next(); batch && !batch->empty(); batch = next()) {
+    for (const auto& entry : *batch) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+      const bool bound = bindText(stmt, 1, entry.name) && sqlite3_bind_int64(stmt, 2, entry.score) == SQLITE_OK &&
+                         bindText(stmt, 3, entry.deviceName) && bindText(stmt, 4, entry.resolution) &&
+                         sqlite3_bind_int64(stmt, 5, entry.createdAt) == SQLITE_OK;
+      const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+      sqlite3_reset(stmt);
+      if (rc != SQLITE_DONE) return fail(sqlite3_errstr(rc));
+      ++*stored;
+    }
+  }
+  if (!batch) return fail("the source failed");
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+  return true;
 }
 
 std::optional<std::vector<ScoreEntry>> SqliteStore::best(std::int64_t since, int limit) {

@@ -1,6 +1,7 @@
 // The command line, the config file and the reefbite-server executable itself.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -544,5 +545,49 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
     EXPECT_EQ(unanswered, 0u) << "stored but never answered, in " << db;
     EXPECT_EQ(missing, 0u) << "answered 200 but not stored, in " << db;
   }
+  fs::remove_all(dir);
+}
+
+// --import runs in one transaction: killed half way, it leaves the target empty, so it can
+// simply be run again.
+TEST(Executable, AKilledImportLeavesTheTargetEmptyAndCanRunAgain) {
+  setLogQuiet(true);
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const fs::path dir = fs::temp_directory_path() / ("reefbite-import-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const auto makeSource = [&](const std::string& name, int rows) {
+    const std::string path = (dir / name).string();
+    std::string error;
+    EXPECT_TRUE(ScoreStore::open(path, &error)) << error;  // the schema
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string fill = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                             std::to_string(rows) +
+                             ") INSERT INTO scores (name, score, device_name, resolution, created_at) "
+                             "SELECT 'n' || x, x, 'd', '1x1', 1700000000 FROM c";
+    EXPECT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return path;
+  };
+  const std::string big = makeSource("big.db", 300000), small = makeSource("small.db", 3000);
+  const std::string target = pg->createDatabase();
+
+  Child killed = spawnServer({"--db", target, "--import", big, "--quiet"}, "", (dir / "err.txt").string());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  kill(killed.pid, SIGKILL);
+  int status = 0;
+  waitpid(killed.pid, &status, 0);
+  close(killed.out);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it could be killed";
+  std::string error;
+  EXPECT_EQ(ScoreStore::open(target, &error)->count(), 0) << "nothing of a killed import is kept";
+
+  Child again = spawnServer({"--db", target, "--import", small, "--quiet"}, "", (dir / "err.txt").string());
+  EXPECT_EQ(readLine(again.out).rfind("copied 3000 scores", 0), 0u);
+  waitpid(again.pid, &status, 0);
+  close(again.out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ScoreStore::open(target, &error)->count(), 3000);
   fs::remove_all(dir);
 }
