@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules and packages.
 #
 #   cmake --install build --prefix DIR        the game, its resources, the server, docs

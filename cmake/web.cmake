@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser build: the libraries come as static wasm archives from the prefix that
 # scripts/web builds from Debian's sources (REEFBITE_WEB_PREFIX), under the target names the
 # desktop build gets from pkg-config and CMake packages, so the rest of the tree is the same.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # After a browser build: copies the page, its manifest and icons next to the program, and
 # writes the service worker with a cache name that changes whenever the build does.
 foreach(f index.html manifest.webmanifest)

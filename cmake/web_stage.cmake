@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Before the browser build links: sorts the generated resources into the folders its
 # packages are made from, under OUT (hard links where the file system allows, else copies).
 #   base/   what the first screen needs: the 1x pictures, sounds, fonts and data

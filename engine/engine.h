@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // All of the engine core in one include.
 #include "engine/core/runtime.h"

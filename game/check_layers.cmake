@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file of game/<LAYER> includes a game header from a layer above it.
 #   cmake -DLAYER=play -DALLOWED=state,support,text,play -DDIR=<game/play> -DSTAMP=<file> -P check_layers.cmake
 # ALLOWED is the layer itself and every layer below it (game/CMakeLists.txt keeps the order).

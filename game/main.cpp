@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reefbite: one binary, a window or (--headless --script FILE) the scripted driver.
 #include "engine/driver/app.h"
 #include "game/startup/resource_files.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Per-generator CPack settings, read when cpack runs.
 
 # Every time stamp in the packages and the archive is the last commit's (CPack takes

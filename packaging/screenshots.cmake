@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots of the store listing with the headless driver, 16:9 at 1280 x 720 as
 # a window of that size shows the game:
 #   cmake -DAPP=<reefbite> -DSRC=<this folder> -DOUT=<folder> -P screenshots.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // reefbite-server: the score lists, score uploads and ads configuration the game talks to.
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound effects and music, encoded as MP3.
 #include <iostream>
 

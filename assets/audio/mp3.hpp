@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PCM to MP3 with LAME, with the tag that tells gapless players the encoder delay.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tunes, written as notes: a chord progression and melody for each section, an
 // arrangement (bass, accompaniment, pad, drums) and a form. FluidSynth plays them with the
 // General MIDI soundfont.

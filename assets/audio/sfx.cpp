@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound effects, synthesised from sines, noise and simple filters.
 #include "assets/audio/sfx.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Atlas pages: the frames of one set (a fish type's swim, the bubble's burst) packed onto
 // shared pictures, so the game draws a school of one kind from one texture. Each frame is

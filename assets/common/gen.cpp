@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/common/gen.hpp"
 #include "assets/common/atlas.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the asset generators: drawing surfaces, file output, a seeded random
 // source (every asset must come out byte for byte the same each build), fonts and the

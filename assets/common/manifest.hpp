@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The asset manifest: every file the game loads, which generator run writes it, and its
 // fixed size when the game fixes one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fish of the catalogue: one parametric side view per type, drawn facing left around
 // the image centre. The same geometry gives the collision outlines, so they fit the art.

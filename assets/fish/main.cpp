@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fish frames, still pictures and the collision outlines of every type.
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The characters every bitmap font carries, and the glyph-table key of a character.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmap fonts: every glyph the game shows, rasterised with FreeType from Debian's font
 // packages into one white picture per font, and the glyph table the text module reads.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level backgrounds and sea floors, the menu layers, the credits frame and the level map.
 #include <cmath>
 

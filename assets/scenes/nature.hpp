@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Underwater scenery pieces shared by the level backgrounds, the sea floors and the menu.
 #include "assets/common/gen.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Contact sheets for review: every image of the manifest drawn onto numbered PNG sheets,
 // with its name, over a checkerboard so transparency shows; and a list of the sounds with
 // their lengths and peaks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface art: buttons (normal, pressed, grey), titles and labels with their words in each
 // language, letter and digit images, the top bar, pickups, bubbles and the small controls.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ad networks as the game's ads manager sees them: initialise, load a kind, ask whether it
 // is loaded, show, hide, and events back through one listener.

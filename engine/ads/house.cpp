@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The house network: a desktop stand-in that behaves like a real one (delayed loads, events
 // through the listener) and draws placeholder ads that no one can mistake for content.
 #include <cstdlib>

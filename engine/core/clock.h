@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The virtual clock: 30 fixed ticks a second. Only the runtime advances it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading JSON that comes from outside the program: files in the documents or config
 // folder, server replies. Nesting is bounded before anything is built, so a file of

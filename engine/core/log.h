@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line per call on stderr, prefixed with the virtual time. Tests can capture lines.
 #include <functional>

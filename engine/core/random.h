@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one generator of the process. --seed N fixes it for repeatable runs.
 #include <cstdint>

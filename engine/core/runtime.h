@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one runtime of the process: clock, tick subscriptions, systems and every manager.
 // Include engine/engine.h for all of the engine at once.

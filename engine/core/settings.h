@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String settings in layers: compiled defaults < settings.json < environment < flags.
 #include <map>

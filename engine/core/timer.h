@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Timers on the virtual clock. A timer fires at most once a tick, with its 1-based count.
 #include <functional>

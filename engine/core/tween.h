@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tweens of display properties or of any value, on the virtual clock.
 #include <functional>

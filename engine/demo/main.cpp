@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small scene that exercises the engine: groups, images, tweens, a button and a modal
 // overlay. It draws its own pictures on first run, so it needs no generated assets.
 #include <algorithm>

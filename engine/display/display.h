@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window (or the headless off-screen canvas), the stretch of the 800 x 480 canvas onto
 // it, and drawing. Each axis is stretched on its own.

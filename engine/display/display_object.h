@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base of everything drawn. Objects are shared_ptr; a group owns its children.
 #include <cstdint>

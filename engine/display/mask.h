@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A mask picture: white shows, black hides. It is centred on the masked object's centre
 // (a group's origin) and moved by the object's maskX / maskY.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window draws between two ticks: an object's pose at the last tick and at this
 // one, blended by the fraction of the tick that has passed. Logic only ever sees the tick's

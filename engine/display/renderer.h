@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws the display tree with SDL_RenderGeometry, batching runs that share a texture.
 // Buffers are kept between frames, so a steady scene allocates nothing per frame.

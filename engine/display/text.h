@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System-font text through SDL_ttf. The fill colour is the text colour.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Textures cached by path; a texture is freed when its last user lets go of it.
 #include <memory>

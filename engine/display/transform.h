@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 #include <algorithm>

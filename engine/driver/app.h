@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app entry: flags, settings, the window or the headless canvas, the loop or the script.
 #include <functional>

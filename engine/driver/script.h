@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless driver's script: parsing (all lines first, so a bad line stops before the run)
 // and running against the runtime.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Touch dispatch (hit testing in reverse drawing order, focus, taps) and raw key events.
 #include <functional>

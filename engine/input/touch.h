@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Event records handed to touch, tap and key listeners.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HTTP GET over libcurl's multi interface. Nothing here blocks: poll() moves every transfer
 // along and runs the callbacks of the finished ones, on the caller's thread (the runtime

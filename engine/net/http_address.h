@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What both HTTP back ends (libcurl on the desktop, the page's fetch in the browser) check of
 // an address, and what the log may show of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bodies on display objects, over Box2D 2.4, at 30 points a metre.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scenes by identifier, their hooks, go-to with effects, and one modal overlay at a time.
 #include <functional>

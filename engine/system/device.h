@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device services. Headless, alerts and URLs are logged (and remembered for the dump).
 #include <functional>

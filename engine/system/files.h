@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The documents folder (read-write, atomic writes) and the resource folder (read-only).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser back end of the app: the frame loop as the page's per-frame callback.
 #include <vector>

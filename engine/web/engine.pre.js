@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page side of the engine's browser back end: the documents folder on IndexedDB, the
 // audio unlock, the back gesture, the state for tests. Runs before the program starts.
 (function () {

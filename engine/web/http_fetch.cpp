@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpClient in the browser: the page's own fetch (emscripten_fetch over XHR). The browser
 // runs the transfer; its callbacks only note the outcome, and poll() hands the results to the
 // game's callbacks in the frame loop, as the desktop client does. Time-outs, the body cap and

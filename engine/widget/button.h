@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A button of two pictures (normal, pressed); touch and code end in the same handler.
 #include <functional>

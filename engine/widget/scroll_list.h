@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A vertical list of fixed-height rows drawn by a callback, scrolled by dragging.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The autopilot: a bot that plays a level through the same door as a person. It holds a
 // finger on the play area and moves it like a thumb on the floating joystick, so it steers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autopilot's view of the large fish: sharks, hazard angels, their bombs and the stars
 // they drop, which the display-tree walk of collectWorld does not tell apart.
 #include <algorithm>

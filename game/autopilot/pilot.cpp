@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autopilot's eyes (the play area of the current scene) and hand (a finger on the
 // floating joystick).
 #include <cmath>

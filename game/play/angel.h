@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The angel fish: a large fish that crosses the level at a fixed height and drops food as it
 // goes, stars to eat or bombs that cost a life. A holy angel is harmless; any other is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // School fish: the prey, and at larger sizes the predators, of a level. Each wanders in
 // diagonal stretches, flees from a player that can eat it, chases one it can eat, eats any

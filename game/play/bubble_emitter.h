@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The air bubbles (`botnuoc`) of a level, the menu and the bites: single rising bubbles and
 // the emitters that release them at random paces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/play/faller.h"
 
 #include "game/play/play_kit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What angel fish drop falls under the level's gravity.
 #include "engine/display/display_object.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/play/fish_table.h"
 
 #include "game/support/lib_function_text.h"

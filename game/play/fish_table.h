@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fish catalogue: the 17 kinds of fish, how they look, animate and swim. Level
 // definitions only name a row by its number (`typeFish`).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Play control of a level: the top bar (growth bar with its size marks, lives, total score,
 // level number, pause button), points and lives flying into it, the READY, SORRY and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // classControl: the level's play controller with its HUD, the audio operations and the
 // saving of progress, in one include.

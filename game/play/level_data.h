@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 44 level definitions: background and music, the player's fish and its growth targets,
 // the school fish, the large fish and the pickups of every level. Read-only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/play/my_fish.h"
 
 #include <algorithm>

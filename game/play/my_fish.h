@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fish the player steers: it eats what is not larger, grows through the bands of the
 // level, loses lives to predators and, once the bar is full, swims off to end the level.

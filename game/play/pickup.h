@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pickups (`Sanvat`): stars and extra lives that rise through the water for the player
 // to eat, released by emitters at random paces (sanvat_emitter.h).

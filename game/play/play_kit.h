@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small building blocks the actors of a level share: the play area record, overlap bodies
 // with game tags, the audio operations and the level records as JSON.

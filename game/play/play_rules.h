@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The numeric rules of a level run, kept free of the display so they can be checked alone:
 // growth bands, who may eat whom, the bar after a death, speed and pace lists, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pickup emitters of a level: each releases the stars or extra lives of one entry of the
 // level's `Sanvat` list, one after another at random paces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collision outlines of the fish types: convex polygons marked mouth ("1") or body ("2").
 // A fish eats another when its mouth touches the other's body, so every actor asks which

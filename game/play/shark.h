@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shark: the large hazard that crosses the level from side to side at intervals. A
 // warning sign blinks at the screen edge where it will come in, at the height it will

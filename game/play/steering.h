@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Steering of the player fish: the floating joystick on the touch area, the four direction
 // keys with their ramps, the rule that picks one source, turning, the movement step with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the player's fish and the school fish share: a catalogue row shown as a frame
 // animation, with a sensor body, that swims and turns the same way.

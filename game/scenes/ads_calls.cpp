@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/scenes/ads_calls.h"
 
 #include "game/services/ads_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screens' calls into the ads manager: the menu's banner and the configuration fetch of
 // the first loading scene. Each call is counted for the dump and the tests, then handed to

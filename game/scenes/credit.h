@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.credit": an overlay over the menu with the version line and the credits running
 // up a frame, its own music, a back button and a web button. A finger drags the text.

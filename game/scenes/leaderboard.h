@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.leaderboard": the score server's three lists (today, this week, all time) on
 // three pages the player flips through by swipe or key. Each page fetches its list when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.level": builds a level from its definition, opens it with READY, runs its actors,
 // pauses under a popup, routes the back key, and tears everything down when left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.load": the first scene after start-up. A loading percentage runs while the menu
 // sounds load in batches; half-way the saved progress is read (or created) and the volumes

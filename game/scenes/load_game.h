@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.loadgame": the level's background with a loading percentage while the in-game
 // sounds and the level's music load in batches, then the level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.map": the path of all levels over a sea chart. In choice mode the player picks
 // an open level (dot touches, keys, or play); in start mode the level in `level` blinks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.menu": the home screen. A living aquarium (school fish in three layers between
 // the corals, rising bubbles, a wobbling title), the start text and four buttons; it starts

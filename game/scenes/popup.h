@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.popup": the one overlay scene that hosts every dialog of the game. The parameter
 // `popup` names the kind to build; the kind builds its panel in the sliding group, the

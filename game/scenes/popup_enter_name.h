@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The popup kind "entername": the player types a name on the on-screen keyboard, the name
 // is checked, encoded and sent with the total score to the score server, and on success

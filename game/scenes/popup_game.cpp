@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The popups over the menu that act on the saved progress: "playgame" (continue the saved
 // game or start a new one) and "resetdata" (forget all progress, keep the settings).
 #include "engine/core/log.h"

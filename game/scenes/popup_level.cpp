@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The popups of playing a level: "pause", "complete", "win", "gameover", and the two
 // questions "exit" (leave the level) and "quit" (end the game).
 #include <algorithm>

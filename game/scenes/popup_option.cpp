@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options popup: music and effects volumes, the fish's speed, the language and the way
 // to reset the saved progress. Every change is applied at once and saved when it is made;
 // a volume slider held on a key or a finger is saved when the knob stops (a short pause, or

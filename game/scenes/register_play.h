@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 namespace game {
 // Registers "scripts.loadgame", "scripts.level" and "scripts.reset" and the dump fields

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 namespace game {
 // Registers "scripts.popup" with all its kinds, and two fields of the state dump:

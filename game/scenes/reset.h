@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.reset": restarts the current level by passing straight through to the level
 // loading scene, since a scene cannot be entered from itself.

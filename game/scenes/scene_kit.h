@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the full-screen scenes share: their pictures' paths, the two-picture image buttons,
 // the hand-over from the scene a go-to came from, and the clock of the scene an overlay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "scripts.setupkey": the player of a remote or gamepad presses one key for each of the six
 // logical buttons, or declines and plays by touch. It drives the key controller's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // AdsManager: advertising through the two ad networks ("admob", "chartboost") under a
 // configuration the maker can change remotely. It holds both networks' account settings,

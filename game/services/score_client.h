@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The score server as the game speaks to it: the name check of the name entry, the
 // encoding rule for the name and the model name, the upload address, and the three list

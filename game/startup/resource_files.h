@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every file the game loads from its resource folder, as the asset manifest lists them. The
 // list is written at configure time from assets/manifest.txt and linked into the game, so a

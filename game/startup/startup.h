@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up: the game's flags and settings, the start-up sequence that builds global and
 // opens the first scene, the back-key hook and the game's fields of the state dump.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stretch-compensation factors `_dxScale` and `_dyScale`: 1 on a 5:3 screen. Drawn
 // pieces that must keep their shape on a stretched canvas scale by them.

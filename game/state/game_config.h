@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the game is configured with: fixed values set before the first scene and never
 // changed after, plus the score server's upload address (set once at start-up).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shared state as one: its reset and its dump. The records themselves live beside this
 // file, one each, with the one module that writes them: game_config, options, progress,

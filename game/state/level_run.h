@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one run of a level has done so far: growth, score, lives lost and gained, what was
 // eaten, and how it ended. Cleared as the level scene is built; changed by the player's fish

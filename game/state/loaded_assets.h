@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sounds and bitmap fonts loaded for the whole game: the fonts at start-up, the sounds by
 // the loading scenes (and let go by the level scene).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's options: kept in data.txt (all but the name), changed in the options popup,
 // the key setup and the name entry.

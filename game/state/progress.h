@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of a game: the level to play, the spare lives and the total score. Saved in
 // data.txt; changed by the menu, the map, the new-game and replay popups, and by play.

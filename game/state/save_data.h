@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saved progress and settings: data.txt in the documents folder, one JSON object.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every scene's id, in one table. The ids are values other code and the scenario scripts
 // compare (a go-to, the dump's `scene`), so they keep their spelling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which scene is up and what it is doing: shown, paused under an overlay, asked to go back
 // or to quit. Each full-screen scene names itself and marks itself shown; the scene under an

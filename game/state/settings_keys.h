@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings keys of the game's flags (--level N, --autoplay, ...). Start-up declares the flags
 // and their defaults; the modules below read the values by these keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libMovie: a list of separate frame pictures played as one animated object, driven by the
 // display tick. Every frame is created up front; playing only switches which one is visible.

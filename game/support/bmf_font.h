@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libBmf: text drawn with bitmap fonts. A font is a picture of glyphs and a glyph table
 // ("bitfont/arial.png" and "bitfont/arial.json"); a text object lays its characters out in

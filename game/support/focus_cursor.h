@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The focus cursor `_Cursor`: the one pointer that shows which control has the focus when
 // the game is driven by keys. It lies on the stage outside every scene so it survives scene

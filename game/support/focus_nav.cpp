@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/support/focus_nav.h"
 
 #include "game/support/audio_channels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The key walk every screen shares. A screen keeps its own focus list and says which key
 // moves where; these helpers do the rest the same way everywhere: read the key out of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // stick: an on-screen analogue stick. A dial, an inner knob that follows the finger
 // within the travel radius, and an invisible touch knob that holds the finger. Every tick

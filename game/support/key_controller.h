@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // keyController: turns the platform's raw key events into events of six logical buttons
 // (left, right, up, down, select, back), keeps the key map in key_setup.sys and runs the

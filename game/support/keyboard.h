@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libKeyboard: the game's own on-screen keyboard, drawn in the lower part of the canvas so a
 // name can be typed on a TV box driven by a remote. English and Vietnamese letter layouts,

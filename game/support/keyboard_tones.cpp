@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/support/keyboard_tones.h"
 
 namespace game::keyboard_tones {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Vietnamese tone table of the on-screen keyboard: six forms of twelve vowels, each row
 // the twelve lower-case letters followed by their twelve capitals, in the column order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libFunction: the game's toolbox. Timer and tween bookkeeping (single handles and plain
 // lists of them; a scene's own handles are in its SceneClock, support/scene_clock.h), safe removal of display objects, the stretch-compensation factors,

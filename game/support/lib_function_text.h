@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pure text helpers of libFunction: frame-name sequences, character splitting for
 // image-digit texts, trimming and the punctuation check used by the name entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The timers and tweens of one scene's run (or of a level and its actors), owned together:
 // they pause and resume together and are cancelled together, at the latest when the owner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line text box that the on-screen keyboard types into: a white background that
 // opens the keyboard when touched, a clipping area and the text object in it. Long text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libTextImage: a number or short text drawn with one picture per character, the picture
 // chosen by the character's byte values: prefix "images/char_" and the digit 5 (byte 53)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's texts in English ("en") and Vietnamese ("vn"), and the lookup `get`.
 #include <concepts>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cross-origin answers for a game page served from another origin than the API. Only the
 // origins listed in the settings get CORS headers; every other page's scripts are left to the

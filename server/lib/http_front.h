@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTTP front end: an event-driven server (a few epoll threads, no thread per connection)
 // with every limit a client on the open internet must not be able to get around:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line per event on stderr, with a UTC time stamp. Callers never pass secrets or the
 // query of an ads request here.

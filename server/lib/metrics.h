@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Counters for GET /metrics, in the Prometheus text format: requests by path and status, a
 // latency histogram, and what the front end and the store report. Paths outside the API are

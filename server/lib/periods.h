@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three lists' periods. Every player sees the same boards whatever their own time zone:
 // "today" starts at 00:00, "this week" at 00:00 on Monday, in the board's time zone, UTC

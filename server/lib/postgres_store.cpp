@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PostgreSQL store: one database shared by every server process. A small pool of
 // connections, each with its statements prepared; a connection that breaks is dropped and
 // opened again, and while the database cannot be reached every call fails at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the query strings the game sends. The game form-encodes names and device names
 // (letters, digits kept; space as "+"; every other byte as "%XX"), so the server undoes

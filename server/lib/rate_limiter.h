@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-address token buckets: `burst` uploads at once, then `perMinute` a minute on average.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The score and ads-configuration server over HTTP:
 //   GET /api/brinovo/sendscore.php?username=&score=&devicename=&resolution=   store an upload

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/lib/score_store.h"
 
 namespace reefbite::server {

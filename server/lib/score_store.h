@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the uploaded scores live: one interface, two stores.
 //   - SQLite (a file path, or ":memory:"): the default, for one server process.

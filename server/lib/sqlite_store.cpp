@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite store: one file, one server process. Uploads go through a writing connection,
 // lists are read through a connection of their own (in WAL mode a reader never waits for a
 // writer, even one outside this process holding the write lock), and a third connection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Built files served from one folder (--web-root), so the browser game and the API share an
 // origin. A request path is decoded once and must name a regular file inside the folder:

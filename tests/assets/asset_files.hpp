@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small readers shared by the asset tests: the manifest and image sizes from file headers.
 #include <cstdint>

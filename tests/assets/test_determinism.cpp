@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generating again gives the same bytes as the build did. Runs a few quick jobs into a
 // scratch folder; skipped where the generators are not built (the prebuilt-assets build).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap fonts: glyph tables that fit their pictures, and a glyph for every character
 // the game can show.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manifest against the built resource folder and against the names the game's code uses.
 #include <gtest/gtest.h>
 

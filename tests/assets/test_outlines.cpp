@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collision outlines in data/shapes.json against the fish pictures they belong to.
 #include <SDL.h>
 #include <SDL_image.h>

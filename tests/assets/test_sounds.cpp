@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every sound decodes through the mixer the game uses, with a length that suits its use,
 // clean ends, and levels that match within its kind.
 #include <SDL.h>

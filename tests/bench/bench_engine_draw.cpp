@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing 500 rotated, half-transparent images through the display tree, against a plain
 // loop of SDL_RenderCopyEx over the same textures, both in the software renderer.
 // Prints the ratio tree / plain (target: at most 1.5).

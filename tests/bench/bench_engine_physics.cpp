@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Physics tick cost with a level's worth of fish: 60 dynamic sensor bodies of 5 polygons
 // each, all moved by game code every tick. The bridge (objects -> bodies -> step -> events)
 // is set against a bare Box2D world with the same bodies moved the same way; the counter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tick of the runtime with 500 tweens and 200 timers running (target: at most 0.2 ms).
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing level 44 mid-play on the software renderer, off screen, as a window of each size
 // would be drawn: ms a frame and draw calls a frame at 800 x 480 and at 1280 x 768 with
 // each picture set, with the atlases and with every frame from its own file. Each case

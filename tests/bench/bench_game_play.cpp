@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tick cost of a level with every actor running, headless and without drawing: the busiest
 // level of the table, and level 1 with 10, 50, 200, 1000 and 5000 school fish, in the
 // level's own water (more fish, more crowding) and in water that widens with the school (as

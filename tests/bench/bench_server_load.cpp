@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load on the score server over loopback. Reported per benchmark: requests per second, p50
 // and p99 latency, errors (and what else the case is about).
 //

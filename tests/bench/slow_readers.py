@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Host TCP memory while one address keeps slow readers open against the server.
 
 Every ROUND_S seconds it opens PER_ROUND connections from one loopback address, each with a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Level 44 in a real window with SDL's default renderer (under Xvfb, or on SDL's dummy video
 # driver with DISPLAY_KIND=dummy): frames a second by the game's own counter and resident
 # memory after SECONDS, for each picture set. The autopilot plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real HTTP server on 127.0.0.1 for the tests: it listens on a free port, reads each
 // request's head on its own thread and hands it to the test's handler, which answers (or

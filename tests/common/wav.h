@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sound files for the tests: a mono 16-bit PCM WAV at the mixer's own rate, so the decoded
 // length is exact (no resampling). The mixer reads the format from the bytes, so a WAV

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A virtual X screen of the test's own (Xvfb on a free display number, local socket only),
 // and the X tools run against it, each bounded in time. The screen keeps what is set on it

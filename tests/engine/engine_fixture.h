@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared set-up for engine tests: a fresh runtime on the headless canvas for every test.
 #include <gtest/gtest.h>

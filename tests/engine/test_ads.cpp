@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ad networks: the absent one and the desktop house network, through the runtime's ticks.
 #include <gtest/gtest.h>
 

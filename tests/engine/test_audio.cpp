@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Channel rules of the audio service, on the dummy driver and the virtual clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display tree: child order, transforms and bounds, textures, stretch factors, drawing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Documents folder: atomic writes, refused names, an unwritable folder, files that are not
 // files (pipes, devices, folders) or too large; device id.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP client against a small server of the test's own on 127.0.0.1.
 #include <gtest/gtest.h>
 

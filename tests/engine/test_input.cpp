@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touch dispatch: hit testing order, consumption, visibility rules, focus, taps, modality;
 // key events.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing between ticks: the pose blend on its own, then the display's rules for what is
 // blended and what is drawn where it lands, read back from the drawn canvas.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The physics bridge: bodies following their objects, sensor events and their elements.
 #include <gtest/gtest.h>
 

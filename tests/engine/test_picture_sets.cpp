@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture sets and atlases: which file a picture comes from at each density, frames drawn
 // from an atlas page, and atlas tables that do not hold together are left alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime's own rules: tick order, enterFrame, systems, deferred work, events, settings,
 // random numbers.
 #include <gtest/gtest.h>

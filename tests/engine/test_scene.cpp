@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scene manager: hook order, effects on the virtual clock, overlays and their modality.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless driver: script parsing and its errors, dump paths and comparisons, running a
 // script against the runtime, and flag parsing.
 #include <gtest/gtest.h>

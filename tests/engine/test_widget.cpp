@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Button and scrolling list.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window loop's event handling, on SDL's dummy video driver: mouse and keys become
 // touches and key events in canvas terms, F11 / Alt+Enter toggle full screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a fuzz target with TMPDIR set to a folder of its own and fails when the run leaves
 # anything behind in it (each run's scratch folder is its own to clean up at exit).
 #   cmake -DBIN=... -DWORK=... -DINPUTS=... [-DFUZZ=ON] -P check_scratch.cmake

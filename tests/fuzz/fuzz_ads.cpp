@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ads.sys and the ads-manager server's reply as the ads manager takes them in: the counters
 // read at init, then the configuration fetched over loopback and merged into the network
 // settings, then the show requests under the configuration that came of it.

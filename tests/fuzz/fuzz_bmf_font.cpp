@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap font's glyph table (bitfont/<name>.json) as loadFont reads it, then a text
 // laid out with whatever font came of it. Input: the table, a NUL byte, the text.
 #include <SDL2/SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the fuzz targets. Each target defines LLVMFuzzerTestOneInput (and may
 // define LLVMFuzzerInitialize); the same file builds either as a libFuzzer binary or, in the

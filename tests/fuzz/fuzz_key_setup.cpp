@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // key_setup.sys as the game reads it at start: the parser on its own (a map it accepts must
 // survive being written and read again), then the whole read through the documents folder.
 #include "engine/engine.h"

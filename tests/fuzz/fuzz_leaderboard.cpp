@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The leaderboard scene meeting a list reply: page 1 takes it fresh from the server (and
 // keeps it as score1.sys when it reads as a list, or says it could not be read), pages 2 and 3 get an error status and
 // fall back to their caches score2.sys and score3.sys, which hold the same bytes. The rows are drawn, scrolled and

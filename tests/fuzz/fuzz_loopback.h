@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A loopback HTTP server answering every GET with the reply the current fuzz input asks
 // for, so the game's reply handling runs exactly as it does against a real server.

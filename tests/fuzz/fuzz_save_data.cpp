@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data.txt as the game reads it: the loading scene's read, the decoded record, and the
 // saves that merge into whatever the file held. Whatever the file, the values that come
 // out are usable and a save leaves a file that decodes.

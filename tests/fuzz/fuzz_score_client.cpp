@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name entry's checks and the encoding of what it uploads, and the split of a list
 // reply (the leaderboard's reply and its score<page>.sys caches go through it).
 #include <cctype>

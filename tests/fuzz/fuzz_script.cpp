@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless driver's script parser, and the dump paths and values its until and expect
 // lines compare.
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score server's request handling, without sockets: the steps of an upload (query,
 // name, score, resolution and device name checks, the store) and of the ads key read, each
 // through the same functions the handlers call, then the list reply built from what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.json from the config folder, as the start-up reads it over the compiled-in
 // defaults: whatever the file holds, every value reads back as text, number or flag.
 #include "engine/core/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text splitters that walk UTF-8 byte by byte: libFunction's image-digit splitter and
 // trim, libString's separator split, libBmf's glyph keys and the keyboard's characters and
 // tone rewrite. Any bytes, however malformed, must split without reading past the end, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ordinary builds' stand-in for libFuzzer: feeds every stored input of a target (seed
 // corpus and regressions) through the target's own entry point, so each finding stays a test.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ads manager with networks the test drives (they stand where the platform's ad SDKs
 // are), the configuration from the real server and from replies of the test's choosing,
 // and the desktop house network end to end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Angel fish: passes and drops, stars that fall and are eaten, bombs that explode on the
 // player's body piece only, holy and hazard kinds, and the bonus angel after the win.
 #include <gtest/gtest.h>

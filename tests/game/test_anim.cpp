@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame animation: the tick rule, its timing table, and play / stop / stopAtFrame.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio operations of classControl on the dummy driver: channel hand-over, the music
 // pattern, fades whose waits live in the clock they are given, and the volume rules.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmap-font text: the glyph table, character splitting, layout (lines, wrapping, word
 // moves, alignment, size), colour, embossed copies and the dump's text list.
 #include <gtest/gtest.h>

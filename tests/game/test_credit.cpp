@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The credits overlay: what it credits, the endless scroll, dragging, the keys, and the
 // menu's music coming back when it closes.
 #include "test_menu_fixture.h"

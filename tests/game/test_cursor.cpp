@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The focus cursor: the stepping rule, showing and hiding, the glide, the press rings.
 #include <gtest/gtest.h>
 

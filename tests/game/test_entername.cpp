@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "entername" popup over a scene that pauses beneath it, with the game's keyboard.
 #include "test_leaderboard_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's own door: what a run shows from its first tick, what the flags accept, and
 // what a held slider writes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole game, headless, played as a player finds its faults: a hazard angel fish that
 // swims over the fish, a pause during the entry glide, music after a scene change, the
 // menu's cursor after an overlay closes and the notice board near the top of the screen.

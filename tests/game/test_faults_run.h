@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the fault tests: the built game run headless on a script, with its log kept,
 // and a small tmpfs of the test's own (root only) for a full disk or a read-only folder.

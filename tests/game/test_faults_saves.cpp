@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves when the disk says no: a documents folder that is (or turns) read-only, a full
 // disk, and a process killed in the middle of saving. The game goes on and what was saved
 // before stays whole.

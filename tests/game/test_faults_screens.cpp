@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole game, headless, showing odd or hostile text: leaderboard rows with fields far
 // longer than their part of the row, the leaderboard with the score server down and no
 // cache, and the name entry's three-line network error, in both languages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole game, headless, against score and ads servers that misbehave: nobody listening,
 // a server that never answers, one that answers 500, one that answers bytes that are not
 // HTTP, one that answers a body that never ends, one that nests JSON 100 000 deep, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built game meeting the desktop it is started on: no screen at all, and screens of
 // laptop size whose panels leave less room than the default window needs. The screens are
 // Xvfb servers of the test's own.

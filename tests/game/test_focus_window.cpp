@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game in a real window on an Xvfb screen of the test's own: another window takes the
 // keyboard focus and gives it back, as a player's Alt+Tab does. SDL's focus events reach the
 // game: away, every sound holds (the menu's music and the sounds started meanwhile); back,

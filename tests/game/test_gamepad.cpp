@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TV-box player with a gamepad, through SDL itself: a virtual pad with a controller mapping
 // is plugged into SDL on the dummy video driver, its buttons, d-pad (a hat) and stick are
 // set on the device, and the events reach the game the way a real pad's do: SDL's event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the game's screen fixtures share: a fresh headless runtime, a scratch folder a test,
 // the log lines, the virtual clock, a finger, and the keys as the game has them after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The touch joystick: the output formula, creation defaults, touches on the ring and the
 // knob, the per-tick callback through start and stop, and the fades.
 #include <gtest/gtest.h>

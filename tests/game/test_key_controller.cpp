@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key controller: modes and transitions, the assignment protocol as the key setup
 // scene drives it, key_setup.sys (good, partial and bad files), and scene-bound releases.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The on-screen keyboard: layouts, tone composition, shift, backspace timing, touch and
 // key-controller handling, show and hide.
 #include "test_keyboard_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name box typed into from a real keyboard: an X screen of the test's own (Xvfb), the
 // engine's window on it, and xdotool pressing keys as a person at the desk would. Nothing
 // stands in between: X key events, SDL's text input, the window loop, the key controller.

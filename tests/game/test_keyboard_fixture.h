@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh runtime with the game's fonts and keys, a keyboard as the loading scene makes it
 // and a text box as the score entry makes it.

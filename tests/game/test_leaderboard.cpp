@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The leaderboard against the real score server and against replies of the test's choosing.
 #include "test_leaderboard_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh runtime with the game's resources and fonts, the online scenes registered, a
 // stand-in for the menu that remembers how it was entered, the game's keys, and the servers'

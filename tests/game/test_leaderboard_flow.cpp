@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole game in the test process: from the menu's leaderboard button to the lists the
 // real score server sends, and back to the menu with the back key.
 #include "test_menu_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Servers for the online tests, on loopback: the real score server started as the built
 // program, and a small HTTP server of the test's own for what the real one never does on

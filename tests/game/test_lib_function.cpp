@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolbox: timer and tween lists, display-object helpers, JSON files, the scale
 // factors from the display, small list helpers and the event guard.
 #include <gtest/gtest.h>

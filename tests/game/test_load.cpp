@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first loading scene: the percentage and its batches, the saved progress read or
 // created half-way, the volumes, the key map and the ads fetch at the end, and the choice
 // of the next scene.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level map: open dots and milestone colours, choice and start modes, the blink and the
 // hand-over to the level loading, dot touches, play on a milestone, key navigation over the
 // dots and the buttons, and the back key.

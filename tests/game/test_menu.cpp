@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu: its aquarium and banner, the start text in each saved state, the buttons,
 // the key hint, the hold-to-configure dialog, key navigation, the back key and the overlay
 // pause and resume.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole game started in the test process, as the binary starts it: the start-up
 // sequence with every screen registered, the real loading scene first. Helpers drive the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game loop across scenes: menu, map, level, complete, map, next level; and continuing
 // a saved game after a restart.
 #include "test_menu_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options popup: the sliders follow the finger and stop at the ends, the speed snaps to
 // its three places, held keys move a knob a point a tick, the locked state from pause, the
 // language rebuilt in place, and the way to the data reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlap bodies over the engine's physics: where a body stands when its object sits in
 // moved or turned groups, which pieces are reported, and what removing, rebuilding, pausing,
 // leaving the stage and clearing do to the reports.

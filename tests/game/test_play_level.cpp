@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A level played through its scene on the virtual clock: the build, the opening, eating and
 // growing, dying and respawning, game over, and the win with its swim-off.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric rules of a level run: growth bands, who eats whom, the bar after a death,
 // cruising speeds, release paces and the emitter counters, flee and chase decisions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The popup overlay: slides, the key delay, buttons that act once, chaining, the back key,
 // interstitial requests, the level report and the moves to other scenes.
 #include "test_popup_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh runtime with the game's resources, the popup scene and its kinds, a host scene
 // beneath that pauses and resumes as the level and the menu do, and stand-ins for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "playgame" and "resetdata": continue, new game and the data reset against data.txt.
 #include "test_popup_fixture.h"
 #include "game/state/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every popup in both languages: its texts stay on the panel, and a screenshot of each is
 // left in the build folder (popup_screens/<kind>_<lang>.png) for people to look at.
 #include "test_popup_fixture.h"

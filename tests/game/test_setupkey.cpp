@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key setup scene driven by raw keys through the key controller, as a player would.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shark: its crossings and their count, what it eats, the warning sign pinned to the
 // screen edge, the win, pause, and the records it refuses.
 #include <gtest/gtest.h>

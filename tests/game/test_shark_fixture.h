@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bare play area on the stage with the player's fish, for the large fish's tests: no
 // scene, no HUD; contacts are handed to the handlers as the overlap step would.

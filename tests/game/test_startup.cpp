@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the game's flags, the sequence that builds global and opens the first scene,
 // the back-key hook, the dump's global field, and the interim loading scene's hand-over
 // to a level asked for with --level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autopilot's choices: chase what it may eat, leave alone what sits next to a threat,
 // flee what can eat it, slide along walls, give up on targets it cannot catch.
 #include <gtest/gtest.h>

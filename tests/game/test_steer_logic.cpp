@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Player fish steering: key ramps and keyVector, turning and moving thresholds, the screen
 // bounds and the camera limits, the source rule between keys and the joystick.
 #include <gtest/gtest.h>

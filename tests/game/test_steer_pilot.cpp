@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autopilot on the frame loop with a real player fish: --autoplay takes the stick when
 // steering starts, the finger goes through the touch area and the floating joystick (so no
 // key map is needed), the fish reaches and eats its prey, and the finger lets go when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text box and the keyboard's text cursor in it.
 #include "test_keyboard_fixture.h"
 

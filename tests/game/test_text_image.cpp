@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image-digit text: picture names from byte values, placement, and the two alignments.
 #include <gtest/gtest.h>
 

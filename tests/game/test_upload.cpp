@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score upload: the name checks, the encoding rule, the request as the server sees it.
 #include "test_leaderboard_fixture.h"
 

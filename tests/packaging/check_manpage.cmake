@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page and --help must list the same flags, with the same value names:
 #   cmake -DAPP=<program> -DMAN=<page> -P check_manpage.cmake
 cmake_minimum_required(VERSION 3.25)

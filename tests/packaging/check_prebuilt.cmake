@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configuring with a prebuilt resource folder that lacks generated files fails, naming what
 # is missing, instead of building tests that cannot load what they need.
 #   cmake -DSOURCE=... -DWORK=... -DRESOURCES=... -P check_prebuilt.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A missing or partial resource folder stops the game before anything opens, naming the
 # missing file and the folder; an installed copy finds its resources from its own place.
 #   cmake -DAPP=<reefbite> -DBUILD=<build dir> -DRESOURCES=<resource dir> -DWORK=<dir>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays SCRIPT with APP headless in a fresh WORK folder and checks the exit code is CODE.
 # Extra flags for the app may sit next to the script in <name>.flags (one line).
 file(REMOVE_RECURSE ${WORK}/docs)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A plain TCP client for tests that need bytes on the wire exactly as written: paths no HTTP
 // client would send, pipelined requests, heads that drip or never end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real PostgreSQL server for the tests and benchmarks that need one: initdb into a
 // temporary folder, pg_ctl on a Unix socket in that folder (no TCP port), stopped when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a client on the open internet can try against the front end, through real sockets:
 // heads that drip or never end, idle connections by the hundred, pipelined requests, a
 // second server on a port already in use. Deadlines are set short so each case takes well

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload rules, list fields, UTC periods and the rate limiter, without HTTP.
 #include <gtest/gtest.h>
 

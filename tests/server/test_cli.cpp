@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, the config file and the reefbite-server executable itself.
 #include <gtest/gtest.h>
 #include <httplib.h>

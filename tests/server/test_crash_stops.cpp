@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL that crash-stops under keep-alive uploads: every upload answered 200 must be
 // in the database once it is back. The cluster here flushes its commits (fsync on), as a
 // production one does, so what it committed survives the crash.

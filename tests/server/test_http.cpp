@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real server on loopback, driven the way the game drives it.
 #include <gtest/gtest.h>
 #include <httplib.h>

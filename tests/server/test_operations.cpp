@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server as an operator runs it: several processes on one PostgreSQL, a store that is
 // locked or goes away, /healthz and /metrics.
 #include <gtest/gtest.h>

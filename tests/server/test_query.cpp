@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding what the game's encoding sends, and reading query strings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clients that take their replies slowly or not at all, through real sockets with small
 // receive windows: a slow download must finish, a reader that takes nothing must be reset
 // (so the kernel frees what it held) and must not make the server queue replies for it.

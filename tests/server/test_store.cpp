@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both stores, each for real: SQLite on a file and PostgreSQL on a server the test starts.
 // Ordering, periods, literal text and the schema for both; checkpoints, locks and a server
 // that goes away for the one each concerns.

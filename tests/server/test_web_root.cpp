@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built browser game served beside the API (--web-root), and CORS for pages elsewhere.
 #include <gtest/gtest.h>
 #include <httplib.h>

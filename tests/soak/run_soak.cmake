@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the soak player RUNS times on one documents folder, LEVELS levels won each time (every
 # run after the first continues the saved game from the menu), then checks the record: no
 # failure, a level won in every run, resident memory from the second level to the last

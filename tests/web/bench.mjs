@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser build figures, measured from the page: download size (raw and gzip), time to the
 // first frame and to the first playable screen on loopback, and level 44 for 60 s of real
 // time (ticks run against the 30 a second the clock promises, ticks given up after stalls).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build in Debian's Chromium, served by the score server: scenario scripts run
 // in the page, then a phone in landscape plays by touch, keeps its progress over a reload
 // and starts again with the network gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the browser test and the browser benchmark: the score server serving the
 // browser build, and Debian's Chromium driven through puppeteer-core.
 import { spawn } from 'node:child_process';

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Level check: plays every level K times with different seeds, headless, with the autopilot
 steering, and writes a table: level, wins out of K, median time to win, deaths per win.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // reefbite-soak: the game itself, headless, with a player of its own on the frame loop. The
 // autopilot plays the levels in order; this player works the menus and popups around them
 // the way a person would (taps on the buttons), mixes in random taps and key presses during
