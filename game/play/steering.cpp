@@ -173,11 +173,7 @@ void Steering::keysOn() {
     *id = keyTickId_;
   }
   if (!keyEvents_.isSet()) {
-    keyEvents_.set(keyController::listen([weak](const keyController::Event& e) {
-                     auto self = weak.lock();
-                     return self ? self->onKeyController(e) : false;
-                   }),
-                   keyController::unlisten);
+    keyController::listen(keyEvents_, weak, &Steering::onKeyController);
   }
 }
 

@@ -158,11 +158,7 @@ void CreditScene::didShow(const nlohmann::json& /*params*/) {
   focused.reset();
   reportFocus("credit", std::nullopt);
   if (!keyListener_.isSet()) {
-    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                       auto me = weak.lock();
-                       return me ? me->onKey(e) : false;
-                     }),
-                     keyController::unlisten);
+    keyController::listen(keyListener_, weak, &CreditScene::onKey);
   }
 }
 

@@ -509,11 +509,7 @@ void LeaderboardScene::didShow(const nlohmann::json& params) {
   });
   focused.reset();
   clearFocus("leaderboard");
-  keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                     auto me = weak.lock();
-                     return me ? me->onKey(e) : false;
-                   }),
-                   keyController::unlisten);
+  keyController::listen(keyListener_, weak, &LeaderboardScene::onKey);
 }
 
 void LeaderboardScene::cancelRequests() {

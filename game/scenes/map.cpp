@@ -211,11 +211,7 @@ void MapScene::didShow(const nlohmann::json& params) {
   reportFocus("map", std::nullopt);
   if (!keyListener_.isSet()) {
     std::weak_ptr<MapScene> weak = weak_from_this();
-    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                       auto me = weak.lock();
-                       return me ? me->onKey(e) : false;
-                     }),
-                     keyController::unlisten);
+    keyController::listen(keyListener_, weak, &MapScene::onKey);
   }
 }
 

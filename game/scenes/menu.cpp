@@ -260,11 +260,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
   }
   setFocused(std::nullopt);
   if (!keyListener_.isSet()) {
-    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                       auto me = weak.lock();
-                       return me ? me->onKey(e) : false;
-                     }),
-                     keyController::unlisten);
+    keyController::listen(keyListener_, weak, &MenuScene::onKey);
   }
   if (params.is_object() && params.value("popup", "") == "win" && !screenFlags().isPause) {
     classControl::decreaseVolume(&clock_, classControl::kChannelMusic);

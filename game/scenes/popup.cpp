@@ -207,11 +207,7 @@ void PopupScene::didShow(const nlohmann::json& /*params*/) {
     if (!me || me->closing_) return;
     me->setFocused(std::nullopt);
     if (!me->keyListener_.isSet()) {
-      me->keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                             auto p = weak.lock();
-                             return p ? p->onKey(e) : false;
-                           }),
-                           keyController::unlisten);
+      keyController::listen(me->keyListener_, weak, &PopupScene::onKey);
     }
   }));
 }

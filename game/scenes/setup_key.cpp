@@ -123,11 +123,7 @@ void SetupKeyScene::didShow(const nlohmann::json& params) {
   if (!playTouch_) playTouch_ = btnPlay->addTouchListener(touchPlay);
   keyController::clearKeySetup();
   if (!keyListener_.isSet()) {
-    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                       auto s = weak.lock();
-                       return s ? s->onKey(e) : false;
-                     }),
-                     keyController::unlisten);
+    keyController::listen(keyListener_, weak, &SetupKeyScene::onKey);
   }
 }
 

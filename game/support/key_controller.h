@@ -9,6 +9,7 @@
 // press() reads that out of an event.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "engine/core/types.h"
 #include "engine/input/touch.h"
+#include "game/support/scene_clock.h"
 #include "game/state/game_config.h"
 
 namespace game::keyController {
@@ -70,6 +72,16 @@ using Listener = std::function<bool(const Event&)>;
 engine::ListenerId listen(Listener fn);
 void unlisten(engine::ListenerId id);
 std::size_t listenerCount();
+// Keeps in `slot` a listener that hands every event to the owner's handler while the owner
+// lives (and hears nothing once it has gone).
+template <class T>
+void listen(ListenerSlot& slot, std::weak_ptr<T> owner, bool (T::*handler)(const Event&)) {
+  slot.set(listen([owner = std::move(owner), handler](const Event& e) {
+             auto o = owner.lock();
+             return o ? (o.get()->*handler)(e) : false;
+           }),
+           unlisten);
+}
 
 // The module's fields, readable by every other module.
 struct State {

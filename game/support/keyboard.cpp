@@ -532,11 +532,7 @@ void Keyboard::show() {
   currentKeyInRow.reset();
   if (!keyListener_.isSet()) {
     std::weak_ptr<Keyboard> weak = weak_from_this();
-    keyListener_.set(keyController::listen([weak](const keyController::Event& e) {
-                       auto kb = weak.lock();
-                       return kb ? kb->onKeyEvent(e) : false;
-                     }),
-                     keyController::unlisten);
+    keyController::listen(keyListener_, weak, &Keyboard::onKeyEvent);
   }
 }
 
