@@ -165,11 +165,33 @@ void Display::setPixelSize(int w, int h) {
   });
 }
 
+void Display::setLetterbox(bool on) {
+  if (letterbox_ == on) return;
+  letterbox_ = on;
+  resize_.each([](auto& fn) {
+    fn();
+    return false;
+  });
+}
+
+namespace {
+// Where the canvas lands in an area of w x h: the largest 5:3 box, centred.
+Transform letterboxRoot(double w, double h) {
+  constexpr double kCanvasW = Display::kCanvasW, kCanvasH = Display::kCanvasH;
+  const double s = std::min(w / kCanvasW, h / kCanvasH);
+  return Transform::translate((w - kCanvasW * s) / 2, (h - kCanvasH * s) / 2) * Transform::scale(s, s);
+}
+}  // namespace
+
 Point Display::windowToCanvas(double wx, double wy) const {
   if (!window_) return {wx, wy};
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   if (w <= 0 || h <= 0) return {wx, wy};
+  if (letterbox_) {
+    const Transform t = letterboxRoot(w, h);
+    return {(wx - t.tx) / t.a, (wy - t.ty) / t.d};
+  }
   return {wx * kCanvasW / w, wy * kCanvasH / h};
 }
 
@@ -258,12 +280,21 @@ void Display::render(double fraction) {
   Uint64 start = SDL_GetPerformanceCounter();
   int ow = kCanvasW, oh = kCanvasH;
   SDL_GetRendererOutputSize(r, &ow, &oh);
-  Transform root = Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
+  Transform root = letterbox_ ? letterboxRoot(ow, oh) : Transform::scale(double(ow) / kCanvasW, double(oh) / kCanvasH);
   draw_.begin(root, clear_);
   draw_.setBlend(interpolate_ ? stamp_ : 0, std::clamp(fraction, 0.0, 1.0));
   auto stage = rt().stage();
   drawChild(draw_, *stage, root, {1, 1, 1, 1}, 1.0);
   draw_.setBlend(0, 1);
+  if (letterbox_) {
+    // Whatever the stage draws past the canvas's edges goes under the bars.
+    const double x0 = root.tx, y0 = root.ty, x1 = ow - root.tx, y1 = oh - root.ty;
+    const Point bars[4][4] = {{{0, 0}, {double(ow), 0}, {double(ow), y0}, {0, y0}},
+                              {{0, y1}, {double(ow), y1}, {double(ow), double(oh)}, {0, double(oh)}},
+                              {{0, 0}, {x0, 0}, {x0, double(oh)}, {0, double(oh)}},
+                              {{x1, 0}, {double(ow), 0}, {double(ow), double(oh)}, {x1, double(oh)}}};
+    for (const auto& bar : bars) draw_.convex(Transform{}, bar, 4, {0, 0, 0, 255});
+  }
   if (showCounter_ && window_) drawCounter(root);
   draw_.end();
   if (!window_) return;

@@ -59,7 +59,12 @@ class Display {
   double contentScaleX() const { return double(kCanvasW) / pw_; }
   double contentScaleY() const { return double(kCanvasH) / ph_; }
   // The stretch-compensation factors for the current size.
-  StretchFactors getScale() const { return stretchFactors(pw_, ph_); }
+  // Letterboxed, the canvas keeps its own shape: (1, 1).
+  StretchFactors getScale() const { return letterbox_ ? StretchFactors{} : stretchFactors(pw_, ph_); }
+  // Letterbox: the canvas drawn at its own 5:3 shape, centred, black bars filling the rest,
+  // so every window shows the same play area at the same proportions. Resize listeners hear it.
+  void setLetterbox(bool on);
+  bool isLetterbox() const { return letterbox_; }
   // For a screen of w x h pixels: sx, sy content units per pixel, m the larger; (sx/m, sy/m).
   static StretchFactors stretchFactors(int pixelW, int pixelH);
   Point windowToCanvas(double wx, double wy) const;
@@ -110,6 +115,7 @@ class Display {
   SDL_Surface* surface_ = nullptr;  // headless canvas
   int pw_ = kCanvasW, ph_ = kCanvasH;
   bool fullscreen_ = false;
+  bool letterbox_ = false;
   Color clear_{0, 0, 0, 1};
   bool openCanvas(int canvasW, int canvasH, int w, int h);
   static void remember(class DisplayObject& o, std::uint64_t stamp);

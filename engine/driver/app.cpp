@@ -386,7 +386,9 @@ ParsedFlags parseFlags(const std::vector<std::string>& args, const AppConfig& cf
     }
     std::string key = flag->settingsKey.empty() ? flag->name : flag->settingsKey;
     if (flag->takesValue) {
-      if (!inlineValue) {
+      if (!inlineValue && flag->valueOptional && (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)) {
+        value.clear();
+      } else if (!inlineValue) {
         if (i + 1 >= args.size()) {
           out.error = "--" + name + " needs a value (" + flag->valueName + ")";
           return out;
@@ -438,7 +440,8 @@ std::string helpText(const AppConfig& cfg) {
   all.push_back({"help", "show this list", "", false, ""});
   all.push_back({"version", "show the version", "", false, ""});
   for (auto& f : all) {
-    std::string left = "  --" + f.name + (f.takesValue ? " " + f.valueName : "");
+    std::string left =
+        "  --" + f.name + (f.takesValue ? (f.valueOptional ? " [" + f.valueName + "]" : " " + f.valueName) : "");
     o << left;
     for (std::size_t n = left.size(); n < 28; ++n) o << ' ';
     o << ' ' << f.help << "\n";

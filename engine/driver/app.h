@@ -22,6 +22,9 @@ struct AppFlag {
   // Says what is wrong with a value ("" when it can be used); a flag with a bad value stops
   // the start with that message and exit code 2.
   std::function<std::string(const std::string&)> check;
+  // With takesValue: the value may be left out (--daily, --daily 2027-01-01, --daily=...);
+  // the next argument is its value unless it is itself a flag. Left out, the value is "".
+  bool valueOptional = false;
 };
 
 struct AppConfig {

@@ -10,6 +10,7 @@
 #include "engine/display/mask.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -250,7 +251,7 @@ void showWin(std::function<void()> done) {
   if (s.gReady && s.gReady->isShow) hideReady();
   bool wasShown = s.gWin && s.gWin->isShow;
   showTitle(s.gWin, std::move(done));
-  if (!wasShown) saveLevelWon(progress().level);
+  if (!wasShown && !dailyRun().active) saveLevelWon(progress().level);
 }
 void hideWin(std::function<void()> done) { hideTitle(record().gWin, std::move(done)); }
 
@@ -431,13 +432,23 @@ void openPopup(const std::string& kind, const std::string& comefrom) {
                                           .params = {{"popup", kind}, {"comefrom", comefrom}}});
 }
 
+namespace {
+// The day's run ends in its own panel, whether the level was won or lost.
+bool endDailyRun(bool won) {
+  if (!dailyRun().active) return false;
+  finishDailyRun(progress().totalscore, won);
+  openPopup("daily", "level");
+  return true;
+}
+}  // namespace
+
 void showPopupPerpect() {
-  if (screenFlags().isPause) return;
+  if (screenFlags().isPause || endDailyRun(true)) return;
   openPopup(progress().level < levelCount() ? "complete" : "win", "level");
 }
 
 void showPopupGameover() {
-  if (screenFlags().isPause) return;
+  if (screenFlags().isPause || endDailyRun(false)) return;
   openPopup("gameover", "level");
 }
 

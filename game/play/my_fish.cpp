@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/runtime.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
@@ -516,9 +517,11 @@ void MyFish::resetFish() {
 void MyFish::gameOver() {
   setGameOver(true);
   setPlaygame(false);
-  saveData({{"levelCurrent", progress().levelCurrent},
-            {"totalScore", config().totalscoreDefault},
-            {"lifeFish", config().lifeFishDefault}});
+  // The day's reef keeps its hands off the campaign's save.
+  if (!dailyRun().active)
+    saveData({{"levelCurrent", progress().levelCurrent},
+              {"totalScore", config().totalscoreDefault},
+              {"lifeFish", config().lifeFishDefault}});
   decreaseVolume(levelClock(area_), classControl::kChannelMusic);
   playAudio("gameover", classControl::kChannelJingle, 0);
   keepInLevel(area_, rt().timers().performWithDelay(2000, [](int) { classControl::showPopupGameover(); }));

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/display/text.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
@@ -19,6 +20,7 @@
 #include "game/support/lib_function.h"
 #include "game/play/level_data.h"
 #include "game/scenes/ads_calls.h"
+#include "game/scenes/daily_reef.h"
 
 namespace game {
 
@@ -98,6 +100,11 @@ void LoadScene::finish() {
 }
 
 std::string LoadScene::chooseNext() {
+  if (dailyRun().reef) {
+    if (!keyController::getStageSetup()) keyController::setKeyDefault(config().key_controller);
+    dailyReef::prepareRun();
+    return kLoadGameScene;
+  }
   if (auto level = levelData::requestedLevel()) {
     // Practice and tests: straight into the level, past the menus and the key setup, with
     // the keys working.

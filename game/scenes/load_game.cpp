@@ -6,6 +6,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
@@ -62,7 +63,11 @@ void LoadGameScene::didShow(const nlohmann::json& params) {
   clock_.add(rt().timers().performWithDelay(200, [w](int) {
     auto s = w.lock();
     if (!s) return;
-    rt().random().seedFromClock();
+    // The day's reef: the same fish at the same moments for everyone who plays that date.
+    if (dailyRun().active)
+      rt().random().seed(dailyRun().reef->seed);
+    else
+      rt().random().seedFromClock();
     s->batches = LoadBatches::make(rnd(4, 7), static_cast<int>(config().list_audio_ingame.size()));
     s->clock_.add(rt().timers().performWithDelay(
         50,

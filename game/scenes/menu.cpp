@@ -26,6 +26,7 @@
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
 #include "game/scenes/ads_calls.h"
+#include "game/scenes/daily_reef.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/scene_kit.h"
 
@@ -197,6 +198,9 @@ void MenuScene::buildFish() {
 // Hooks
 
 void MenuScene::willShow(const nlohmann::json& /*params*/) {
+  // Whatever way a day's run was left (its panel, the pause popup's home), the campaign's
+  // record and the window's shape come back here.
+  dailyReef::leave();
   setPause(false);
   setShowing(false);
   setExit(false);

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
@@ -13,6 +14,7 @@
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
 #include "game/text/language.h"
+#include "game/scenes/daily_reef.h"
 #include "game/scenes/popup.h"
 
 namespace game {
@@ -79,7 +81,7 @@ void buildReport(PopupScene& p) {
 
 void addLargeRow(PopupScene& p, const std::vector<std::pair<std::string, std::string>>& row) {
   // (name, picture stem) left to right, 200 apart around the centre.
-  double x = _W / 2.0 - 200;
+  double x = _W / 2.0 - 100.0 * (static_cast<double>(row.size()) - 1);
   for (const auto& [name, stem] : row) {
     auto b = p.addButton(name, stem + "1.png", stem + "2.png", kLargeButton, kLargeButton, x, kRowY);
     p.addItem(name, b);
@@ -174,6 +176,38 @@ class EndGameKind : public PopupKind {
   bool win_;
 };
 
+// "daily": the end of a day's run, won or lost: its score, another try or back to the menu.
+class DailyResultKind : public PopupKind {
+ public:
+  PopupSide side() const override { return PopupSide::Top; }
+
+  void build(PopupScene& p) override {
+    p.addPanel();
+    const auto& d = dailyRun();
+    const std::string date = d.reef ? reefbite::daily::formatDate(d.reef->date) : "";
+    p.addText(language::get("daily_title"), 53, _W / 2.0, 110);
+    p.addText(date, 40, _W / 2.0, 155);
+    p.addText(language::get("txt_score"), 53, _W / 2.0, 200);
+    p.addText(std::to_string(d.score), 90, _W / 2.0, 255);
+    addLargeRow(p, {{"home", "btnhome"}, {"reset", "btnreload"}});
+  }
+
+  void action(PopupScene& p, const std::string& button) override {
+    if (button == "reset") {
+      // Another try at the same water, from the level's start.
+      dailyReef::prepareRun();
+      if (!p.closeAndGo(kResetScene, {{"nameFile", nameFileParam()}}, false)) reenable(p, button);
+    } else if (button == "home") {
+      if (!p.closeAndGo(kMenuScene, {{"nameFile", nameFileParam()}}, true)) reenable(p, button);
+    }
+  }
+
+ private:
+  static void reenable(PopupScene& p, const std::string& button) {
+    if (auto it = p.buttons.find(button); it != p.buttons.end()) it->second->setEnabled(true);
+  }
+};
+
 // "exit" (leave the level, from "pause" or "complete") and "quit" (from the menu).
 class QuestionKind : public PopupKind {
  public:
@@ -219,6 +253,7 @@ void registerLevelPopupKinds() {
   registerPopupKind("complete", [] { return std::make_unique<LevelPanelKind>(true); });
   registerPopupKind("win", [] { return std::make_unique<EndGameKind>(true); });
   registerPopupKind("gameover", [] { return std::make_unique<EndGameKind>(false); });
+  registerPopupKind("daily", [] { return std::make_unique<DailyResultKind>(); });
   registerPopupKind("exit", [] { return std::make_unique<QuestionKind>(false); });
   registerPopupKind("quit", [] { return std::make_unique<QuestionKind>(true); });
 }

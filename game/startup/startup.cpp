@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/startup/startup.h"
 
+#include <ctime>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -9,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/loaded_assets.h"
@@ -74,6 +76,27 @@ std::string checkTimeout(const std::string& v) {
   return "";
 }
 
+std::string checkDaily(const std::string& v) {
+  if (v.empty() || reefbite::daily::parseDate(v)) return "";
+  return "needs a date YYYY-MM-DD from 1970-01-01 to 9999-12-31, or nothing for today, not \"" + v + "\"";
+}
+
+// --daily: the day's reef of the date given, or of today's UTC date. This is the game's one
+// look at the calendar, once at start, so a run that crosses midnight keeps its day.
+void chooseDailyFromFlag() {
+  auto v = engine::rt().settings().get(settings::kDaily);
+  if (!v) return;
+  auto date = reefbite::daily::parseDate(*v);
+  if (!date) {
+    if (!v->empty()) {
+      engine::log("--daily " + *v + " is not a date (YYYY-MM-DD)");
+      return;
+    }
+    date = reefbite::daily::utcDate(static_cast<std::int64_t>(std::time(nullptr)));
+  }
+  chooseDailyReef(reefbite::daily::reefOf(*date));
+}
+
 }  // namespace
 
 engine::AppConfig appConfig(const std::string& resourceDir) {
@@ -90,6 +113,13 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
        .takesValue = true,
        .valueName = "N",
        .check = checkLevel},
+      {.name = "daily",
+       .help = "play the day's reef of that UTC date (today's when left out), apart from the campaign",
+       .settingsKey = settings::kDaily,
+       .takesValue = true,
+       .valueName = "YYYY-MM-DD",
+       .check = checkDaily,
+       .valueOptional = true},
       {.name = "autoplay",
        .help = "the autopilot steers",
        .settingsKey = settings::kAutoplay,
@@ -207,6 +237,7 @@ void installBackKeyHook() {
 
 void registerDumpProviders() {
   engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
+  engine::rt().dumpProviders().add("daily", [] { return dumpDailyRun(); });
   // The timers and tweens of the full-screen scene on show (null when it keeps none).
   engine::rt().dumpProviders().add("clock", [] {
     auto* c = clockOf(engine::rt().scenes().current());
@@ -234,6 +265,7 @@ void start() {
   // The version, the canvas size and the scene manager are there from the start.
   resetGame();
   buildSharedState();
+  chooseDailyFromFlag();
   adsManager().init(AdsManager::startupSettings());
   publishMetrics();
   installBackKeyHook();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/state/global.h"
 
+#include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
@@ -19,6 +20,7 @@ void resetGlobal() {
   resetScreenFlags();
   resetLoadedAssets();
   resetDisplayScale();
+  resetDailyRun();
 }
 
 namespace {

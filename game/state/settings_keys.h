@@ -11,6 +11,7 @@ inline constexpr const char* kAdsServer = "ads-server";        // --ads-server U
 inline constexpr const char* kAds = "ads";                     // --ads missing|house
 inline constexpr const char* kScoreTimeout = "score-timeout";  // --score-timeout MS
 inline constexpr const char* kAdsTimeout = "ads-timeout";      // --ads-timeout MS
+inline constexpr const char* kDaily = "daily";                 // --daily [YYYY-MM-DD]
 
 inline constexpr double kScoreTimeoutDefaultMs = 30000;
 inline constexpr double kAdsTimeoutDefaultMs = 10000;

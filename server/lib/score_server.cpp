@@ -23,6 +23,7 @@
 #include "server/lib/rate_limiter.h"
 #include "server/lib/score_store.h"
 #include "server/lib/static_files.h"
+#include "rules/daily_reef.h"
 
 namespace reefbite::server {
 
@@ -286,6 +287,7 @@ struct ScoreServer::Impl {
   void handleUpload(const HttpRequest& req, HttpResponse& res);
   std::string clientAddress(const HttpRequest& req) const;
   void handleAds(const HttpRequest& req, HttpResponse& res);
+  void handleDaily(const HttpRequest& req, HttpResponse& res);
   void handleFile(const HttpRequest& req, HttpResponse& res);
 };
 
@@ -313,6 +315,25 @@ void ScoreServer::Impl::handleFile(const HttpRequest& req, HttpResponse& res) {
   }
 }
 
+// The day's reef of ?date=YYYY-MM-DD, or of today's UTC date without one: the level and
+// seed every player of that day meets, and the seconds until the next day's.
+void ScoreServer::Impl::handleDaily(const HttpRequest& req, HttpResponse& res) {
+  namespace daily = ::reefbite::daily;
+  const std::int64_t now = nowSeconds();
+  daily::Date date = daily::utcDate(now);
+  if (auto raw = rawQueryValue(req.target, "date")) {
+    auto parsed = daily::parseDate(*raw);
+    if (!parsed) return res.set(400, "date needs YYYY-MM-DD\n");
+    date = *parsed;
+  }
+  const auto reef = daily::reefOf(date);
+  const std::string body = "{\"date\":\"" + daily::formatDate(reef.date) +
+                           "\",\"level\":" + std::to_string(reef.level) + ",\"seed\":" + std::to_string(reef.seed) +
+                           ",\"secondsLeft\":" + std::to_string(daily::secondsLeft(now)) + "}\n";
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.set(200, body, "application/json");
+}
+
 void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   for (auto& header : cors.replyHeaders(req.header("Origin"))) res.headers.push_back(std::move(header));
   if (req.method == "OPTIONS") {
@@ -338,6 +359,7 @@ void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   if (path == "/api/brinovo/getscore.php") return handleList(Board::allTime, res);
   if (path == "/api/brinovo/sendscore.php") return handleUpload(req, res);
   if (path == "/adsmanager/getdata") return handleAds(req, res);
+  if (path == "/api/daily") return handleDaily(req, res);
   if (path == "/healthz") {
     res.headers.emplace_back("Cache-Control", "no-store");
     if (storeLooksUp()) return res.set(200, "ok\n");
