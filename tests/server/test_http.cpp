@@ -12,6 +12,7 @@
 #include "server/lib/log.h"
 #include "server/lib/periods.h"
 #include "server/lib/score_server.h"
+#include "tests/common/daily_dates.h"
 
 using namespace reefbite::server;
 
@@ -431,3 +432,26 @@ TEST_F(ServerTest, UnknownPathsAndMethodsAreNotServed) {
 }
 
 }  // namespace
+
+TEST_F(ServerTest, DailyReefOfEachDateIsTheSharedRule) {
+  startServer(unlimited());
+  for (const auto& row : daily_dates::kRows) {
+    const std::string want = std::string("{\"date\":\"") + row.date + "\",\"level\":" + std::to_string(row.level) +
+                             ",\"seed\":" + std::to_string(row.seed) + ",";
+    EXPECT_EQ(body(std::string("/api/daily?date=") + row.date).rfind(want, 0), 0u) << row.date;
+  }
+  for (const char* bad : daily_dates::kNotDates) EXPECT_EQ(status(std::string("/api/daily?date=") + bad), 400) << bad;
+  EXPECT_EQ(status("/api/daily?date=%32027-01-01"), 400);  // the date is read as sent, never decoded
+}
+
+TEST_F(ServerTest, DailyReefWithoutADateIsTodaysUtcDayAndItsTimeLeft) {
+  startServer(unlimited());
+  now = (kMonday + 2 * 86400 + 12 * 3600) * 1000;  // Wednesday 2026-12-23, noon
+  EXPECT_EQ(body("/api/daily"), "{\"date\":\"2026-12-23\",\"level\":16,\"seed\":1376920866,\"secondsLeft\":43200}\n");
+  now = (kMonday + 3 * 86400) * 1000 - 1;  // the last millisecond of that day
+  EXPECT_NE(body("/api/daily").find("\"date\":\"2026-12-23\""), std::string::npos);
+  EXPECT_NE(body("/api/daily").find("\"secondsLeft\":1}"), std::string::npos);
+  now = (kMonday + 3 * 86400) * 1000;  // midnight: the next day's reef
+  EXPECT_NE(body("/api/daily").find("\"date\":\"2026-12-24\""), std::string::npos);
+  EXPECT_NE(body("/api/daily").find("\"secondsLeft\":86400}"), std::string::npos);
+}
