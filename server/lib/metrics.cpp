@@ -11,6 +11,7 @@ std::string Metrics::pathLabel(const std::string& path, bool staticFiles) {
                                        "/api/brinovo/getscore3.php",
                                        "/api/brinovo/sendscore.php",
                                        "/adsmanager/getdata",
+                                       "/api/daily",
                                        "/healthz",
                                        "/metrics"};
   for (const char* known : kKnown) {
