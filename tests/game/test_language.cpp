@@ -100,7 +100,9 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
       "alert_press_any_key_config", "txt_totalscore", "send_score", "send_score_win", "leaderboard",
       // the desktop's own: the menu's notices that nothing can be saved and that no social
       // page is set
-      "save_not_possible", "social_page_unset"};
+      "save_not_possible", "social_page_unset",
+      // the end of a run of Today's Reef
+      "daily_title", "txt_score"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);
