@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Today's Reef: which level and seed a UTC date plays. The game, the score server and the
 // browser build all take the answer from here, so a day's run means the same water everywhere.

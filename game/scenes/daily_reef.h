@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Going into and out of the day's reef, for the scenes that start it and the ones it ends in.
 namespace game::dailyReef {

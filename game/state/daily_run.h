@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Today's Reef: the day's level and seed this run plays, and how the run ended. Start-up
 // writes the day once (the date is read once, at start); the level's end writes the result.

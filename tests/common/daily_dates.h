@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The day's reef of a table of dates, pinned: the game, the server and the browser build
 // must all give these, and a change to the rule shows here first.

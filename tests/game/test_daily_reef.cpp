@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Today's Reef through the built game: the day chosen by --daily, the run it plays, and the
 // campaign it leaves alone.
 #include <gtest/gtest.h>
