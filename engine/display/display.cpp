@@ -59,20 +59,10 @@ bool Display::openWindow(const std::string& title, int w, int h, bool fullscreen
     log(std::string("display: cannot open a window: ") + SDL_GetError());
     return false;
   }
-  // The frame a window manager puts round it is known only once it is up: shrink again so
-  // the frame fits too.
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (fit && !fullscreen && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
-      (top + bottom > 0 || left + right > 0)) {
-    const auto [fw, fh] = fitSize(w, h, room.w - left - right, room.h - top - bottom);
-    if (fw != w || fh != h) {
-      w = fw;
-      h = fh;
-      SDL_SetWindowSize(window_, w, h);
-      SDL_SetWindowPosition(window_, room.x + left + std::max(0, (room.w - left - right - w) / 2),
-                            room.y + top + std::max(0, (room.h - top - bottom - h) / 2));
-    }
-  }
+  // The frame a window manager puts round it is known only once the window is up and the
+  // manager has taken it: the first frames look for it (fitFrame).
+  fitRoom_ = {room.x, room.y, room.w, room.h};
+  fitChecks_ = fit && !fullscreen ? kFitFrameChecks : 0;
   if (fit)
     log("display: window " + std::to_string(w) + "x" + std::to_string(h) + " in a free area of " +
         std::to_string(room.w) + "x" + std::to_string(room.h));
@@ -274,7 +264,28 @@ void Display::drawCounter(const Transform& root) {
   drawChild(draw_, *counter_, root, {1, 1, 1, 1}, 1.0);
 }
 
+void Display::fitFrame() {
+  if (fitChecks_ <= 0 || !window_) return;
+  --fitChecks_;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fullscreen_ || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+      (top + bottom + left + right) == 0)
+    return;
+  fitChecks_ = 0;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const auto& room = fitRoom_;
+  const auto [fw, fh] = fitSize(w, h, room.w - left - right, room.h - top - bottom);
+  if (fw == w && fh == h) return;
+  SDL_SetWindowSize(window_, fw, fh);
+  SDL_SetWindowPosition(window_, room.x + left + std::max(0, (room.w - left - right - fw) / 2),
+                        room.y + top + std::max(0, (room.h - top - bottom - fh) / 2));
+  log("display: window " + std::to_string(fw) + "x" + std::to_string(fh) + " with its frame (" + std::to_string(top) +
+      " above, " + std::to_string(bottom) + " below)");
+}
+
 void Display::render(double fraction) {
+  fitFrame();
   SDL_Renderer* r = sdlRenderer();
   if (!r) return;
   Uint64 start = SDL_GetPerformanceCounter();

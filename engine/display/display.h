@@ -111,6 +111,14 @@ class Display {
 
  private:
   SDL_Window* window_ = nullptr;
+  // The first window fitted to the screen: its free area, and how many more frames look for
+  // the window manager's frame to fit that in too.
+  static constexpr int kFitFrameChecks = 300;
+  void fitFrame();
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } fitRoom_;
+  int fitChecks_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // headless canvas
   int pw_ = kCanvasW, ph_ = kCanvasH;

@@ -217,6 +217,11 @@ void ScriptRunner::step() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       if (ev.type == SDL_QUIT) rt().requestExit();
+      if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(rt().display().sdlRenderer(), &w, &h);
+        rt().display().setPixelSize(w, h);
+      }
       // The window's focus counts here as in the game's own loop.
       if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) windowFocusChanged(false);
       if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) windowFocusChanged(true);
