@@ -17,6 +17,8 @@ double Random::random01() {
   return d(gen_);
 }
 
+std::uint64_t Random::next64() { return gen_(); }
+
 void Random::seed(std::uint64_t n) { gen_.seed(n); }
 
 void Random::seedFromClock() {

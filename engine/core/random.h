@@ -10,6 +10,7 @@ class Random {
  public:
   int random(int a, int b);  // inclusive, either order
   double random01();         // [0, 1)
+  std::uint64_t next64();    // 64 raw bits: a seed for a run of its own
   void seed(std::uint64_t n);
   // Reseed from the wall clock unless a seed was fixed on the command line.
   void seedFromClock();

@@ -48,6 +48,7 @@ struct Physics::Record {
   int proxy = -1;
   b2Filter boxFilter;
   std::uint32_t serial = 0;
+  std::uint64_t order = 0;  // creation order: the order every pass over the bodies takes
   std::vector<std::uint64_t> pairKeys;
   b2AABB all;
   std::uint64_t movedInStep = 0;
@@ -121,6 +122,7 @@ Physics::~Physics() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
+  inOrder_.clear();
   boxPairs_.reset();
 }
 
@@ -352,7 +354,7 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
     if (!oneGroup) rec->boxFilter.categoryBits = rec->boxFilter.maskBits = 0xFFFF;
     rec->serial = boxPairs_->nextSerial++;
     rec->stepBoxes.resize(rec->pieces.size());
-    bodies_[obj.get()] = std::move(rec);
+    keep(std::move(rec));
     return true;
   }
   for (auto& b : built) {
@@ -376,7 +378,7 @@ bool Physics::addBody(const std::shared_ptr<DisplayObject>& obj, const BodyDef& 
     md.I = 1;
     rec->body->SetMassData(&md);
   }
-  bodies_[obj.get()] = std::move(rec);
+  keep(std::move(rec));
   return true;
 }
 
@@ -385,7 +387,15 @@ void Physics::destroy(std::map<const DisplayObject*, std::unique_ptr<Record>>::i
   // record is still whole; a one-proxy body ends its overlaps itself.
   if (!it->second->pieces.empty()) endPairsOf(*it->second);
   world_->DestroyBody(it->second->body);
+  inOrder_.erase(it->second->order);
   bodies_.erase(it);
+}
+
+void Physics::keep(std::unique_ptr<Record> rec) {
+  rec->order = nextOrder_++;
+  inOrder_[rec->order] = rec.get();
+  const DisplayObject* key = rec->key;
+  bodies_[key] = std::move(rec);
 }
 
 bool Physics::removeBody(DisplayObject* obj) {
@@ -441,7 +451,8 @@ void Physics::setGravityScale(const DisplayObject* obj, double scale) {
 }
 
 void Physics::sweep() {
-  for (auto it = bodies_.begin(); it != bodies_.end();) {
+  // In creation order, not by address: the ends of overlaps are queued as bodies go.
+  for (auto it = inOrder_.begin(); it != inOrder_.end();) {
     Record& r = *it->second;
     auto obj = r.obj.lock();
     bool gone = !obj || obj->isRemoved();
@@ -454,7 +465,7 @@ void Physics::sweep() {
         gone = true;
     }
     auto next = std::next(it);
-    if (gone) destroy(it);
+    if (gone) destroy(bodies_.find(r.key));
     it = next;
   }
   for (auto it = listeners_.begin(); it != listeners_.end();)
@@ -462,7 +473,7 @@ void Physics::sweep() {
 }
 
 void Physics::syncIn() {
-  for (auto& [key, rp] : bodies_) {
+  for (auto& [order, rp] : inOrder_) {
     Record& r = *rp;
     auto obj = r.obj.lock();
     if (!obj) continue;
@@ -530,7 +541,8 @@ void Physics::boxesMeet() {
     return box;
   };
   std::vector<Record*> moved;
-  for (auto& [key, rp] : bodies_) {
+  // Creation order makes the pairs, and so the events, come in the same order every run.
+  for (auto& [order, rp] : inOrder_) {
     Record& r = *rp;
     if (r.pieces.empty()) continue;
     const auto& boxes = boxesAt(r, bp.step);
@@ -633,7 +645,7 @@ void Physics::boxesMeet() {
 }
 
 void Physics::syncOut() {
-  for (auto& [key, rp] : bodies_) {
+  for (auto& [order, rp] : inOrder_) {
     Record& r = *rp;
     if (r.type == BodyType::Static) continue;
     auto obj = r.obj.lock();
@@ -701,7 +713,14 @@ void Physics::clear() {
   world_->SetContactListener(nullptr);
   for (auto& [key, r] : bodies_) world_->DestroyBody(r->body);
   bodies_.clear();
+  inOrder_.clear();
+  nextOrder_ = 0;
   boxPairs_ = std::make_unique<BoxPairs>();
+  // A fresh world: what came before leaves nothing in Box2D's trees and lists, so a level
+  // plays the same after any history.
+  const b2Vec2 g = world_->GetGravity();
+  world_ = std::make_unique<b2World>(g);
+  world_->SetAllowSleeping(false);
   world_->SetContactListener(relay_.get());
   for (auto& [key, l] : listeners_) l.second->clear();
   listeners_.clear();

@@ -157,6 +157,7 @@ class Physics {
 
   Record* find(const DisplayObject* obj) const;
   void destroy(std::map<const DisplayObject*, std::unique_ptr<Record>>::iterator it);
+  void keep(std::unique_ptr<Record> rec);
   void sweep();
   void syncIn();
   void syncOut();
@@ -172,6 +173,9 @@ class Physics {
   std::unique_ptr<ContactRelay> relay_;
   std::unique_ptr<BoxPairs> boxPairs_;
   std::map<const DisplayObject*, std::unique_ptr<Record>> bodies_;
+  // The same bodies by creation order: every pass over them goes this way, never by address.
+  std::map<std::uint64_t, Record*> inOrder_;
+  std::uint64_t nextOrder_ = 0;
   std::map<const DisplayObject*, std::pair<std::weak_ptr<DisplayObject>, ListenerListPtr>> listeners_;
   std::vector<Queued> queue_;
   bool running_ = false, delivering_ = false;

@@ -6,6 +6,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "game/play/run_input.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/support/key_controller.h"
@@ -127,7 +128,8 @@ void Steering::build() {
   p.joystickAlpha = 0;
   p.joystickFade = true;
   p.joystickFadeDelay = 0;
-  isPointer = engine::rt().settings().getOr(steering::kSteeringSetting, "joystick") == "pointer";
+  isPointer =
+      runInput::pointerSteering(engine::rt().settings().getOr(steering::kSteeringSetting, "joystick") == "pointer");
   p.onMove = [weak](Joystick& j) {
     if (auto self = weak.lock()) self->onJoystick(j);
   };
@@ -216,8 +218,15 @@ void Steering::run() {
   touchAreaOn();
 }
 
-void Steering::pause() {
+void Steering::stopStick() {
+  // The stick reports its idle state once more as it stops: that is no tick's steering.
+  stopping_ = true;
   joystick->joystickStop();
+  stopping_ = false;
+}
+
+void Steering::pause() {
+  stopStick();
   keysOff();
 }
 
@@ -228,7 +237,7 @@ void Steering::resume() {
 }
 
 void Steering::stop() {
-  joystick->joystickStop();
+  stopStick();
   keysOff();
   touchAreaOff();
 }
@@ -264,7 +273,12 @@ bool Steering::onKeyController(const keyController::Event& e) {
 }
 
 void Steering::keyTick() {
-  auto d = ramps.tick(controllerLeft, controllerRight, controllerUp, controllerDown);
+  // The keys held go through the run's record (or come from it, replaying).
+  const std::uint8_t held = runInput::keys(static_cast<std::uint8_t>(
+      (controllerLeft ? runRecord::kKeyLeft : 0) | (controllerRight ? runRecord::kKeyRight : 0) |
+      (controllerUp ? runRecord::kKeyUp : 0) | (controllerDown ? runRecord::kKeyDown : 0)));
+  auto d = ramps.tick(held & runRecord::kKeyLeft, held & runRecord::kKeyRight, held & runRecord::kKeyUp,
+                      held & runRecord::kKeyDown);
   steering::Input in = d ? steering::keyVector(d->first, d->second) : steering::Input{};
   isController = true;
   if (!isJoystick) {
@@ -276,16 +290,23 @@ void Steering::keyTick() {
 
 steering::Input Steering::pointerInput() const {
   auto fish = hooks_.fish.lock();
-  auto at = engine::rt().input().pointer();
-  if (!fish || !at) return {};
+  std::optional<double> px, py;
+  if (auto at = engine::rt().input().pointer()) {
+    px = at->x;
+    py = at->y;
+  }
+  runInput::pointer(px, py);
+  if (!fish || !px || !py) return {};
   engine::Point c = fish->localToContent(0, 0);
-  return steering::pointerVector(at->x - c.x, at->y - c.y, hooks_.speed ? hooks_.speed() : 0);
+  return steering::pointerVector(*px - c.x, *py - c.y, hooks_.speed ? hooks_.speed() : 0);
 }
 
 void Steering::onJoystick(const Joystick& j) {
+  std::optional<double> joyX = j.joyX, joyY = j.joyY;
+  if (!stopping_) runInput::stick(joyX, joyY);
   isJoystick = true;
-  if (!isController) fishControl(steering::Input{j.joyX, j.joyY});
-  if (!j.joyX && !j.joyY) isJoystick = false;
+  if (!isController) fishControl(steering::Input{joyX, joyY});
+  if (!joyX && !joyY) isJoystick = false;
 }
 
 void Steering::turnFish(std::optional<double> h) {

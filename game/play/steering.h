@@ -160,10 +160,12 @@ class Steering : public std::enable_shared_from_this<Steering> {
   void touchAreaOff();
   bool onBgTouch(engine::TouchEvent& e);
   steering::Input pointerInput() const;  // idle without a pointer
+  void stopStick();
 
   Hooks hooks_;
   engine::ListenerId keyTickId_ = 0, bgTouchId_ = 0;
   ListenerSlot keyEvents_;
+  bool stopping_ = false;
 };
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "game/play/hud.h"
 #include "game/play/my_fish.h"
 #include "game/play/pickup.h"
+#include "game/play/run_input.h"
 #include "game/play/sanvat_emitter.h"
 #include "game/play/shark.h"
 #include "game/scenes/scene_kit.h"
@@ -28,14 +29,19 @@ using engine::rt;
 
 namespace {
 std::weak_ptr<PlayArea> current;
-}
+std::weak_ptr<LevelScene> currentLevel;  // the level built last, until it is left
+}  // namespace
 
 std::shared_ptr<PlayArea> currentPlayArea() { return current.lock(); }
 
 namespace {
 // Marks the runtime the level module was set up in: a runtime reset drops its systems, so
 // the next level sets physics and the scene manager up again.
-struct LevelModuleMark : engine::System {};
+struct LevelModuleMark : engine::System {
+  void beforeTick() override {
+    if (auto level = currentLevel.lock()) level->beginTick();
+  }
+};
 std::weak_ptr<LevelModuleMark> levelModuleMark;
 }  // namespace
 
@@ -65,6 +71,9 @@ std::shared_ptr<Body> LevelScene::lineBody(const std::shared_ptr<engine::Line>& 
 
 void LevelScene::create(const nlohmann::json& /*params*/) {
   setupLevelModule();
+  // Before anything is built or drawn at random: the run's seed and, replaying, its state.
+  runInput::beginRun();
+  currentLevel = weak_from_this();
   setNameFile(kLevelScene);
   setShowScene(false);
   root = engine::Group::create(view());
@@ -290,6 +299,13 @@ void LevelScene::removeActors() {
 }
 
 void LevelScene::willHide() {
+  // A level left from its pause ends where it was paused: what the popup did after (a
+  // replay takes the score back) is not play.
+  if (!runOver_)
+    runInput::endRun(runRecord::Outcome::Left, worldPaused_ ? pausedLives_ : progress().lifeFish,
+                     worldPaused_ ? pausedScore_ : progress().totalscore);
+  runOver_ = true;
+  if (currentLevel.lock().get() == this) currentLevel.reset();
   stopActors();
   classControl::stopLevel();  // cancels everything in the level's clock
   songdanh_.cancel();
@@ -309,9 +325,25 @@ void LevelScene::pauseLevel() {
   if (screenFlags().isPause) return;
   if (bgmodal) bgmodal->isVisible = true;
   pauseUnderOverlay();
+  if (resumePending_) {
+    resumePending_ = false;  // the world has not started again yet
+  } else {
+    pauseWorld();
+  }
+}
+
+void LevelScene::pauseWorld() {
+  if (worldPaused_) return;
+  worldPaused_ = true;
+  pausedLives_ = progress().lifeFish;
+  pausedScore_ = progress().totalscore;
   bodies().pause();
-  if (!groupGame) return;
-  groupGame->pauseActors();
+  if (groupGame) {
+    groupGame->pauseActors();
+    // The bubbles too: they draw from the level's generator.
+    if (groupGame->bubbles1) groupGame->bubbles1->stop();
+    if (groupGame->bubbles2) groupGame->bubbles2->stop();
+  }
   classControl::pause();
 }
 
@@ -320,13 +352,52 @@ void LevelScene::resumeLevel() {
   clearOverlay();
   if (bgmodal) bgmodal->isVisible = false;
   resumeAudio(classControl::kChannelMusic);
-  bodies().start();
-  if (groupGame) groupGame->resumeActors();
-  classControl::resume();
   hideCursor();
+  if (worldPaused_ && !runOver_) resumePending_ = true;
 }
 
-void LevelScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& /*params*/) { pauseLevel(); }
+void LevelScene::resumeWorld() {
+  if (!worldPaused_) return;
+  worldPaused_ = false;
+  runInput::worldResumed();
+  bodies().start();
+  if (groupGame) {
+    groupGame->resumeActors();
+    if (groupGame->bubbles1) groupGame->bubbles1->run();
+    if (groupGame->bubbles2) groupGame->bubbles2->run();
+  }
+  classControl::resume();
+}
+
+void LevelScene::beginTick() {
+  if (resumePending_) {
+    resumePending_ = false;
+    if (!screenFlags().isPause) resumeWorld();
+  }
+  if (worldPaused_ || runOver_) return;
+  if (runInput::pauseBefore()) {
+    // The recorded pause, without its length: its actors stop and start again as they did.
+    pauseWorld();
+    resumeWorld();
+  }
+  if (!runInput::beginTick()) {
+    // A replayed run has had all its ticks.
+    runOver_ = true;
+    pauseWorld();
+  }
+}
+
+void LevelScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::json& params) {
+  pauseLevel();
+  // The popup that ends a level ends its run: nothing after it is play.
+  const std::string kind = params.is_object() && params.contains("popup") && params["popup"].is_string()
+                               ? params["popup"].get<std::string>()
+                               : "";
+  if (runOver_ || (kind != "complete" && kind != "win" && kind != "gameover")) return;
+  runOver_ = true;
+  runInput::endRun(kind == "gameover" ? runRecord::Outcome::GameOver : runRecord::Outcome::Win, pausedLives_,
+                   pausedScore_);
+}
 
 void LevelScene::overlayEnded(const std::string& /*overlayId*/) { resumeLevel(); }
 

@@ -15,7 +15,7 @@
 
 namespace game {
 
-class LevelScene : public engine::Scene, public ClockOwner {
+class LevelScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<LevelScene> {
  public:
   void create(const nlohmann::json& params) override;
   void willShow(const nlohmann::json& params) override;
@@ -34,6 +34,9 @@ class LevelScene : public engine::Scene, public ClockOwner {
   void removeActors();
   void pauseLevel();
   void resumeLevel();
+  // The start of every tick: a resume asked for during the last one takes effect, and a
+  // tick of the level's world is counted for the run's record.
+  void beginTick();
 
   std::shared_ptr<engine::Group> root;
   std::shared_ptr<PlayArea> groupGame;
@@ -46,6 +49,13 @@ class LevelScene : public engine::Scene, public ClockOwner {
   // The pause popup coming back after another closed: popups run while the level's clock is
   // paused, so this wait is kept apart from it.
   TimerSlot reopenPause_;
+  // The world (bodies, actors, the level's clock and HUD) stops at once but starts again
+  // only at the next tick's start, so every tick of play is whole: a replay without the
+  // pause runs the same steps.
+  void pauseWorld();
+  void resumeWorld();
+  bool worldPaused_ = false, resumePending_ = false, runOver_ = false;
+  int pausedLives_ = 0, pausedScore_ = 0;  // as the world stopped
   void build(const levelData::Level& level);
   std::shared_ptr<Body> lineBody(const std::shared_ptr<engine::Line>& line, const std::string& name);
 };

@@ -25,6 +25,7 @@
 #include "game/play/hud.h"
 #include "game/play/level_data.h"
 #include "game/play/play_kit.h"
+#include "game/play/run_input.h"
 #include "game/play/steering.h"
 #include "game/services/ads_manager.h"
 #include "game/scenes/ads_calls.h"
@@ -197,6 +198,7 @@ void resetGame() {
   keyController::reset();
   setSaveFiles(nullptr);
   resetSaveNotice();
+  runInput::reset();
   resetGlobal();
 }
 
@@ -259,6 +261,11 @@ void registerScenes() {
 }
 
 void start() {
+  bringUp();
+  engine::rt().scenes().gotoScene(kLoadScene, {});
+}
+
+void bringUp() {
   auto& device = engine::rt().device();
   device.setStatusBarHidden(true);
   device.setKeepScreenAwake(true);
@@ -272,7 +279,6 @@ void start() {
   registerDumpProviders();
   installAutopilot();
   registerScenes();
-  engine::rt().scenes().gotoScene(kLoadScene, {});
 }
 
 }  // namespace game::startup

@@ -19,6 +19,8 @@ engine::AppConfig appConfig(const std::string& resourceDir = "");
 // The whole start-up sequence, in order: status bar, idle timer, resetGame, global (with the fonts),
 // the published screen metrics, the back-key hook, then "scripts.load".
 void start();
+// start() without the first scene: what a replay needs before it opens its own.
+void bringUp();
 
 // Everything a game keeps while it runs put back as a new process finds it: each module's
 // own reset, from start-up's hooks down to global. The runtime is reset separately.

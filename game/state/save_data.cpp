@@ -12,6 +12,7 @@
 #include "game/state/game_config.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
+#include "game/state/run_record.h"
 
 namespace game {
 
@@ -323,6 +324,17 @@ bool resetSaveData() {
   setLevel(1);
   setUsername(std::nullopt);
   return writeRecord(defaultRecord());
+}
+
+std::optional<std::string> readRunRecordFile() {
+  if (!files().exists(runRecord::kFileName)) return std::nullopt;
+  return files().read(runRecord::kFileName);
+}
+
+bool writeRunRecordFile(const std::string& bytes) {
+  const bool ok = files().write(runRecord::kFileName, bytes);
+  if (!ok) engine::log(std::string("run record: could not write ") + runRecord::kFileName);
+  return ok;
 }
 
 }  // namespace game

@@ -90,6 +90,11 @@ bool resetSaveData();
 bool takeSaveNotice();
 void resetSaveNotice();
 
+// The run record of the game (runRecord::kFileName), in the same folder and written the same
+// crash-safe way as data.txt.
+std::optional<std::string> readRunRecordFile();
+bool writeRunRecordFile(const std::string& bytes);
+
 // The documents folder used for data.txt: the runtime's, unless a test gives its own.
 void setSaveFiles(engine::Files* files);
 

@@ -30,7 +30,7 @@ class PlayFaults : public faults::GameRunTest<> {
   }
 };
 
-// Level 19 with seed 2: the hazard angel fish crosses right over the resting, unprotected
+// Level 19 with seed 320: the hazard angel fish crosses right over the resting, unprotected
 // fish. Its body alone costs the life, before any of its bombs comes near.
 TEST_F(PlayFaults, AHazardAngelsBodyCostsALife) {
   auto r = play(
@@ -44,7 +44,7 @@ TEST_F(PlayFaults, AHazardAngelsBodyCostsALife) {
       "until time 51500 60000\n"
       "dump final.json\n"
       "quit\n",
-      {"--level", "19", "--seed", "2"});
+      {"--level", "19", "--seed", "320"});
   json before = dump("before.json");
   EXPECT_EQ(before["player"]["protected"], false);
   EXPECT_EQ(before["global"]["lifeFish"], 2);
@@ -69,9 +69,9 @@ TEST_F(PlayFaults, APauseDuringTheEntryGlideHoldsTheFish) {
   };
   const std::vector<Case> cases = {
       {"start of play", {"--level", "1"}, "until global.isPlaygame true 30000\n"},
-      // level 19, seed 2: the angel fish takes the first life at 51.4 s
+      // level 19, seed 320: the angel fish takes the first life at 51.4 s
       {"after a respawn",
-       {"--level", "19", "--seed", "2"},
+       {"--level", "19", "--seed", "320"},
        "until scene scripts.level 20000\n"
        "until time 50000 60000\n"
        "key down up\nwait 500\nkey up up\n"
