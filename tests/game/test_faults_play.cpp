@@ -119,7 +119,7 @@ TEST_F(PlayFaults, APauseDuringTheEntryGlideHoldsTheFish) {
   }
 }
 
-// Level 19, seed 1: the fish is steered onto a bomb and the pause comes two ticks after the
+// Level 19, seed 60: the fish is steered onto a bomb and the pause comes two ticks after the
 // bomb's hit sound, as the blast plays. Nothing goes on under the popup: the blast holds its
 // frame, the life stays, no "sorry", no SORRY title, no camera glide, no respawn, and keys
 // move nothing. After the resume the death comes as it would have.
@@ -142,7 +142,7 @@ TEST_F(PlayFaults, APauseDuringABombsBlastHoldsTheDeath) {
       "until player.hasBody true 10000\n"
       "dump final.json\n"
       "quit\n",
-      {"--level", "19"});
+      {"--level", "19", "--seed", "60"});
   json hit = dump("hit.json"), paused = dump("paused.json"), later = dump("later.json");
   const json& lives = hit["global"]["lifeFish"];
   auto blast = [](const json& d) {
@@ -192,7 +192,11 @@ TEST_F(PlayFaults, BackAfterTheLevelIsWonOrLostDoesNothing) {
        "until global.isWin true 400000\nuntil large.bonus.state passing 10000\nwait 1000\n",
        "complete",
        3},
-      {"level 19, the last life lost", {"--level", "19"}, "until global.isGameOver true 120000\n", "gameover", 1},
+      {"level 19, the last life lost",
+       {"--level", "19", "--seed", "3"},
+       "until global.isGameOver true 120000\n",
+       "gameover",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
