@@ -12,6 +12,7 @@
 
 #include "server/lib/config.h"
 #include "server/lib/log.h"
+#include "server/lib/run_queue.h"
 #include "server/lib/score_server.h"
 #include "server/lib/score_store.h"
 
@@ -72,6 +73,35 @@ int main(int argc, char** argv) {
     }
     std::printf("copied %lld scores from %s to %s\n", static_cast<long long>(*copied),
                 redactedLocation(fromPath).c_str(), redactedLocation(toPath).c_str());
+    return 0;
+  }
+
+  if (line->remove || line->reverify) {
+    // The operator's moderation: the row (or every listed run that no longer replays) comes
+    // off the store; running servers read their lists again within a second.
+    auto store = ScoreStore::open(line->db, &error);
+    const auto settings = store ? runSettingsFor(*config, line->db) : std::nullopt;
+    std::optional<int> unlisted;
+    if (store && line->remove) {
+      // Without a runs folder there are no records to set aside, only the row.
+      unlisted = settings ? RunQueue::removeListed(*settings, *store, *line->remove, &error)
+                          : (store->remove(*line->remove) ? std::optional<int>(0) : std::nullopt);
+      if (!unlisted && error.empty()) error = "row " + std::to_string(*line->remove) + " could not be removed";
+    } else if (store && !settings) {
+      error = "no runs folder for " + redactedLocation(line->db) + " (set runs_dir)";
+    } else if (store && settings->verifier.empty()) {
+      error = "no verifier (the game's binary) found; set \"verifier\"";
+    } else if (store) {
+      unlisted = RunQueue::reverifyListed(*settings, *store, &error);
+    }
+    if (!unlisted) {
+      std::fprintf(stderr, "reefbite-server: %s\n", error.c_str());
+      return 1;
+    }
+    if (line->remove)
+      std::printf("removed row %lld\n", static_cast<long long>(*line->remove));
+    else
+      std::printf("replayed the listed runs; %d unlisted\n", *unlisted);
     return 0;
   }
 

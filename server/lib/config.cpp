@@ -70,7 +70,17 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
                                       "max_headers",
                                       "max_head_bytes",
                                       "time_zone",
-                                      "db_password_file"};
+                                      "db_password_file",
+                                      "require_verified",
+                                      "verifier",
+                                      "runs_dir",
+                                      "verify_workers",
+                                      "max_queued_runs",
+                                      "max_record_bytes",
+                                      "verify_budget_base_ms",
+                                      "verify_budget_ms_per_minute",
+                                      "verify_budget_max_ms",
+                                      "verify_memory_mb"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -106,6 +116,21 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       return std::nullopt;
     }
     config.trustedProxies = proxies.get<std::vector<std::string>>();
+  }
+  if (json.contains("require_verified")) {
+    if (!json["require_verified"].is_boolean()) {
+      if (error) *error = "\"require_verified\" must be true or false";
+      return std::nullopt;
+    }
+    config.requireVerified = json["require_verified"].get<bool>();
+  }
+  for (const char* key : {"verifier", "runs_dir"}) {
+    if (!json.contains(key)) continue;
+    if (!json[key].is_string() || json[key].get<std::string>().empty()) {
+      if (error) *error = std::string("\"") + key + "\" must be a path";
+      return std::nullopt;
+    }
+    (std::string(key) == "verifier" ? config.verifier : config.runsDir) = json[key].get<std::string>();
   }
   if (json.contains("time_zone")) {
     if (!json["time_zone"].is_string() || !isKnownTimeZone(json["time_zone"].get<std::string>())) {
@@ -143,7 +168,14 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readCount(json, "idle_ms", 50, 600000, config.idleMs, error) ||
       !readCount(json, "stall_ms", 100, 3600000, config.stallMs, error) ||
       !readCount(json, "max_headers", 8, 1000, config.maxHeaders, error) ||
-      !readCount(json, "max_head_bytes", 2048, 1048576, config.maxHeadBytes, error)) {
+      !readCount(json, "max_head_bytes", 2048, 1048576, config.maxHeadBytes, error) ||
+      !readCount(json, "verify_workers", 1, 256, config.verifyWorkers, error) ||
+      !readCount(json, "max_queued_runs", 1, 1000000, config.maxQueuedRuns, error) ||
+      !readCount(json, "max_record_bytes", 64, 1048576, config.maxRecordBytes, error) ||
+      !readCount(json, "verify_budget_base_ms", 100, 3600000, config.verifyBudgetBaseMs, error) ||
+      !readCount(json, "verify_budget_ms_per_minute", 0, 600000, config.verifyBudgetMsPerMinute, error) ||
+      !readCount(json, "verify_budget_max_ms", 100, 3600000, config.verifyBudgetMaxMs, error) ||
+      !readCount(json, "verify_memory_mb", 64, 65536, config.verifyMemoryMb, error)) {
     return std::nullopt;
   }
   return config;
@@ -182,7 +214,7 @@ void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
 
 const char* usageText() {
   return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR]\n"
-         "                       [--export TO | --import FROM] [--quiet]\n"
+         "                       [--export TO | --import FROM | --remove ID | --reverify] [--quiet]\n"
          "  --db FILE|URL   the scores: a SQLite file (default reefbite-scores.db; created when missing)\n"
          "                  or a PostgreSQL database, postgresql://user@host/dbname\n"
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
@@ -192,6 +224,8 @@ const char* usageText() {
          "  --web-root DIR  also serve the files of DIR (the browser build of the game) on the same port\n"
          "  --export TO     copy every score of --db into the new store TO (a path or URL), then exit\n"
          "  --import FROM   copy every score of the store FROM into --db, which must be empty, then exit\n"
+         "  --remove ID     take the row ID off the lists for good, then exit\n"
+         "  --reverify      replay every listed run again (after a game update) and unlist those that fail, then exit\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
 }
@@ -206,6 +240,19 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     }
     if (flag == "--quiet") {
       line.quiet = true;
+      continue;
+    }
+    if (flag == "--reverify") {
+      line.reverify = true;
+      continue;
+    }
+    if (flag == "--remove") {
+      const std::string id = i + 1 < args.size() ? args[++i] : "";
+      if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
+        if (error) *error = "--remove needs a row id";
+        return std::nullopt;
+      }
+      line.remove = std::stoll(id);
       continue;
     }
     if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads" &&

@@ -52,6 +52,20 @@ struct ServerConfig {
   int stallMs = 30000;
   std::size_t maxHeaders = 64;
   std::size_t maxHeadBytes = 16384;
+
+  // Uploads with proof (POST /api/runs): a score is listed once the game's replay of its
+  // record gives it. With require_verified, score-only uploads (sendscore.php) are kept but
+  // not listed.
+  bool requireVerified = true;
+  std::string verifier;  // the game's binary; empty: "reefbite" on the PATH or in /usr/games
+  std::string runsDir;   // the queue and the listed records; empty: beside a SQLite file
+  int verifyWorkers = 2;
+  std::size_t maxQueuedRuns = 1000;
+  std::size_t maxRecordBytes = std::size_t{1} << 20;
+  int verifyBudgetBaseMs = 5000;
+  int verifyBudgetMsPerMinute = 1200;
+  int verifyBudgetMaxMs = 120000;
+  int verifyMemoryMb = 1024;
 };
 
 // Reads a config file; an empty path gives the defaults. Unknown members are refused so a
@@ -71,6 +85,8 @@ struct CommandLine {
   std::string exportTo;    // copy --db into this store and exit
   std::string importFrom;  // copy this store into --db and exit
   int threads = 16;
+  std::optional<std::int64_t> remove;  // --remove ID: take a row off the lists, then exit
+  bool reverify = false;               // replay every listed run again, unlist those that fail, exit
   bool quiet = false;
   bool help = false;
 };

@@ -334,7 +334,8 @@ struct HttpFront::Impl {
       if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
         return std::pair{400, "Content-Length is not a number"};
       }
-      if (length.size() > 12 || std::stoull(length) > limits.maxBodyBytes) {
+      const std::string_view path = std::string_view(target).substr(0, target.find('?'));
+      if (length.size() > 12 || std::stoull(length) > limits.bodyCapOf(path)) {
         ++counters->refusedBody;
         return std::pair{413, "request body too large"};
       }
@@ -374,7 +375,7 @@ struct HttpFront::Impl {
       return MHD_YES;  // the body (if any) comes in the next calls
     }
     if (*uploadSize > 0) {
-      if (conn->body.size() + *uploadSize > s.limits.maxBodyBytes) {
+      if (conn->body.size() + *uploadSize > s.limits.bodyCapOf(conn->path)) {
         conn->bodyTooBig = true;
       } else {
         conn->body.append(uploadData, *uploadSize);

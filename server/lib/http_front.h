@@ -34,7 +34,7 @@ struct HttpRequest {
   std::string path;    // target up to "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string peer;  // the TCP peer's address
-  std::string body;  // at most HttpLimits::maxBodyBytes
+  std::string body;  // at most HttpLimits::bodyCapOf(path)
   // The first header of that name (any case), or "".
   std::string header(std::string_view name) const;
   std::size_t headerCount(std::string_view name) const;
@@ -68,6 +68,13 @@ struct HttpLimits {
   std::size_t maxHeadBytes = 16384;
   std::size_t maxHeaders = 64;
   std::size_t maxBodyBytes = 4096;
+  // Paths whose bodies may be larger than maxBodyBytes, with their own caps.
+  std::vector<std::pair<std::string, std::size_t>> bodyCaps;
+  std::size_t bodyCapOf(std::string_view path) const {
+    for (const auto& [p, cap] : bodyCaps)
+      if (p == path) return cap;
+    return maxBodyBytes;
+  }
   int backlog = 4096;
 };
 

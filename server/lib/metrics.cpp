@@ -10,6 +10,7 @@ std::string Metrics::pathLabel(const std::string& path, bool staticFiles) {
                                        "/api/brinovo/getscore2.php",
                                        "/api/brinovo/getscore3.php",
                                        "/api/brinovo/sendscore.php",
+                                       "/api/runs",
                                        "/adsmanager/getdata",
                                        "/api/daily",
                                        "/healthz",
@@ -82,6 +83,12 @@ std::string Metrics::render(const HttpCounters& front) const {
   add("reefbite_list_queries_total", "List reads that queried the store.", "counter", listQueries.load());
   add("reefbite_list_cache_hits_total", "List reads answered from memory.", "counter", listCacheHits.load());
   add("reefbite_uploads_stored_total", "Scores stored.", "counter", uploadsStored.load());
+  add("reefbite_runs_listed_total", "Runs listed after their replay gave their score.", "counter", runsListed.load());
+  add("reefbite_runs_refused_total", "Runs refused after their replay, or for want of one.", "counter",
+      runsRefused.load());
+  add("reefbite_runs_over_budget_total", "Runs refused because their replay ran past its time budget.", "counter",
+      runsOverBudget.load());
+  add("reefbite_runs_queued", "Runs waiting to be replayed.", "gauge", runsQueued.load());
   add("reefbite_store_unavailable_total", "Requests that found the store busy or unreachable.", "counter",
       storeUnavailable.load());
   return out;

@@ -26,6 +26,10 @@ class Metrics {
   std::atomic<long> listCacheHits{0};  // list reads answered from memory
   std::atomic<long> uploadsStored{0};
   std::atomic<long> storeUnavailable{0};
+  std::atomic<long> runsListed{0};      // runs whose replay gave their score
+  std::atomic<long> runsRefused{0};     // runs refused after their replay (or without one)
+  std::atomic<long> runsQueued{0};      // waiting now
+  std::atomic<long> runsOverBudget{0};  // of those refused: stopped at their time budget
 
  private:
   static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,

@@ -101,6 +101,7 @@ class PostgresStore final : public ScoreStore {
 
   bool insert(const ScoreEntry& entry, std::int64_t* id) override;
   bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) override;
+  bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -203,6 +204,7 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
              "INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES ($1, $2, $3, $4, $5) "
              "RETURNING id",
              5) &&
+         one("remove", "DELETE FROM scores WHERE id = $1", 1) &&
          one("best",
              "SELECT name, score, device_name, resolution, created_at, id FROM scores WHERE created_at >= $1 "
              "ORDER BY score DESC, id ASC LIMIT $2",
@@ -420,6 +422,15 @@ bool PostgresStore::insertAll(const Batches& next, std::int64_t* stored, std::st
     return fail(message(conn));
   }
   giveBack(conn);
+  return true;
+}
+
+bool PostgresStore::remove(std::int64_t id) {
+  const std::string row = std::to_string(id);
+  const char* values[] = {row.c_str()};
+  PGresult* result = query("remove", 1, values, false);
+  if (result == nullptr) return false;
+  PQclear(result);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "server/lib/periods.h"
 #include "server/lib/query.h"
 #include "server/lib/rate_limiter.h"
+#include "server/lib/run_queue.h"
 #include "server/lib/score_store.h"
 #include "server/lib/static_files.h"
 #include "rules/daily_reef.h"
@@ -146,6 +147,30 @@ struct ScoreServer::Impl {
   std::uint64_t merges = 0;  // under cacheMutex
   std::array<std::mutex, 3> fillMutex;
   Metrics metrics;
+  // Uploads with proof; null without a runs folder (a store in memory with no runs_dir).
+  std::unique_ptr<RunQueue> runs;
+
+  // Whether a score would enter a board as the kept lists stand (a list not read yet: yes).
+  bool wouldEnter(std::int64_t score) {
+    std::lock_guard lock(cacheMutex);
+    for (const auto& slot : cache) {
+      if (!slot.valid || slot.rows.size() < static_cast<std::size_t>(kListRows) || score > slot.rows.back().score)
+        return true;
+    }
+    return false;
+  }
+  // A verified run goes on the lists as an upload would.
+  bool list(ScoreEntry& entry) {
+    const bool stored = store->insert(entry, &entry.id);
+    noteStore(stored);
+    if (!stored) return false;
+    mergeIntoCache(entry);
+    ++metrics.uploadsStored;
+    return true;
+  }
+  // The upload's score and device from the query, as sendscore.php reads them; the reason
+  // when they cannot be used.
+  std::optional<ScoreEntry> readEntry(const HttpRequest& req, std::string* why);
 
   // The store's last known state, for /healthz: what the last store call met, and a probe
   // a second on a thread of its own, so a health check costs no query and never waits.
@@ -285,6 +310,7 @@ struct ScoreServer::Impl {
   void route(const HttpRequest& req, HttpResponse& res);
   void handleList(Board board, HttpResponse& res);
   void handleUpload(const HttpRequest& req, HttpResponse& res);
+  void handleRun(const HttpRequest& req, HttpResponse& res);
   std::string clientAddress(const HttpRequest& req) const;
   void handleAds(const HttpRequest& req, HttpResponse& res);
   void handleDaily(const HttpRequest& req, HttpResponse& res);
@@ -342,6 +368,15 @@ void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
     res.headers = answer.headers;
     res.set(answer.status, "");
     return;
+  }
+  if (req.path == "/api/runs" && runs) {
+    if (req.method != "POST") {
+      res.headers.emplace_back("Allow", "POST, OPTIONS");
+      res.set(405, "method not allowed\n");
+      return;
+    }
+    if (req.target.size() > options.config.maxQueryLength) return res.set(414, "request too long\n");
+    return handleRun(req, res);
   }
   if (req.method != "GET" && req.method != "HEAD") {
     res.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
@@ -448,6 +483,42 @@ std::string ScoreServer::Impl::clientAddress(const HttpRequest& req) const {
   return req.peer;
 }
 
+std::optional<ScoreEntry> ScoreServer::Impl::readEntry(const HttpRequest& req, std::string* why) {
+  const auto params = parseQuery(req.target);
+  if (!params) {
+    *why = "unreadable query";
+    return std::nullopt;
+  }
+  const std::string* username = params->find("username");
+  const std::string* score = params->find("score");
+  const std::string* devicename = params->find("devicename");
+  const std::string* resolution = params->find("resolution");
+  if (!username || !score || !devicename || !resolution) {
+    *why = "missing parameter";
+    return std::nullopt;
+  }
+  ScoreEntry entry;
+  entry.name = std::string(trimSpace(*username));
+  if (const auto check = checkName(entry.name); check != NameCheck::ok) {
+    *why = describe(check);
+    return std::nullopt;
+  }
+  const auto value = parseScore(*score, options.config.maxScore);
+  if (!value) {
+    *why = "score must be a whole number from 0 to " + std::to_string(options.config.maxScore);
+    return std::nullopt;
+  }
+  entry.score = *value;
+  if (!isValidResolution(*resolution)) {
+    *why = "bad resolution";
+    return std::nullopt;
+  }
+  entry.resolution = *resolution;
+  entry.deviceName = cleanDeviceName(*devicename, options.config.maxDeviceNameBytes);
+  entry.createdAt = nowSeconds();
+  return entry;
+}
+
 void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) {
   const std::int64_t nowMs = options.nowMs();
   const std::string from = clientAddress(req);
@@ -456,35 +527,57 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
     res.set(429, "too many uploads, try again later\n");
     return;
   }
-  const auto refuse = [&](const std::string& why) {
+  std::string why;
+  auto entry = readEntry(req, &why);
+  if (!entry) {
     logLimited(LogLevel::info, "uploads refused", "upload from " + from + " refused: " + why);
     res.set(400, why + "\n");
-  };
-  const auto params = parseQuery(req.target);
-  if (!params) return refuse("unreadable query");
-  const std::string* username = params->find("username");
-  const std::string* score = params->find("score");
-  const std::string* devicename = params->find("devicename");
-  const std::string* resolution = params->find("resolution");
-  if (!username || !score || !devicename || !resolution) return refuse("missing parameter");
-
-  ScoreEntry entry;
-  entry.name = std::string(trimSpace(*username));
-  if (const auto check = checkName(entry.name); check != NameCheck::ok) return refuse(describe(check));
-  const auto value = parseScore(*score, options.config.maxScore);
-  if (!value) return refuse("score must be a whole number from 0 to " + std::to_string(options.config.maxScore));
-  entry.score = *value;
-  if (!isValidResolution(*resolution)) return refuse("bad resolution");
-  entry.resolution = *resolution;
-  entry.deviceName = cleanDeviceName(*devicename, options.config.maxDeviceNameBytes);
-  entry.createdAt = nowSeconds();
-
-  const bool stored = store->insert(entry, &entry.id);
+    return;
+  }
+  if (runs && options.config.requireVerified) {
+    // A score without its run proves nothing: kept, never listed.
+    if (!runs->keepUnverified(*entry, from)) return res.set(503, "scores are unavailable for a moment, try again\n");
+    logLimited(
+        LogLevel::info, "unverified uploads kept",
+        "kept " + std::to_string(entry->score) + " for \"" + entry->name + "\" from " + from + " unlisted (no run)");
+    res.set(200, "OK\n");
+    return;
+  }
+  const bool stored = store->insert(*entry, &entry->id);
   noteStore(stored);
   if (!stored) return storeFailed(res);
-  mergeIntoCache(entry);
+  mergeIntoCache(*entry);
   ++metrics.uploadsStored;
   res.set(200, "OK\n");
+}
+
+void ScoreServer::Impl::handleRun(const HttpRequest& req, HttpResponse& res) {
+  const std::string from = clientAddress(req);
+  if (!limiter.allow(limitKeyOf(from), options.nowMs())) {
+    res.set(429, "too many uploads, try again later\n");
+    return;
+  }
+  const auto refuse = [&](int status, const std::string& why) {
+    logLimited(LogLevel::info, "runs refused", "run from " + from + " refused: " + why);
+    res.set(status, why + "\n");
+  };
+  std::string why;
+  auto entry = readEntry(req, &why);
+  if (!entry) return refuse(400, why);
+  if (!recordTicks(req.body)) return refuse(400, "the body is not a run record");
+  switch (runs->accept(*entry, from, req.body)) {
+    case RunQueue::Accepted::queued:
+      logLimited(LogLevel::info, "runs accepted",
+                 "run of " + std::to_string(entry->score) + " for \"" + entry->name + "\" from " + from + " queued");
+      return res.set(202, "accepted: listed once its replay gives the score\n");
+    case RunQueue::Accepted::duplicate: return refuse(409, "this run was uploaded already");
+    case RunQueue::Accepted::full:
+      res.headers.emplace_back("Retry-After", "30");
+      return refuse(503, "too many runs waiting, try again later");
+    case RunQueue::Accepted::failed: break;
+  }
+  res.headers.emplace_back("Retry-After", "1");
+  res.set(503, "runs cannot be taken for a moment, try again\n");
 }
 
 void ScoreServer::Impl::handleAds(const HttpRequest& req, HttpResponse& res) {
@@ -542,6 +635,23 @@ bool ScoreServer::start(std::string* error) {
     logLine(LogLevel::warning, "the server key is shorter than 16 characters: easy to guess");
   }
   const ServerConfig& c = s.options.config;
+  if (auto settings = runSettingsFor(c, s.options.dbPath)) {
+    s.runs = std::make_unique<RunQueue>(
+        *settings, [&s](ScoreEntry& e) { return s.list(e); }, [&s](std::int64_t score) { return s.wouldEnter(score); },
+        &s.metrics);
+    if (!s.runs->open(&why)) {
+      if (error) *error = why;
+      return false;
+    }
+    if (settings->verifier.empty()) {
+      logLine(LogLevel::warning,
+              "no verifier (the game's binary) found: runs wait in " + settings->dir + " until \"verifier\" names one");
+    } else {
+      s.runs->start();
+    }
+  } else if (c.requireVerified) {
+    logLine(LogLevel::info, "scores in memory and no runs_dir: uploads are listed unverified");
+  }
   HttpLimits limits;
   limits.threads = std::max(1, s.options.threads);
   limits.maxConnections = c.maxConnections;
@@ -551,6 +661,7 @@ bool ScoreServer::start(std::string* error) {
   limits.stallMs = c.stallMs;
   limits.maxHeaders = c.maxHeaders;
   limits.maxHeadBytes = c.maxHeadBytes;
+  if (s.runs) limits.bodyCaps.emplace_back("/api/runs", c.maxRecordBytes);
   const bool staticFiles = s.files != nullptr;
   s.http = std::make_unique<HttpFront>(
       limits, [&s](const HttpRequest& req, HttpResponse& res) { s.route(req, res); },
@@ -563,6 +674,7 @@ bool ScoreServer::start(std::string* error) {
     if (error) *error = why;
     s.http.reset();
     s.stopUpkeep();
+    if (s.runs) s.runs->stop();
     return false;
   }
   return true;
@@ -579,6 +691,7 @@ void ScoreServer::stop() {
   if (s.store) s.store->giveUpBy(steadyMs() + inFlightMs);
   s.http->stop(inFlightMs);
   s.stopUpkeep();
+  if (s.runs) s.runs->stop();
 }
 
 }  // namespace reefbite::server

@@ -50,6 +50,9 @@ class ScoreStore {
   // transaction: all of them or, on any failure or a kill, none. *stored counts them.
   using Batches = std::function<std::optional<std::vector<ScoreEntry>>()>;
   virtual bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) = 0;
+  // Takes a row off the lists for good (the operator's --remove, --reverify). True also
+  // when there was no such row.
+  virtual bool remove(std::int64_t id) = 0;
   // The best `limit` scores uploaded at or after `since`, best first; equal scores in the
   // order they arrived. nullopt on a failure.
   virtual std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) = 0;

@@ -83,6 +83,7 @@ class SqliteStore final : public ScoreStore {
 
   bool insert(const ScoreEntry& entry, std::int64_t* id) override;
   bool insertAll(const Batches& next, std::int64_t* stored, std::string* error) override;
+  bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
@@ -94,6 +95,7 @@ class SqliteStore final : public ScoreStore {
   struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* best = nullptr;
     sqlite3_stmt* count = nullptr;
     sqlite3_stmt* page = nullptr;
@@ -188,6 +190,7 @@ bool SqliteStore::Connection::prepare(std::string* error) {
   };
   return one("INSERT INTO scores (name, score, device_name, resolution, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              &insert) &&
+         one("DELETE FROM scores WHERE id = ?1", &remove) &&
          one("SELECT name, score, device_name, resolution, created_at, id FROM scores "
              "WHERE created_at >= ?1 ORDER BY score DESC, id ASC LIMIT ?2",
              &best) &&
@@ -199,7 +202,7 @@ bool SqliteStore::Connection::prepare(std::string* error) {
 }
 
 void SqliteStore::Connection::close() {
-  for (sqlite3_stmt* stmt : {insert, best, count, page, ping, version}) sqlite3_finalize(stmt);
+  for (sqlite3_stmt* stmt : {insert, remove, best, count, page, ping, version}) sqlite3_finalize(stmt);
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
 }
@@ -345,6 +348,20 @@ bool SqliteStore::insertAll(const Batches& next, std::int64_t* stored, std::stri
   if (!batch) return fail("the source failed");
   if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
   return true;
+}
+
+bool SqliteStore::remove(std::int64_t id) {
+  // The operator's call, while uploads go on: it may wait for the writer as long as it takes.
+  std::lock_guard lock(writer_.mutex);
+  sqlite3_busy_timeout(writer_.db, 5000);
+  sqlite3_stmt* stmt = writer_.remove;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const int rc = sqlite3_bind_int64(stmt, 1, id) == SQLITE_OK ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  sqlite3_reset(stmt);
+  setFailure(rc == SQLITE_DONE ? StoreFailure::none : failureOf(rc));
+  if (rc != SQLITE_DONE) logLine(LogLevel::error, std::string("removing a score failed: ") + sqlite3_errstr(rc));
+  return rc == SQLITE_DONE;
 }
 
 std::optional<std::vector<ScoreEntry>> SqliteStore::best(std::int64_t since, int limit) {

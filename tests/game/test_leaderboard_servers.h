@@ -62,6 +62,8 @@ class RealServer {
       return;
     }
     if (!config.contains("upload_per_minute")) config["upload_per_minute"] = 0;
+    // These tests list what the game sends with a score alone.
+    if (!config.contains("require_verified")) config["require_verified"] = false;
     const std::string cfg = dir + "/server.json";
     std::ofstream(cfg) << config.dump();
     ::chmod(cfg.c_str(), 0600);

@@ -271,7 +271,7 @@ TEST(Executable, AcknowledgedUploadsOutliveKillDashNine) {
   ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
   const fs::path dir = fs::temp_directory_path() / ("reefbite-kill-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0})"; }
+  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0, "require_verified": false})"; }
   for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
     Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
                               (dir / "err.txt").string());
@@ -482,7 +482,7 @@ TEST(Executable, SigtermAnswersWhatItStoresAndStoresNothingItDoesNotAnswer) {
   ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
   const fs::path dir = fs::temp_directory_path() / ("reefbite-term-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0, "idle_ms": 60000})"; }
+  { std::ofstream(dir / "server.json") << R"({"upload_per_minute": 0, "idle_ms": 60000, "require_verified": false})"; }
   for (const std::string& db : {(dir / "s.db").string(), pg->createDatabase()}) {
     Child child = spawnServer({"--db", db, "--port", "0", "--config", (dir / "server.json").string(), "--quiet"}, "",
                               (dir / "err.txt").string());

@@ -75,6 +75,7 @@ class ServerTest : public ::testing::Test {
     ServerConfig config;
     config.uploadPerMinute = 0;
     config.serverKey = kKey;
+    config.requireVerified = false;  // these tests list score-only uploads
     return config;
   }
 

@@ -51,6 +51,7 @@ Running startOn(const std::string& db, int cacheMs = 300, int threads = 2) {
   ServerOptions options;
   options.dbPath = db;
   options.config.uploadPerMinute = 0;
+  options.config.requireVerified = false;  // score-only uploads listed, as these tests read them
   options.cacheMs = cacheMs;
   options.threads = threads;
   Running r;
