@@ -20,6 +20,10 @@ struct HttpClient::Request {
   bool overCap = false;
   Callback onDone;
   char errbuf[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = nullptr;  // a POST's, kept until the transfer is cleaned up
+  ~Request() {
+    if (headers) curl_slist_free_all(headers);
+  }
 };
 
 namespace {
@@ -56,6 +60,16 @@ static size_t writeBody(char* data, size_t size, size_t count, void* user) {
 }
 
 RequestId HttpClient::get(const std::string& url, Callback onDone, HttpOptions options) {
+  return start(url, nullptr, "", std::move(onDone), options);
+}
+
+RequestId HttpClient::post(const std::string& url, std::string body, const std::string& contentType, Callback onDone,
+                           HttpOptions options) {
+  return start(url, &body, contentType, std::move(onDone), options);
+}
+
+RequestId HttpClient::start(const std::string& url, const std::string* body, const std::string& contentType,
+                            Callback onDone, HttpOptions options) {
   if (!multi_) {
     log("http: no client for " + withoutQuery(url));
     return 0;
@@ -77,7 +91,17 @@ RequestId HttpClient::get(const std::string& url, Callback onDone, HttpOptions o
   long timeout = options.timeoutMs > 0 ? static_cast<long>(options.timeoutMs) : 30000L;
   CURL* e = r->easy;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  if (body) {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body->data());
+    // No "Expect: 100-continue": the body goes with the head, in one round trip.
+    r->headers = curl_slist_append(r->headers, ("Content-Type: " + contentType).c_str());
+    r->headers = curl_slist_append(r->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headers);
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
   // A cancel or time-out during a name lookup must not wait for the lookup thread.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// HTTP GET over libcurl's multi interface. Nothing here blocks: poll() moves every transfer
+// HTTP GET and POST over libcurl's multi interface. Nothing here blocks: poll() moves every transfer
 // along and runs the callbacks of the finished ones, on the caller's thread (the runtime
 // polls once a tick, so completions arrive in the frame loop).
 #include <cstddef>
@@ -39,6 +39,9 @@ class HttpClient {
   // Starts a GET. Returns 0 (and calls back nothing) when the request cannot even start.
   // Only http and https addresses are accepted.
   RequestId get(const std::string& url, Callback onDone, HttpOptions options = {});
+  // Starts a POST of body, sent as it stands with this Content-Type; otherwise as get.
+  RequestId post(const std::string& url, std::string body, const std::string& contentType, Callback onDone,
+                 HttpOptions options = {});
   // A cancelled request never calls back. False when it had already finished.
   bool cancel(RequestId id);
   void cancelAll();
@@ -54,6 +57,8 @@ class HttpClient {
 
  private:
   void finishRemoved(Request& r);
+  RequestId start(const std::string& url, const std::string* body, const std::string& contentType, Callback onDone,
+                  HttpOptions options);
 
   void* multi_ = nullptr;  // CURLM*
   RequestId nextId_ = 1;

@@ -26,6 +26,8 @@ struct HttpClient::Request {
   long status = 0;
   std::string body;
   Callback onDone;
+  std::string sent;  // a POST's body, kept while the fetch runs
+  std::string contentType;
 };
 
 namespace {
@@ -94,6 +96,16 @@ HttpClient::HttpClient() { multi_ = nullptr; }  // the browser needs no handle o
 HttpClient::~HttpClient() { cancelAll(); }
 
 RequestId HttpClient::get(const std::string& url, Callback onDone, HttpOptions options) {
+  return start(url, nullptr, "", std::move(onDone), options);
+}
+
+RequestId HttpClient::post(const std::string& url, std::string body, const std::string& contentType, Callback onDone,
+                           HttpOptions options) {
+  return start(url, &body, contentType, std::move(onDone), options);
+}
+
+RequestId HttpClient::start(const std::string& url, const std::string* body, const std::string& contentType,
+                            Callback onDone, HttpOptions options) {
   if (!hasWebScheme(url)) {
     log("http: refused an address that is not http or https: " + withoutQuery(url));
     return 0;
@@ -108,8 +120,17 @@ RequestId HttpClient::get(const std::string& url, Callback onDone, HttpOptions o
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, "GET");
+  std::strcpy(attr.requestMethod, body ? "POST" : "GET");
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  const char* headers[] = {"Content-Type", nullptr, nullptr};
+  if (body) {
+    r->sent = *body;
+    r->contentType = contentType;
+    headers[1] = r->contentType.c_str();
+    attr.requestHeaders = headers;
+    attr.requestData = r->sent.data();
+    attr.requestDataSize = r->sent.size();
+  }
   // The time-out is this client's own (poll gives up and aborts the fetch); the browser's
   // timer only backs it up, a second later, so a request that ran out of time is reported
   // as timed out and not as a connection that failed.

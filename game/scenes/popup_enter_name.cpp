@@ -10,12 +10,14 @@
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
+#include "game/state/run_record.h"
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
 #include "game/state/settings_keys.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/keyboard.h"
 #include "game/text/language.h"
+#include "game/play/run_input.h"
 #include "game/services/score_client.h"
 
 namespace game {
@@ -155,6 +157,38 @@ void EnterNameKind::action(PopupScene& p, const std::string& button) {
 
 void EnterNameKind::send(PopupScene& p, const std::string& name) {
   auto& d = rt().device();
+  const long long score = progress().totalscore;
+  std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
+  // The record of this game goes with its score when it ends at that score: the server lists
+  // it once its replay gives the same.
+  const auto& record = runInput::gameRecord();
+  const bool proof = !record.runs.empty() && record.runs.back().end.totalscore == score;
+  if (proof) {
+    const std::string url =
+        scoreClient::runsUrl(scoreClient::serverBase(), name, score, d.model(), d.pixelWidth(), d.pixelHeight());
+    request_ = engine::http().post(url, runRecord::encode(record), scoreClient::kRecordType,
+                                   [weak, name](const engine::HttpResponse& r) {
+                                     auto me = weak.lock();
+                                     auto* k = me ? kindOf(*me) : nullptr;
+                                     if (!k) return;
+                                     // No such door there: the score alone, as servers before it take it.
+                                     if (!r.isError && r.status == 404) return k->sendScoreOnly(*me, name);
+                                     k->onReply(*me, name, r);
+                                   },
+                                   {.timeoutMs = settings::scoreTimeoutMs()});
+  } else {
+    sendScoreOnly(p, name);
+    return;
+  }
+  if (request_ == 0) {
+    engine::log("entername: the upload could not start");
+    showError(language::get("network_error"));
+    setControls(p, true);
+  }
+}
+
+void EnterNameKind::sendScoreOnly(PopupScene& p, const std::string& name) {
+  auto& d = rt().device();
   const std::string url =
       scoreClient::uploadUrl(config().url, name, progress().totalscore, d.model(), d.pixelWidth(), d.pixelHeight());
   std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
@@ -173,7 +207,8 @@ void EnterNameKind::send(PopupScene& p, const std::string& name) {
 
 void EnterNameKind::onReply(PopupScene& p, const std::string& name, const engine::HttpResponse& r) {
   request_ = 0;
-  if (r.isError || r.status != 200) {
+  // Uploaded means taken: 200 for a score alone, 202 for a run the server will replay.
+  if (r.isError || (r.status != 200 && r.status != 202)) {
     engine::log("entername: upload failed (" + (r.isError ? r.errorMessage : "status " + std::to_string(r.status)) +
                 ")");
     showError(language::get("network_error"));

@@ -37,6 +37,7 @@ class EnterNameKind : public PopupKind {
  private:
   void setControls(PopupScene& p, bool on);
   void send(PopupScene& p, const std::string& name);
+  void sendScoreOnly(PopupScene& p, const std::string& name);
   void onReply(PopupScene& p, const std::string& name, const engine::HttpResponse& r);
   void lift(double y);
   // The message over the name, shrunk where it needs to so it stays inside the panel's frame.

@@ -72,6 +72,11 @@ std::string uploadUrl(const std::string& base, std::string_view name, long long 
          "&resolution=" + std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
 }
 
+std::string runsUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
+                    int pixelWidth, int pixelHeight) {
+  return uploadUrl(base + kRunsPath, name, score, model, pixelWidth, pixelHeight);
+}
+
 std::string serverBase() {
   std::string base = engine::rt().settings().getOr(settings::kScoreServer, "");
   while (!base.empty() && base.back() == '/') base.pop_back();

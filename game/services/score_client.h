@@ -31,6 +31,13 @@ std::string encode(std::string_view text);
 std::string uploadUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
                       int pixelWidth, int pixelHeight);
 
+// The upload with proof: the same query on base + kRunsPath, the run record as the body. A
+// server that answers 404 there has no such door, and gets the upload above instead.
+inline constexpr const char* kRunsPath = "/api/runs";
+inline constexpr const char* kRecordType = "application/octet-stream";
+std::string runsUrl(const std::string& base, std::string_view name, long long score, std::string_view model,
+                    int pixelWidth, int pixelHeight);
+
 // The score server's base address from the settings ("score-server"), without a trailing "/".
 std::string serverBase();
 

@@ -12,6 +12,9 @@
 #include "game/scenes/popup.h"
 #include "game/scenes/popup_enter_name.h"
 #include "game/scenes/register_popup.h"
+#include "game/state/run_record.h"
+#include "test_faults_run.h"
+#include "../common/loopback_server.h"
 
 using namespace onlinetest;
 
@@ -122,6 +125,69 @@ TEST_F(EnterNameTest, AGoodUploadKeepsTheNameForTheRunAndGoesToTheMenu) {
   auto again = open("win");
   ASSERT_TRUE(again);
   EXPECT_EQ(kind(*again).textbox->getText(), "Blue Fish 7");
+}
+
+// The game's own record goes up with its score: the server takes it (202), the game goes on
+// as after any upload, and the score shows once the server's replay gave it. A server with
+// no /api/runs (404) gets the score alone, as before.
+TEST_F(EnterNameTest, AGameGoesUpWithItsRecordAndIsListedOnceReplayed) {
+  // A record the game itself made: level 1 won by the autopilot.
+  const faults::fs::path play = dir_ / "play";
+  auto r = faults::runGame(play / "run", play / "docs",
+                           "until scene scripts.level 30000\nuntil hud.popup complete 400000\ndump final.json\nquit\n",
+                           {"--level", "1", "--autoplay", "--seed", "5"});
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  const int score = r.dump["global"]["totalscore"].get<int>();
+  writeDoc(game::runRecord::kFileName, faults::slurp(play / "docs" / game::runRecord::kFileName));
+  game::setTotalScore(score);
+
+  {
+    RealServer server(serverDir(), {{"require_verified", true}, {"verifier", faults::gameBinary().string()}});
+    ASSERT_TRUE(server.ok()) << server.error;
+    useScoreServer(server.base());
+    auto p = open("gameover");
+    ASSERT_TRUE(p);
+    submit(*p, "Proof");
+    ASSERT_TRUE(runUntil([] { return !MenuStandIn::entered.empty(); }));
+    EXPECT_EQ(game::options().username, "Proof");
+    std::vector<game::scoreClient::Record> rec;
+    runUntil(
+        [&] {
+          rec = game::scoreClient::parseList(get(server.base() + game::scoreClient::listPath(3)).body);
+          return !rec.empty();
+        },
+        30000);
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0][0], "Proof");
+    EXPECT_EQ(rec[0][1], std::to_string(score));
+  }
+
+  std::vector<std::string> asked;
+  std::mutex m;
+  // A server from before: its head reader reads GET lines only, so a POST reaches it with
+  // no target and is answered 404.
+  testsupport::LoopbackServer old([&](const testsupport::LoopbackServer::Connection& c, const std::string& target) {
+    {
+      std::lock_guard lock(m);
+      asked.push_back(target);
+    }
+    c.send(target.empty() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                          : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  });
+  useScoreServer(old.base());
+  MenuStandIn::entered.clear();
+  rt().scenes().gotoScene("test.level");
+  game::setShowScene(true);
+  game::setPause(false);
+  auto p = open("gameover");
+  ASSERT_TRUE(p);
+  submit(*p, "Proof");
+  ASSERT_TRUE(runUntil([] { return !MenuStandIn::entered.empty(); }));
+  std::lock_guard lock(m);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "") << "the run first";
+  EXPECT_EQ(asked[1].rfind("/api/brinovo/sendscore.php?username=Proof&score=" + std::to_string(score), 0), 0u)
+      << asked[1];
 }
 
 TEST_F(EnterNameTest, ServerFailuresShowTheNetworkErrorAndLetThePlayerRetry) {
