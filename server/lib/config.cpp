@@ -175,7 +175,7 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readCount(json, "verify_budget_base_ms", 100, 3600000, config.verifyBudgetBaseMs, error) ||
       !readCount(json, "verify_budget_ms_per_minute", 0, 600000, config.verifyBudgetMsPerMinute, error) ||
       !readCount(json, "verify_budget_max_ms", 100, 3600000, config.verifyBudgetMaxMs, error) ||
-      !readCount(json, "verify_memory_mb", 64, 65536, config.verifyMemoryMb, error)) {
+      !readCount(json, "verify_memory_mb", 0, 65536, config.verifyMemoryMb, error)) {
     return std::nullopt;
   }
   return config;

@@ -263,7 +263,7 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
     const struct rlimit cpu = {cpuSeconds, cpuSeconds + 1}, as = {memory, memory}, files = {64, 64},
                         fsize = {64 << 20, 64 << 20}, core = {0, 0};
     ::setrlimit(RLIMIT_CPU, &cpu);
-    ::setrlimit(RLIMIT_AS, &as);
+    if (memory > 0) ::setrlimit(RLIMIT_AS, &as);
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::setrlimit(RLIMIT_FSIZE, &fsize);
     ::setrlimit(RLIMIT_CORE, &core);

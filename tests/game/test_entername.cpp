@@ -142,7 +142,10 @@ TEST_F(EnterNameTest, AGameGoesUpWithItsRecordAndIsListedOnceReplayed) {
   game::setTotalScore(score);
 
   {
-    RealServer server(serverDir(), {{"require_verified", true}, {"verifier", faults::gameBinary().string()}});
+    // No memory cap on the replay: a sanitizer build of the game reserves terabytes.
+    RealServer server(
+        serverDir(),
+        {{"require_verified", true}, {"verifier", faults::gameBinary().string()}, {"verify_memory_mb", 0}});
     ASSERT_TRUE(server.ok()) << server.error;
     useScoreServer(server.base());
     auto p = open("gameover");

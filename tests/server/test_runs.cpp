@@ -26,6 +26,20 @@ namespace {
 
 const fs::path kGame = fs::path(REEFBITE_BINARY_DIR) / "game" / "reefbite";
 
+// A game built with AddressSanitizer reserves terabytes of address space, which no memory
+// limit lets through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kVerifyMemoryMb = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kVerifyMemoryMb = 0;
+#else
+constexpr int kVerifyMemoryMb = 1024;
+#endif
+#else
+constexpr int kVerifyMemoryMb = 1024;
+#endif
+
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -191,7 +205,8 @@ class Runs : public ::testing::Test {
                         {"upload_per_minute", 0},
                         {"verify_workers", 2},
                         {"verify_budget_base_ms", 60000},
-                        {"verify_budget_ms_per_minute", 10}};
+                        {"verify_budget_ms_per_minute", 10},
+                        {"verify_memory_mb", kVerifyMemoryMb}};
     for (auto& [k, v] : more.items()) c[k] = v;
     return c;
   }
