@@ -47,6 +47,12 @@ void readRecord() {
   }
 }
 
+// -0 is written as 0: the record has one spelling of each value, and play treats both alike.
+std::optional<double> plain(std::optional<double> v) {
+  if (v && *v == 0) v = 0.0;
+  return v;
+}
+
 // The tick a steering call belongs to: the one begun last.
 std::uint32_t currentTick() { return state().ticks > 0 ? state().ticks - 1 : 0; }
 
@@ -173,8 +179,8 @@ void stick(std::optional<double>& joyX, std::optional<double>& joyY) {
     joyY = st.joyY;
     return;
   }
-  s.steer.joyX = joyX;
-  s.steer.joyY = joyY;
+  s.steer.joyX = plain(joyX);
+  s.steer.joyY = plain(joyY);
   note();
 }
 
@@ -196,8 +202,8 @@ void pointer(std::optional<double>& x, std::optional<double>& y) {
     y = st.pointerY;
     return;
   }
-  s.steer.pointerX = x;
-  s.steer.pointerY = y;
+  s.steer.pointerX = plain(x);
+  s.steer.pointerY = plain(y);
   note();
 }
 

@@ -107,6 +107,7 @@ class Reader {
     if (!u64(bits)) return false;
     d = std::bit_cast<double>(bits);
     if (!std::isfinite(d) || d < lo || d > hi) return fail("number out of range");
+    if (d == 0 && std::signbit(d)) return fail("a negative zero");  // one spelling of 0
     return true;
   }
   bool text(std::string& s, std::size_t max) {
@@ -234,6 +235,11 @@ bool readRun(Reader& in, Run& run) {
       return in.fail("a stick outside its disc");
     if ((what & kWhatPointer) && !readPair(in, next.pointerX, next.pointerY, -kPointerReach, kPointerReach))
       return false;
+    // A part is written only when it changed: one record, one spelling.
+    if ((what & kWhatStick) && next.joyX == steer.joyX && next.joyY == steer.joyY)
+      return in.fail("a stick written that did not change");
+    if ((what & kWhatPointer) && next.pointerX == steer.pointerX && next.pointerY == steer.pointerY)
+      return in.fail("a pointer written that did not change");
     const bool pause = what & kWhatPause;
     if (next == steer && !pause) return in.fail("a change that changes nothing");
     run.changes.push_back({static_cast<std::uint32_t>(at), next, pause});

@@ -101,6 +101,7 @@ TEST(RunRecordFormat, RefusesWhatNoGameWrites) {
          r.runs[0].changes[1].steer.joyY = 0.9;
        }},
       {"a NaN", [nan](rr::Record& r) { r.runs[0].changes[1].steer.joyY = nan; }},
+      {"a negative zero", [](rr::Record& r) { r.runs[0].changes[1].steer.joyX = -0.0; }},
       {"a pointer far off the window", [](rr::Record& r) { r.runs[0].changes[2].steer.pointerX = 1e9; }},
       {"a speed the options lack", [](rr::Record& r) { r.runs[0].start.moveSpeed = 40; }},
       {"display factors no window gives", [](rr::Record& r) { r.runs[0].start.dx = r.runs[0].start.dy = 0.5; }},
@@ -266,8 +267,8 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
       {"the stick mirrored",
        [](rr::Record& x) {
          for (auto& c : x.runs[0].changes) {
-           if (c.steer.joyX) c.steer.joyX = -*c.steer.joyX;
-           if (c.steer.joyY) c.steer.joyY = -*c.steer.joyY;
+           if (c.steer.joyX) c.steer.joyX = 0.0 - *c.steer.joyX;
+           if (c.steer.joyY) c.steer.joyY = 0.0 - *c.steer.joyY;
          }
        },
        false, "does not end as the record says"},

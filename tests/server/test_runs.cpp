@@ -172,10 +172,11 @@ class Server {
     auto res = client().Get("/api/brinovo/getscore.php");
     return res && res->status == 200 ? res->body : "?";
   }
-  // Waits until the all-time list holds `rows` records (or 60 s pass).
+  // Waits until the all-time list holds `rows` records (or 300 s pass: replays are slow in a
+  // sanitizer build on a loaded machine).
   std::string waitForRows(std::size_t rows) const {
     std::string list;
-    for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 300s; std::chrono::steady_clock::now() < end;) {
       list = allTime();
       const std::size_t n = list.empty() ? 0 : static_cast<std::size_t>(std::count(list.begin(), list.end(), '~')) + 1;
       if (list != "?" && n >= rows) break;
@@ -262,8 +263,8 @@ TEST_F(Runs, OnlyARunWhoseReplayGivesItsScoreIsListed) {
        202},
       {"the stick mirrored", honest.score, forged([](rr::Record& r) {
          for (auto& c : r.runs[0].changes) {
-           if (c.steer.joyX) c.steer.joyX = -*c.steer.joyX;
-           if (c.steer.joyY) c.steer.joyY = -*c.steer.joyY;
+           if (c.steer.joyX) c.steer.joyX = 0.0 - *c.steer.joyX;
+           if (c.steer.joyY) c.steer.joyY = 0.0 - *c.steer.joyY;
          }
        }),
        202},
@@ -368,7 +369,7 @@ TEST_F(Runs, AcceptedRunsOutliveKillDashNine) {
   auto altered = rr::decode(std::string_view(bytes).substr(nl + 1));
   ASSERT_TRUE(altered);
   for (auto& c : altered->runs[0].changes)
-    if (c.steer.joyX) c.steer.joyX = -*c.steer.joyX;
+    if (c.steer.joyX) c.steer.joyX = 0.0 - *c.steer.joyX;
   std::ofstream(victim, std::ios::binary | std::ios::trunc) << bytes.substr(0, nl + 1) + rr::encode(*altered);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -380,7 +381,7 @@ TEST_F(Runs, AcceptedRunsOutliveKillDashNine) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  EXPECT_EQ(waitFor(pid, 60s), 0);
+  EXPECT_EQ(waitFor(pid, 300s), 0);
   std::this_thread::sleep_for(1200ms);
   const std::string after = server.allTime();
   EXPECT_EQ(rowsOf(after), 2u) << after;
