@@ -561,7 +561,7 @@ void RunQueue::finish(const Item& item) {
     std::lock_guard lock(mutex_);
     digests_.insert(verdict.digest);
   }
-  logLine(LogLevel::info, who + " verified and listed as row " + std::to_string(entry.id));
+  logLimited(LogLevel::info, "runs listed", who + " verified and listed as row " + std::to_string(entry.id));
   if (metrics_) ++metrics_->runsListed;
   done(true);
 }

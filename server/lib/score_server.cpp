@@ -537,9 +537,7 @@ void ScoreServer::Impl::handleUpload(const HttpRequest& req, HttpResponse& res) 
   if (runs && options.config.requireVerified) {
     // A score without its run proves nothing: kept, never listed.
     if (!runs->keepUnverified(*entry, from)) return res.set(503, "scores are unavailable for a moment, try again\n");
-    logLimited(
-        LogLevel::info, "unverified uploads kept",
-        "kept " + std::to_string(entry->score) + " for \"" + entry->name + "\" from " + from + " unlisted (no run)");
+    ++metrics.uploadsStored;
     res.set(200, "OK\n");
     return;
   }
