@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Uploads with proof: a score and the game's run record, listed only once the game's own
 // replay (`reefbite --verify`) gives the score.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads with proof: the real server executable, its real SQLite store, and the real game
 // binary as its verifier. Records come from the game itself, played headless by the
 // autopilot; the forgeries are made from them.
