@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include "engine/audio/audio.h"
@@ -162,6 +163,9 @@ TEST_F(AudioTest, PauseHoldsThePlaceAndResumeCarriesOn) {
 // except one the game itself has paused. The game's pause and resume stay its own.
 TEST_F(AudioTest, WhileTheAppIsAwayEveryChannelHolds) {
   ASSERT_TRUE(audio_.deviceOpen());
+  // The mixer keeps a channel's pause as the tick it began, so a pause in SDL's very first
+  // millisecond (the dummy driver opens at once) reads as no pause at all.
+  while (SDL_GetTicks() == 0) SDL_Delay(1);
   auto beep = audio_.loadSound(file("beep.wav"));
   auto longer = audio_.loadSound(file("long.wav"));
   int finished = 0;
