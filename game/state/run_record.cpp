@@ -2,7 +2,6 @@
 #include "game/state/run_record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +32,8 @@ class Writer {
     for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   void f64(double d) {
-    const auto bits = std::bit_cast<std::uint64_t>(d);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);  // the browser's C++ library has no std::bit_cast
     for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(bits >> (8 * i)));
   }
   void text(const std::string& s) {
@@ -105,7 +105,7 @@ class Reader {
   bool f64(double& d, double lo, double hi) {
     std::uint64_t bits = 0;
     if (!u64(bits)) return false;
-    d = std::bit_cast<double>(bits);
+    std::memcpy(&d, &bits, sizeof d);
     if (!std::isfinite(d) || d < lo || d > hi) return fail("number out of range");
     if (d == 0 && std::signbit(d)) return fail("a negative zero");  // one spelling of 0
     return true;
