@@ -264,7 +264,8 @@ struct HttpFront::Impl {
   MHD_Result send(MHD_Connection* connection, Conn* conn, HttpResponse& out) {
     MHD_Response* response = nullptr;
     if (out.fd >= 0) {
-      response = MHD_create_response_from_fd64(out.fdSize, out.fd);  // closes the file when done
+      // Closes the file when done.
+      response = MHD_create_response_from_fd_at_offset64(out.fdSize, out.fd, out.fdOffset);
       if (response == nullptr) ::close(out.fd);
     } else if (out.shared) {
       auto* holder = new std::shared_ptr<const std::string>(out.shared);

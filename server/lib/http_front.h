@@ -47,7 +47,8 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::shared_ptr<const std::string> shared;  // a body kept elsewhere, sent without a copy
   std::string body;                           // or this one
-  int fd = -1;                                // or an open file of fdSize bytes (closed after)
+  int fd = -1;                                // or fdSize bytes of an open file from fdOffset (closed after)
+  std::uint64_t fdOffset = 0;
   std::uint64_t fdSize = 0;
   void set(int code, std::string text, const char* contentType = "text/plain; charset=utf-8") {
     status = code;

@@ -322,21 +322,30 @@ void ScoreServer::Impl::handleFile(const HttpRequest& req, HttpResponse& res) {
     res.set(404, "not found\n");
     return;
   }
-  auto file = files->serve(req.path, req.header("Accept-Encoding"));
-  if (file.status != 200) {
+  const std::string accept = req.header("Accept-Encoding"), ifNoneMatch = req.header("If-None-Match"),
+                    ifModifiedSince = req.header("If-Modified-Since"), range = req.header("Range"),
+                    ifRange = req.header("If-Range");
+  auto file = files->serve(req.path, StaticRequest{accept, ifNoneMatch, ifModifiedSince, range, ifRange});
+  if (file.status == 404 || file.status == 400) {
     res.set(file.status, file.status == 404 ? "not found\n" : "bad path\n");
     return;
   }
-  res.status = 200;
+  res.status = file.status;
   res.type = file.type;
   if (!file.encoding.empty()) res.headers.emplace_back("Content-Encoding", file.encoding);
   res.headers.emplace_back("Vary", "Accept-Encoding");
   res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  // Kept, but asked after on each use: the validators make that a 304.
   res.headers.emplace_back("Cache-Control", "no-cache");
+  res.headers.emplace_back("Accept-Ranges", "bytes");
+  res.headers.emplace_back("ETag", file.etag);
+  res.headers.emplace_back("Last-Modified", file.lastModified);
+  if (!file.contentRange.empty()) res.headers.emplace_back("Content-Range", file.contentRange);
   if (file.bytes) {
     res.shared = std::move(file.bytes);
-  } else {
+  } else if (file.fd >= 0) {
     res.fd = file.fd;
+    res.fdOffset = file.offset;
     res.fdSize = file.size;
   }
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -56,7 +58,139 @@ bool compressible(std::string_view type) {
   return type.rfind("text/", 0) == 0 || type.rfind("application/", 0) == 0 || type == "image/svg+xml";
 }
 
+// A version's tag: its size and modification time, the gzip form marked apart.
+std::string etagOf(const struct stat& info, bool packed) {
+  char tag[80];
+  std::snprintf(tag, sizeof tag, "\"%llx-%llx%s\"", static_cast<unsigned long long>(info.st_size),
+                static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ull +
+                    static_cast<unsigned long long>(info.st_mtim.tv_nsec),
+                packed ? "-gz" : "");
+  return tag;
+}
+
+// If-None-Match compares weakly: "W/" is ignored, "*" is any version.
+bool etagListed(std::string_view list, std::string_view tag) {
+  while (!list.empty()) {
+    while (!list.empty() && (list.front() == ' ' || list.front() == '\t' || list.front() == ',')) list.remove_prefix(1);
+    if (list.empty()) break;
+    if (list.front() == '*') return true;
+    if (list.substr(0, 2) == "W/") list.remove_prefix(2);
+    if (list.empty() || list.front() != '"') return false;
+    const auto close = list.find('"', 1);
+    if (close == std::string_view::npos) return false;
+    if (list.substr(0, close + 1) == tag) return true;
+    list.remove_prefix(close + 1);
+  }
+  return false;
+}
+
+bool notModifiedSince(std::string_view header, std::int64_t mtime) {
+  if (header.empty()) return false;
+  const auto since = parseHttpDate(header);
+  return since && mtime <= *since;
+}
+
+constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 }  // namespace
+
+std::string httpDate(std::int64_t t) {
+  const std::int64_t days = (t >= 0 ? t : t - 86399) / 86400;
+  const std::int64_t secs = t - days * 86400;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  const auto weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02d:%02d:%02d GMT", kDays[weekday], d, kMonths[m - 1],
+                static_cast<long long>(y), static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                static_cast<int>(secs % 60));
+  return text;
+}
+
+std::optional<std::int64_t> parseHttpDate(std::string_view s) {
+  // "Sun, 06 Nov 1994 08:49:37 GMT": 29 characters in fixed places.
+  if (s.size() != 29 || s[3] != ',' || s[4] != ' ' || s[7] != ' ' || s[11] != ' ' || s[16] != ' ' || s[19] != ':' ||
+      s[22] != ':' || s.substr(25) != " GMT") {
+    return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t n) -> int {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (s[i] < '0' || s[i] > '9') return -1;
+      v = v * 10 + (s[i] - '0');
+    }
+    return v;
+  };
+  unsigned month = 0;
+  for (unsigned i = 0; i < 12; ++i) {
+    if (s.substr(8, 3) == kMonths[i]) month = i + 1;
+  }
+  const int day = number(5, 2), year = number(12, 4), h = number(17, 2), mi = number(20, 2), sec = number(23, 2);
+  if (month == 0 || day < 1 || day > 31 || year < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 60) {
+    return std::nullopt;
+  }
+  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 + h * 3600 + mi * 60 + sec;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(std::string_view h, std::uint64_t size) {
+  const auto trim = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+  };
+  h = trim(h);
+  if (h.substr(0, 6) != "bytes=") return std::nullopt;
+  h = trim(h.substr(6));
+  // Several ranges would need a multipart reply: the whole file serves them as well.
+  if (h.find(',') != std::string_view::npos) return std::nullopt;
+  const auto dash = h.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto parse = [](std::string_view digits) -> std::optional<std::uint64_t> {
+    if (digits.empty() || digits.size() > 19) return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+  };
+  const std::string_view a = trim(h.substr(0, dash)), b = trim(h.substr(dash + 1));
+  constexpr std::pair<std::uint64_t, std::uint64_t> kPastTheEnd{1, 0};
+  if (a.empty()) {  // the last n bytes
+    const auto n = parse(b);
+    if (!n) return std::nullopt;
+    if (*n == 0 || size == 0) return kPastTheEnd;
+    return std::pair{size - std::min(*n, size), size - 1};
+  }
+  const auto first = parse(a);
+  if (!first) return std::nullopt;
+  std::uint64_t last = size == 0 ? 0 : size - 1;
+  if (!b.empty()) {
+    const auto given = parse(b);
+    if (!given || *given < *first) return std::nullopt;
+    last = std::min(last, *given);
+  }
+  if (*first >= size) return kPastTheEnd;
+  return std::pair{*first, last};
+}
 
 const char* contentTypeFor(std::string_view name) {
   static const std::pair<const char*, const char*> kTypes[] = {
@@ -176,7 +310,7 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path, int* stat
   return relative;
 }
 
-StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEncoding) {
+StaticReply StaticFiles::serve(std::string_view path, const StaticRequest& request) {
   StaticReply reply;
   int status = 404;
   auto relative = resolve(path, &status);
@@ -215,36 +349,71 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
 
   reply.status = 200;
   reply.type = contentTypeFor(*relative);
-  const bool gzip = acceptsGzip(acceptEncoding);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::string plainTag = etagOf(info, false), packedTag = etagOf(info, true);
+  reply.lastModified = httpDate(info.st_mtim.tv_sec);
+
+  // The client holds this version already (in either form): nothing to send.
+  if (!request.ifNoneMatch.empty()
+          ? etagListed(request.ifNoneMatch, plainTag) || etagListed(request.ifNoneMatch, packedTag)
+          : notModifiedSince(request.ifModifiedSince, info.st_mtim.tv_sec)) {
+    ::close(fd);
+    reply.status = 304;
+    reply.etag = etagListed(request.ifNoneMatch, packedTag) ? packedTag : plainTag;
+    return reply;
+  }
+
+  // A part of the file as stored, unless If-Range names another version (then all of it).
+  if (!request.range.empty() &&
+      (request.ifRange.empty() || request.ifRange == plainTag || request.ifRange == reply.lastModified)) {
+    if (const auto range = byteRange(request.range, size)) {
+      reply.etag = plainTag;
+      if (range->first > range->second) {
+        ::close(fd);
+        reply.status = 416;
+        reply.contentRange = "bytes */" + std::to_string(size);
+        return reply;
+      }
+      reply.status = 206;
+      reply.fd = fd;
+      reply.offset = range->first;
+      reply.size = range->second - range->first + 1;
+      reply.contentRange =
+          "bytes " + std::to_string(range->first) + "-" + std::to_string(range->second) + "/" + std::to_string(size);
+      return reply;
+    }
+  }
+
+  const auto plain = [&]() -> StaticReply& {
+    reply.etag = plainTag;
+    reply.fd = fd;
+    reply.size = size;
+    return reply;
+  };
+  const bool gzip = acceptsGzip(request.acceptEncoding);
   if (gzip) {
     struct stat gzInfo {};
     const int gzFd = openInside(*relative + ".gz", &gzInfo, nullptr);
     if (gzFd >= 0) {
       ::close(fd);
       reply.encoding = "gzip";
+      reply.etag = packedTag;
       reply.fd = gzFd;
       reply.size = static_cast<std::uint64_t>(gzInfo.st_size);
       return reply;
     }
   }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (!gzip || !compressible(reply.type) || size < 256 || size > kMaxCompressBytes) {
-    reply.fd = fd;
-    reply.size = size;
-    return reply;
-  }
+  if (!gzip || !compressible(reply.type) || size < 256 || size > kMaxCompressBytes) return plain();
   const std::int64_t mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   {
     std::lock_guard lock(mutex_);
     const auto found = compressed_.find(*relative);
     if (found != compressed_.end() && found->second.mtimeNs == mtimeNs && found->second.size == size) {
-      if (!found->second.gzip) {  // this version does not get smaller: as it is
-        reply.fd = fd;
-        reply.size = size;
-        return reply;
-      }
+      // This version does not get smaller: as it is.
+      if (!found->second.gzip) return plain();
       ::close(fd);
       reply.encoding = "gzip";
+      reply.etag = packedTag;
       reply.bytes = found->second.gzip;
       reply.size = reply.bytes->size();
       return reply;
@@ -267,9 +436,7 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
       compressedBytes_ -= slot.gzip ? slot.gzip->size() : 0;
       slot = Compressed{mtimeNs, size, nullptr};
     }
-    reply.fd = fd;
-    reply.size = size;
-    return reply;
+    return plain();
   }
   ::close(fd);
   auto shared = std::make_shared<const std::string>(std::move(*packed));
@@ -290,6 +457,7 @@ StaticReply StaticFiles::serve(std::string_view path, std::string_view acceptEnc
     }
   }
   reply.encoding = "gzip";
+  reply.etag = packedTag;
   reply.bytes = shared;
   reply.size = shared->size();
   return reply;

@@ -2,9 +2,11 @@
 // The built browser game served beside the API (--web-root), and CORS for pages elsewhere.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -164,6 +166,88 @@ TEST_F(WebRootTest, CompressesOnlyWhereTheClientAcceptsIt) {
   writeFile(root / "reefbite.js", script);
   fs::last_write_time(root / "reefbite.js", fs::last_write_time(root / "reefbite.js") + std::chrono::seconds(2));
   EXPECT_EQ(gunzip(get("/reefbite.js", "gzip")->body), script);
+}
+
+// A browser that holds a copy asks whether it is still this version; one whose download was
+// cut asks for the rest of the bytes.
+TEST_F(WebRootTest, ValidatorsAnswer304AndRangesAnswer206) {
+  start();
+  const auto get = [&](const char* path, const std::string& headers) {
+    return reefbite::test::splitReply(rawGet(path, headers));
+  };
+  const auto plain = get("/reefbite.js", "");
+  const auto packed = get("/reefbite.js", "Accept-Encoding: gzip\r\n");
+  const std::string tag = plain.header("etag"), gzTag = packed.header("etag"), date = plain.header("last-modified");
+  ASSERT_EQ(plain.status, 200);
+  EXPECT_EQ(tag.front(), '"');
+  EXPECT_NE(tag, gzTag) << "the gzip form is another representation";
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "reefbite.js").c_str(), &info), 0);
+  EXPECT_EQ(parseHttpDate(date).value_or(-1), info.st_mtim.tv_sec);
+  EXPECT_EQ(plain.header("accept-ranges"), "bytes");
+
+  const struct {
+    std::string headers;
+    int status;
+    std::string body;  // "*": the whole script
+  } cases[] = {
+      {"If-None-Match: " + tag + "\r\n", 304, ""},
+      {"If-None-Match: W/" + gzTag + "\r\nAccept-Encoding: gzip\r\n", 304, ""},
+      {"If-None-Match: \"other\", " + tag + "\r\n", 304, ""},
+      {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + date + "\r\n", 200, "*"},  // the tag decides
+      {"If-Modified-Since: " + date + "\r\n", 304, ""},
+      {"If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT\r\n", 200, "*"},
+      {"If-Modified-Since: yesterday\r\n", 200, "*"},
+      {"Range: bytes=0-9\r\n", 206, script.substr(0, 10)},
+      {"Range: bytes=4000-\r\nAccept-Encoding: gzip\r\n", 206, script.substr(4000)},  // as stored, never gzip
+      {"Range: bytes=-5\r\n", 206, script.substr(script.size() - 5)},
+      {"Range: bytes=10-99999\r\n", 206, script.substr(10)},
+      {"Range: bytes=99999-\r\n", 416, ""},
+      {"Range: bytes=0-1,5-6\r\n", 200, "*"},  // several ranges: all of it
+      {"Range: lines=1-2\r\n", 200, "*"},
+      {"Range: bytes=9-3\r\n", 200, "*"},
+      {"Range: bytes=100-\r\nIf-Range: " + tag + "\r\n", 206, script.substr(100)},
+      {"Range: bytes=100-\r\nIf-Range: " + date + "\r\n", 206, script.substr(100)},
+      {"Range: bytes=100-\r\nIf-Range: \"older\"\r\n", 200, "*"},  // another version: start over
+  };
+  for (const auto& c : cases) {
+    const auto res = get("/reefbite.js", c.headers);
+    EXPECT_EQ(res.status, c.status) << c.headers;
+    EXPECT_EQ(res.body, c.body == "*" ? script : c.body) << c.headers;
+    EXPECT_FALSE(res.header("etag").empty()) << c.headers;
+    if (c.status == 206) {
+      EXPECT_EQ(res.header("content-encoding"), "") << c.headers;
+      EXPECT_EQ(res.header("content-range").substr(0, 6), "bytes ") << c.headers;
+    }
+  }
+  EXPECT_EQ(get("/reefbite.js", "Range: bytes=10-19\r\n").header("content-range"),
+            "bytes 10-19/" + std::to_string(script.size()));
+  EXPECT_EQ(get("/reefbite.js", "Range: bytes=99999-\r\n").header("content-range"),
+            "bytes */" + std::to_string(script.size()));
+  // A range of a big file starts at its offset (sent from the file, not from memory).
+  const std::string big(3 << 20, 'x');
+  writeFile(root / "big.data", big.substr(0, 1 << 20) + "MARK" + big);
+  const auto part = get("/big.data", "Range: bytes=1048576-1048579\r\n");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, "MARK");
+
+  // A new version of the file: the old tag no longer matches.
+  writeFile(root / "reefbite.js", script + "//2\n");
+  fs::last_write_time(root / "reefbite.js", fs::last_write_time(root / "reefbite.js") + std::chrono::seconds(2));
+  const auto changed = get("/reefbite.js", "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_NE(changed.header("etag"), tag);
+}
+
+TEST(HttpDates, RoundTripAndRefuseOtherForms) {
+  EXPECT_EQ(httpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(httpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+  EXPECT_EQ(httpDate(951782400), "Tue, 29 Feb 2000 00:00:00 GMT");
+  for (const std::int64_t t : {0LL, 784111777LL, 951782400LL, 1798761599LL, 4102444800LL})
+    EXPECT_EQ(parseHttpDate(httpDate(t)), t);
+  for (const char* other : {"Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "",
+                            "Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Xyz 1994 08:49:37 GMT"})
+    EXPECT_FALSE(parseHttpDate(other)) << other;
 }
 
 TEST_F(WebRootTest, NoPathLeavesTheRoot) {
