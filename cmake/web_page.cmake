@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# After a browser build: copies the page, its manifest and icons next to the program, and
-# writes the service worker with a cache name that changes whenever the build does.
-foreach(f index.html manifest.webmanifest)
+# After a browser build: copies the page's manifest and icons next to the program, then
+# stamps the build (game/web/stamp.mjs): the page and version.json list every file with its
+# size and SHA-256, the service worker reads version.json.
+foreach(f manifest.webmanifest)
   configure_file(${SRC}/${f} ${OUT}/${f} COPYONLY)
 endforeach()
 foreach(size 192 512)
@@ -9,11 +10,7 @@ foreach(size 192 512)
     configure_file(${RESOURCES}/images/appicon${size}.png ${OUT}/icon-${size}.png COPYONLY)
   endif()
 endforeach()
-set(id "")
-foreach(f reefbite.js reefbite.wasm reefbite.data music.js music.data art2x.js art2x.data index.html manifest.webmanifest)
-  file(SHA1 ${OUT}/${f} h)
-  string(APPEND id ${h})
-endforeach()
-string(SHA1 id "${id}")
-string(SUBSTRING ${id} 0 12 REEFBITE_BUILD_ID)
-configure_file(${SRC}/sw.js.in ${OUT}/sw.js @ONLY)
+execute_process(COMMAND ${NODE} ${SRC}/stamp.mjs ${SRC} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "stamping the browser build failed")
+endif()
