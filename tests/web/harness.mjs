@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the browser test and the browser benchmark: the score server serving the
 // browser build, and Debian's Chromium driven through puppeteer-core.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -47,26 +47,35 @@ async function waitForPort(port, ms) {
 }
 
 // A copy of the build with extra files beside it (scenario scripts), served by the score
-// server with --web-root, as a player's browser would meet it.
-export async function startServer(extraFiles = {}) {
+// server with --web-root, as a player's browser would meet it. opts.site serves a folder
+// made already (a second build); opts.port takes a port again, so the origin (and with it
+// the browser's kept copy) stays the same; opts.netns and opts.bind run it in a network
+// namespace (the slow link).
+export async function startServer(extraFiles = {}, opts = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'reefbite-web-'));
-  const site = path.join(tmp, 'site');
-  fs.cpSync(webDir, site, { recursive: true });
+  const site = opts.site || path.join(tmp, 'site');
+  if (!opts.site) fs.cpSync(webDir, site, { recursive: true });
   for (const [rel, text] of Object.entries(extraFiles)) {
     fs.mkdirSync(path.dirname(path.join(site, rel)), { recursive: true });
     fs.writeFileSync(path.join(site, rel), text);
   }
-  const port = await freePort();
-  const proc = spawn(serverBin, ['--quiet', '--bind', '127.0.0.1', '--port', String(port),
-    '--db', path.join(tmp, 'scores.db'), '--web-root', site], {
+  const port = opts.port || await freePort();
+  const bind = opts.bind || '127.0.0.1';
+  const cmd = [serverBin, '--quiet', '--bind', bind, '--port', String(port),
+    '--db', path.join(tmp, 'scores.db'), '--web-root', site];
+  const [bin, ...args] = opts.netns ? ['ip', 'netns', 'exec', opts.netns, ...cmd] : cmd;
+  const proc = spawn(bin, args, {
     stdio: ['ignore', 'inherit', 'inherit'],
     // The key the game sends for its ads settings unless told otherwise.
     env: { ...process.env, REEFBITE_SERVER_KEY: gameAdsKey() },
   });
   const exited = new Promise((resolve) => proc.once('exit', resolve));
-  await Promise.race([waitForPort(port, 20000), exited.then((c) => { throw new Error(`server exited (${c})`); })]);
+  const ready = opts.netns ? waitInNamespace(opts.netns, bind, port, 20000) : waitForPort(port, 20000);
+  await Promise.race([ready, exited.then((c) => { throw new Error(`server exited (${c})`); })]);
   return {
-    base: `http://127.0.0.1:${port}`,
+    base: `http://${bind}:${port}`,
+    port,
+    site,
     async stop() {
       if (proc.exitCode === null) { proc.kill('SIGTERM'); await exited; }
     },
@@ -74,7 +83,63 @@ export async function startServer(extraFiles = {}) {
   };
 }
 
-export function launchChromium() {
+async function waitInNamespace(ns, host, port, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const r = spawnSync('ip', ['netns', 'exec', ns, 'bash', '-c', `exec 3<>/dev/tcp/${host}/${port}`]);
+    if (r.status === 0) return;
+    await new Promise((res) => setTimeout(res, 100));
+  }
+  throw new Error(`nothing listens on ${host}:${port} in ${ns} after ${ms} ms`);
+}
+
+// A copy of a site made into another build: each named file changed by `change`, then the
+// page, the worker and version.json stamped again as the build does.
+export async function otherBuild(fromSite, change) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'reefbite-build-'));
+  const site = path.join(tmp, 'site');
+  fs.cpSync(fromSite, site, { recursive: true });
+  for (const [name, fn] of Object.entries(change)) {
+    const f = path.join(site, name);
+    fs.writeFileSync(f, fn(fs.readFileSync(f)));
+  }
+  const { stamp } = await import(path.join(root, 'game/web/stamp.mjs'));
+  const build = stamp(path.join(root, 'game/web'), site);
+  return { site, build, cleanup() { fs.rmSync(tmp, { recursive: true, force: true }); } };
+}
+
+// Between the browser and the server: counts the bytes the server sends, every request of
+// the page, its worker and the browser's own checks alike.
+export function countingProxy(targetPort, targetHost = '127.0.0.1') {
+  let sent = 0;
+  const sockets = new Set();
+  const srv = net.createServer((client) => {
+    const up = net.connect(targetPort, targetHost);
+    sockets.add(client).add(up);
+    up.on('data', (d) => { sent += d.length; });
+    client.pipe(up);
+    up.pipe(client);
+    const done = () => { client.destroy(); up.destroy(); sockets.delete(client); sockets.delete(up); };
+    client.on('error', done).on('close', done);
+    up.on('error', done).on('close', done);
+  });
+  return new Promise((resolve) => srv.listen(0, '127.0.0.1', () => resolve({
+    base: `http://127.0.0.1:${srv.address().port}`,
+    bytes: () => sent,
+    close() { for (const s of sockets) s.destroy(); return new Promise((r) => srv.close(r)); },
+  })));
+}
+
+// The build the service worker starts pages from, or null while none is complete.
+export function keptBuild(page) {
+  return page.evaluate(async () => {
+    const res = await (await caches.open('reefbite-state')).match('current');
+    return res ? (await res.json()).build : null;
+  }).catch(() => null);
+}
+
+// extraArgs: more flags (an origin on a private address to treat as secure, for the slow link).
+export function launchChromium(extraArgs = [], opts = {}) {
   const args = [
     // Nothing of the browser's own talks to the network.
     '--disable-background-networking', '--disable-component-update', '--disable-default-apps',
@@ -89,10 +154,13 @@ export function launchChromium() {
     '--mute-audio',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push(...extraArgs);
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    executablePath: opts.executablePath || process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,
+    // Over a pipe, not a port: a browser in another network namespace is driven the same way.
+    pipe: !!opts.pipe,
     protocolTimeout: 240000,
   });
 }
