@@ -108,15 +108,20 @@ export async function otherBuild(fromSite, change) {
   return { site, build, cleanup() { fs.rmSync(tmp, { recursive: true, force: true }); } };
 }
 
-// Between the browser and the server: counts the bytes the server sends, every request of
-// the page, its worker and the browser's own checks alike.
+// Between the browser and the server: counts the bytes the server sends and notes each
+// request's target, for every request of the page, its worker and the browser's own checks.
 export function countingProxy(targetPort, targetHost = '127.0.0.1') {
   let sent = 0;
+  const requests = [];
   const sockets = new Set();
   const srv = net.createServer((client) => {
     const up = net.connect(targetPort, targetHost);
     sockets.add(client).add(up);
     up.on('data', (d) => { sent += d.length; });
+    // Requests carry no body here: every head starts a line with its method.
+    client.on('data', (d) => {
+      for (const m of d.toString('latin1').matchAll(/(?:^|\r\n)(GET|HEAD) (\S+) HTTP\/1\.1\r\n/g)) requests.push(m[2]);
+    });
     client.pipe(up);
     up.pipe(client);
     const done = () => { client.destroy(); up.destroy(); sockets.delete(client); sockets.delete(up); };
@@ -126,6 +131,7 @@ export function countingProxy(targetPort, targetHost = '127.0.0.1') {
   return new Promise((resolve) => srv.listen(0, '127.0.0.1', () => resolve({
     base: `http://127.0.0.1:${srv.address().port}`,
     bytes: () => sent,
+    requests: () => requests.slice(),
     close() { for (const s of sockets) s.destroy(); return new Promise((r) => srv.close(r)); },
   })));
 }

@@ -46,7 +46,7 @@ after(async () => {
 });
 
 describe('the kept copy', () => {
-  test('a first visit keeps the whole build, each file downloaded once; a second takes under 100 kB', async (t) => {
+  test('a first visit keeps the whole build, each file downloaded once; a second asks only for the version', async (t) => {
     const A = manifest();
     const all = Object.values(A.files).reduce((a, f) => a + f.size, 0);
     for (const { name, vp } of viewports) {
@@ -54,23 +54,27 @@ describe('the kept copy', () => {
       const page = await ctx.newPage();
       await page.setViewport(vp);
       pages.push({ name, page, ctx });
-      const from = proxy.bytes();
+      const from = proxy.bytes(), asked = proxy.requests().length;
       await page.goto(`${proxy.base}/`);
       await pastLoading(page, `${name}: first visit`);
       assert.equal(await buildOf(page), A.build);
       await waitKept(page, A.build);
       const first = proxy.bytes() - from;
-      // The page's downloads and the worker's are one set: a file fetched twice would pass this.
       t.diagnostic(`${name}: first visit ${first} bytes (files ${all})`);
-      assert.ok(first < all * 1.08, `${name}: first visit ${first} bytes for ${all} bytes of files`);
+      // The page's downloads and the worker's are one set: each file of the build once.
+      const files = proxy.requests().slice(asked).filter((r) => /\?v=/.test(r)).sort();
+      assert.deepEqual(files, [...new Set(files)], `${name}: a file fetched twice`);
+      assert.equal(files.length, Object.keys(A.files).length, `${name}: ${files.join(' ')}`);
       if (name !== 'phone at ratio 3') continue;
-      const again = proxy.bytes();
+      const again = proxy.bytes(), before = proxy.requests().length;
       await page.reload();
       await pastLoading(page, `${name}: second visit`);
       await news(page, true);
-      const second = proxy.bytes() - again;
-      t.diagnostic(`${name}: second visit ${second} bytes`);
-      assert.ok(second < 100000, `${name}: second visit ${second} bytes`);
+      t.diagnostic(`${name}: second visit ${proxy.bytes() - again} bytes`);
+      // Nothing of the build but the version manifest (and the browser's look at the worker).
+      const build = proxy.requests().slice(before).filter((r) => !/^\/(api|adsmanager)\//.test(r));
+      assert.deepEqual(build.filter((r) => !/^\/(version\.json|sw\.js)(\?|$)/.test(r)), [], build.join(' '));
+      assert.ok(build.some((r) => r.startsWith('/version.json')), build.join(' '));
     }
   });
 
