@@ -8,7 +8,8 @@
 //   want   { size, sha256 }       as the build's manifest has them
 //   opts   onProgress(got, size), onSlow(why), tries (failures in a row, 6), stallMs (15000),
 //          slowMs (4000: no byte for that long is reported as slow)
-//   part   { chunks, got }        kept by the caller to go on after a give-up
+//   part   { chunks, got }        kept by the caller to go on after a give-up; it also counts
+//                                 requests and bytes received in all (for tests and tools)
 // Rejects with an Error named 'ReefbiteMismatch' (another build's file) or 'ReefbiteUnreachable'.
 var reefbiteDownload = (function () {
   var WAITS = [1000, 2000, 4000, 8000, 15000];
@@ -41,7 +42,7 @@ var reefbiteDownload = (function () {
   return function download(url, want, opts, part) {
     opts = opts || {};
     part = part || {};
-    if (!part.chunks) { part.chunks = []; part.got = 0; }
+    if (!part.chunks) { part.chunks = []; part.got = 0; part.requests = 0; part.received = 0; }
     var tries = opts.tries || 6, stallMs = opts.stallMs || 15000, slowMs = opts.slowMs || 4000;
     var failures = 0;
 
@@ -58,6 +59,7 @@ var reefbiteDownload = (function () {
       }
       arm();
       var init = { signal: ctl ? ctl.signal : undefined };
+      part.requests += 1;
       if (part.got > 0) init.headers = { Range: 'bytes=' + part.got + '-' };
       return fetch(url, init).then(function (res) {
         if (res.status === 206) {
@@ -75,6 +77,7 @@ var reefbiteDownload = (function () {
             if (r.done) return;
             part.chunks.push(r.value);
             part.got += r.value.length;
+            part.received += r.value.length;
             failures = 0;  // bytes came: the next failure starts the pauses again
             arm();
             if (opts.onProgress) opts.onProgress(part.got, want.size);

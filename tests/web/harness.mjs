@@ -189,3 +189,55 @@ export async function until(page, what, pred, ms = 30000) {
 }
 
 export const untilScene = (page, scene, ms) => until(page, `scene ${scene}`, (d) => d.scene === scene, ms);
+
+// A slow link of its own: the server's and the browser's network namespaces joined by a veth
+// pair, each end limited by a token bucket (tc tbf). Needs root and iproute2; null without.
+// The namespaces and the pair go with close() (and with the process, if it dies first).
+export function slowLink(kbit) {
+  if (!(process.getuid && process.getuid() === 0) || spawnSync('ip', ['-V']).status !== 0 ||
+      spawnSync('tc', ['-V']).status !== 0) return null;
+  const tag = `rb${process.pid % 100000}`;
+  const net3 = `10.77.${(process.pid % 200) + 20}`;
+  const srv = `${tag}s`, cli = `${tag}c`, srvIf = `${tag}a`, cliIf = `${tag}b`;
+  const sh = (cmd) => {
+    const r = spawnSync('sh', ['-c', cmd], { encoding: 'utf8' });
+    if (r.status !== 0) throw new Error(`${cmd}: ${r.stderr}`);
+    return r.stdout;
+  };
+  const tbf = (k) => `tbf rate ${k}kbit burst 32kb latency 400ms`;
+  const close = () => { spawnSync('ip', ['netns', 'del', srv]); spawnSync('ip', ['netns', 'del', cli]); };
+  close();  // a left-over of a run that died under the same pid
+  try {
+    sh(`ip netns add ${srv} && ip netns add ${cli}`);
+    sh(`ip link add ${srvIf} netns ${srv} type veth peer name ${cliIf} netns ${cli}`);
+    sh(`ip -n ${srv} addr add ${net3}.1/30 dev ${srvIf} && ip -n ${srv} link set ${srvIf} up && ip -n ${srv} link set lo up`);
+    sh(`ip -n ${cli} addr add ${net3}.2/30 dev ${cliIf} && ip -n ${cli} link set ${cliIf} up && ip -n ${cli} link set lo up`);
+    sh(`ip netns exec ${srv} tc qdisc add dev ${srvIf} root ${tbf(kbit)}`);
+    sh(`ip netns exec ${cli} tc qdisc add dev ${cliIf} root ${tbf(kbit)}`);
+  } catch (e) {
+    close();
+    throw e;
+  }
+  process.once('exit', close);
+  const wrapper = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'reefbite-netns-')), 'chromium');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec ip netns exec ${cli} ${process.env.CHROMIUM || '/usr/bin/chromium'} "$@"\n`,
+    { mode: 0o755 });
+  return {
+    serverNs: srv,
+    serverAddress: `${net3}.1`,
+    // The browser, inside its namespace, driven over a pipe; the server's plain-http origin
+    // counts as secure there, as a real https one would (service worker, caches, digests).
+    browser: (port) => launchChromium([`--unsafely-treat-insecure-origin-as-secure=http://${net3}.1:${port}`],
+      { executablePath: wrapper, pipe: true }),
+    rate(k) {
+      sh(`ip netns exec ${srv} tc qdisc change dev ${srvIf} root ${tbf(k)}`);
+      sh(`ip netns exec ${cli} tc qdisc change dev ${cliIf} root ${tbf(k)}`);
+    },
+    // Bytes the server's end has sent.
+    sent: () => Number(sh(`ip netns exec ${srv} cat /sys/class/net/${srvIf}/statistics/tx_bytes`)),
+    close() {
+      close();
+      fs.rmSync(path.dirname(wrapper), { recursive: true, force: true });
+    },
+  };
+}
