@@ -93,6 +93,12 @@ std::shared_ptr<DisplayObject> Input::focus(int touchId) const {
   return it == focus_.end() ? nullptr : it->second.lock();
 }
 
+std::vector<Input::Held> Input::heldTouches() const {
+  std::vector<Held> out;
+  for (const auto& [id, a] : active_) out.push_back({id, a.x, a.y});
+  return out;
+}
+
 bool Input::touch(TouchPhase phase, double x, double y, int id) {
   bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
   // The mouse (touch 0) stays where it is after a click; a lifted finger points nowhere.
@@ -104,6 +110,8 @@ bool Input::touch(TouchPhase phase, double x, double y, int id) {
     active_[id] = {x, y, false};
   }
   Active& a = active_[id];
+  a.x = x;
+  a.y = y;
   if (phase != TouchPhase::Began && (std::fabs(x - a.xStart) > kTapSlop || std::fabs(y - a.yStart) > kTapSlop))
     a.moved = true;
 

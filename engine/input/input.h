@@ -64,6 +64,13 @@ class Input {
   void setPointer(std::optional<Point> p) { pointer_ = p; }
   std::optional<Point> pointer() const { return pointer_; }
 
+  // The touches down now and where they are (a finger held through a change on the screen).
+  struct Held {
+    int id = 0;
+    double x = 0, y = 0;
+  };
+  std::vector<Held> heldTouches() const;
+
   // The last key event and touch, for the dump.
   const KeyEvent& lastKey() const { return lastKey_; }
   void clear();
@@ -75,6 +82,7 @@ class Input {
   struct Active {
     double xStart = 0, yStart = 0;
     bool moved = false;
+    double x = 0, y = 0;  // where it is now
   };
   std::shared_ptr<DisplayObject> dispatchRoot() const;
   ListenerList<std::function<bool(const KeyEvent&)>> keys_;

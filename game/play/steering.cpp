@@ -216,6 +216,21 @@ void Steering::run() {
   clearFlags();
   keysOn();
   touchAreaOn();
+  grabHeldTouch();
+}
+
+// A finger held down while the fish could not be steered (through a death and the entrance
+// after it) steers again at once: the stick takes it where it is now, as a new touch there.
+void Steering::grabHeldTouch() {
+  if (!joystick || !joystick->isStart || isPointer || !bgtouch) return;
+  auto& in = engine::rt().input();
+  for (const auto& t : in.heldTouches()) {
+    const auto f = in.focus(t.id);
+    if (f && f != joystick->joystickTouch && f != bgtouch) continue;  // a button's press
+    if (t.y < steering::kTopStrip) continue;                          // on the HUD bar
+    joystick->grabTouch(t.x, t.y, t.id);
+    return;
+  }
 }
 
 void Steering::stopStick() {

@@ -157,6 +157,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
   void keysOn();
   void keysOff();
   void touchAreaOn();
+  void grabHeldTouch();
   void touchAreaOff();
   bool onBgTouch(engine::TouchEvent& e);
   steering::Input pointerInput() const;  // idle without a pointer

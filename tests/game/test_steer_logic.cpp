@@ -337,6 +337,34 @@ TEST_F(SteeringComponent, KeysOutsideTheMapAndOtherPhasesAreIgnored) {
   EXPECT_TRUE(steer->controllerLeft);
 }
 
+// A finger kept down through a death: once the fish can be steered again, moving it steers,
+// without lifting it first; a finger on the HUD bar or on a button is left alone.
+TEST_F(SteeringComponent, AFingerHeldThroughADeathSteersAgainAfterTheRespawn) {
+  auto& in = engine::rt().input();
+  steer->run();
+  in.touch(engine::TouchPhase::Began, 300, 300, 7);
+  ticks(2);
+  steer->stop();  // caught: no steering through the death and the entrance
+  in.touch(engine::TouchPhase::Moved, 320, 300, 7);
+  ticks(5);
+  EXPECT_EQ(fish->x, 400);
+  steer->run();
+  for (int i = 1; i <= 6; ++i) {
+    in.touch(engine::TouchPhase::Moved, 320 + 20 * i, 300, 7);
+    ticks(1);
+  }
+  ticks(4);
+  EXPECT_GT(fish->x, 410) << "the held finger does not steer after the respawn";
+  in.touch(engine::TouchPhase::Ended, 440, 300, 7);
+
+  // On the HUD bar: not the stick's.
+  steer->stop();
+  in.touch(engine::TouchPhase::Began, 300, 30, 8);
+  steer->run();
+  EXPECT_FALSE(in.focus(8) && in.focus(8) == steer->joystick->joystickTouch);
+  in.touch(engine::TouchPhase::Ended, 300, 30, 8);
+}
+
 TEST_F(SteeringComponent, JoystickAndKeyTogetherMoveNothingUntilOneIsReleased) {
   steer->run();
   // The joystick is in use first.
