@@ -13,6 +13,22 @@
 #include "engine/display/display.h"
 #include "engine/system/files.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser's platform family, from the user agent's client hints where it has them, else
+// from its user-agent text; at most 24 characters. (JavaScript: kept from the formatter.)
+// clang-format off
+EM_JS(void, reefbiteBrowserFamily, (char* out, int size), {
+  var hints = navigator.userAgentData, ua = navigator.userAgent || '';
+  var family = hints && hints.platform ? hints.platform :
+    /Android/.test(ua) ? 'Android' : /iPhone|iPad|iPod/.test(ua) ? 'iOS' : /CrOS/.test(ua) ? 'Chrome OS' :
+    /Macintosh|Mac OS/.test(ua) ? 'macOS' : /Windows/.test(ua) ? 'Windows' : /Linux/.test(ua) ? 'Linux' : '';
+  stringToUTF8(String(family).replace(/[^A-Za-z0-9 ._-]/g, '').slice(0, 24), out, size);
+});
+// clang-format on
+#endif
+
 namespace engine {
 
 std::string Device::deviceId() {
@@ -35,7 +51,20 @@ std::string Device::deviceId() {
   return id_;
 }
 
+std::string Device::platformName() const {
+#ifdef __EMSCRIPTEN__
+  return "web";
+#else
+  return "linux";
+#endif
+}
+
 std::string Device::model() const {
+#ifdef __EMSCRIPTEN__
+  char family[32] = {0};
+  reefbiteBrowserFamily(family, sizeof family);
+  return family[0] ? std::string("web ") + family : std::string("web");
+#endif
   struct utsname u {};
   if (::uname(&u) == 0) return std::string(u.sysname) + " " + u.machine;
   return "desktop";

@@ -9,7 +9,8 @@ namespace engine {
 
 class Device {
  public:
-  std::string platformName() const { return "linux"; }
+  // "web" in a browser, where the model is "web" and the browser's platform family.
+  std::string platformName() const;
   bool isSimulator() const { return false; }  // the desktop build is a device
   // Generated once and kept in the documents folder ("device.id"); in memory when unsaveable.
   std::string deviceId();
