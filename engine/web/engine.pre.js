@@ -65,12 +65,31 @@
 
   // The browser's back (gesture or button) is the game's back key: a history entry of our
   // own is kept in place, and each pop of it becomes one back press.
+  var leaving = false, entriesBefore = 0;
   M.reefbiteArmBack = function () {
-    if (!history.state || !history.state.reefbite) history.pushState({ reefbite: 1 }, '');
+    var ours = history.state && history.state.reefbite;
+    // The entries before the game's own page (none: the game was opened in a new tab).
+    entriesBefore = history.length - (ours ? 2 : 1);
+    if (!ours) history.pushState({ reefbite: 1 }, '');
     window.addEventListener('popstate', function () {
+      if (leaving) return;
       history.pushState({ reefbite: 1 }, '');
       if (M._reefbite_back) M._reefbite_back();
     });
+  };
+  // The game has ended (quit): back to where the player came from, past the game's page and
+  // its own entry; with nowhere to go back to, the page says goodbye and offers another game.
+  M.reefbiteLeave = function () {
+    M.reefbitePersist();
+    leaving = true;
+    var thanks = document.getElementById('thanks');
+    var stay = function () { if (thanks) thanks.hidden = false; };
+    if (entriesBefore > 0) {
+      history.go(-2);
+      setTimeout(stay, 2000);  // still here: that entry was this page after all
+    } else {
+      stay();
+    }
   };
 
   // For tests and tools: the driver's dump, and the frame loop's counters.

@@ -71,10 +71,13 @@ describe('a page drawn at the canvas size', () => {
     const ctx = await browser.createBrowserContext();
     try {
       const page = await ctx.newPage();
-      const logs = [];
-      page.on('console', (m) => logs.push(m.text()));
+      const logs = [], lines = [];
+      page.on('console', (m) => { logs.push(m.text()); lines.push({ type: m.type(), text: m.text(), at: Date.now() }); });
       await page.setViewport({ width: 800, height: 480, deviceScaleFactor: 1 });
       await page.goto(`${server.base}/index.html?level=1&autoplay=1`);
+      // One loading indicator: the page's pill goes as the game draws its first frame.
+      await page.waitForFunction(() => Module.reefbiteFirstFrameMs !== undefined, { timeout: 60000, polling: 50 });
+      assert.equal(await page.evaluate(() => document.getElementById('status').hidden), true);
       const d = await until(page, 'the fish at play', (s) => s.scene === 'scripts.level' && s.player && s.player.hasBody, 60000);
       assert.equal(d.display.art, 1);
       assert.equal(await page.evaluate(() => FS.analyzePath('/resources/images').exists), true);
@@ -96,9 +99,15 @@ describe('a page drawn at the canvas size', () => {
       assert.ok(shipped.includes('/resources/atlas/fish1.json'));
       // Drawn once a display refresh, between ticks: more frames than ticks.
       const s0 = await page.evaluate(() => Module.reefbiteStats());
+      const t0 = Date.now();
       await new Promise((r) => setTimeout(r, 3000));
       const s1 = await page.evaluate(() => Module.reefbiteStats());
       assert.ok(s1.frames - s0.frames > s1.ticks - s0.ticks, JSON.stringify([s0, s1]));
+      // Nothing is logged frame by frame, and the game's lines are information unless they
+      // tell of a failure.
+      const during = lines.filter((l) => l.at >= t0 && l.at <= t0 + 3000);
+      assert.ok(during.length < 10, during.map((l) => l.text).join('\n'));
+      assert.ok(lines.some((l) => l.type === 'info'), lines.map((l) => `${l.type}: ${l.text}`).join('\n'));
       assert.deepEqual(await art2xFetched(page), []);
       assert.deepEqual(logs.filter((l) => missingFile.test(l)), []);
     } finally {
@@ -112,7 +121,8 @@ describe('a server that never answers', () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
     const logs = [];
-    page.on('console', (m) => logs.push(m.text()));
+    const warnings = [];
+    page.on('console', (m) => { logs.push(m.text()); if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text()); });
     const isAds = (url) => new URL(url).pathname === '/adsmanager/getdata';
     // The ads settings request is held without an answer; everything else goes through.
     await page.setRequestInterception(true);
@@ -127,7 +137,7 @@ describe('a server that never answers', () => {
       const d = await until(page, 'the ads request given up', (s) => s.adsManager.fetching === false, 30000);
       const waited = Date.now() - started;
       assert.ok(waited < 15000, `gave up after ${waited} ms`);
-      assert.ok(logs.some((l) => l.includes('ads: no configuration (timed out after 10000 ms)')),
+      assert.ok(warnings.some((l) => l.includes('ads: no configuration (timed out after 10000 ms)')),
         logs.filter((l) => l.includes('ads:') || l.includes('http:')).join('\n'));
       assert.equal(held.length, 1);
       // The browser drops the request as well: nothing is left waiting on the server.
@@ -197,10 +207,14 @@ describe('a phone in landscape, by touch', () => {
   test("the game's requests go to the server that serves it, and their replies come back", async () => {
     const entries = await page.evaluate(() => performance.getEntriesByType('resource')
       .filter((e) => new URL(e.name).pathname === '/adsmanager/getdata')
-      .map((e) => ({ origin: new URL(e.name).origin, status: e.responseStatus })));
+      .map((e) => ({ origin: new URL(e.name).origin, status: e.responseStatus,
+        query: Object.fromEntries(new URL(e.name).searchParams) })));
     assert.ok(entries.length > 0, 'no request for the ads settings');
     assert.equal(entries[0].origin, server.base);
     assert.equal(entries[0].status, 200);
+    // The browser's own identity: "web" and its platform family (client hints; Linux here).
+    assert.equal(entries[0].query.platform, 'web');
+    assert.equal(entries[0].query.devicename, 'web Linux');
     const d = await until(page, 'the reply handled', (s) => s.adsManager && s.adsManager.fetching === false, 10000);
     assert.equal(d.adsManager.fetching, false);
     assert.ok(!logs.some((l) => l.includes('/adsmanager/getdata:')), logs.filter((l) => l.includes('http:')).join('\n'));
@@ -281,5 +295,53 @@ describe('a phone in landscape, by touch', () => {
     const d = await until(page, 'past loading offline', (s) => s.scene && s.scene !== 'scripts.load', 60000);
     assert.equal(d.scene, 'scripts.menu');
     assert.equal(d.display.art, 2, 'the twice-size art was not kept for offline');
+  });
+});
+
+describe('quitting in a page', () => {
+  const vp = { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true };
+  const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];
+  // From the first start to "Quit -> Yes": the key setup by touch, the menu, the browser's back
+  // (the game's back key) for the quit question, then its "yes".
+  async function quit(page) {
+    await untilScene(page, 'scripts.setupkey', 60000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.touchscreen.tap(...css(100, 300));
+    await untilScene(page, 'scripts.menu', 20000);
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.goBack();
+    await until(page, 'the quit question', (d) => d.popup && d.popup.kind === 'quit', 10000);
+    await new Promise((r) => setTimeout(r, 1500));  // it slides in; its buttons wake after 500 ms
+    await page.touchscreen.tap(...css(280, 340));
+  }
+  test('"Quit -> Yes" goes back to the page the player came from', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport(vp);
+      await page.goto(`${server.base}/manifest.webmanifest`);
+      await page.goto(`${server.base}/`);
+      await quit(page);
+      const end = Date.now() + 15000;
+      while (!page.url().endsWith('/manifest.webmanifest') && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(new URL(page.url()).pathname, '/manifest.webmanifest');
+    } finally {
+      await ctx.close();
+    }
+  });
+  test('with nowhere to go back to, a thanks screen offers another game', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport(vp);
+      await page.goto(`${server.base}/`);
+      await quit(page);
+      await page.waitForFunction(() => !document.getElementById('thanks').hidden, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => document.getElementById('thanks-text').textContent), 'thanks for playing');
+      await page.tap('#play-again');
+      await until(page, 'another game', (s) => s.scene && s.scene !== 'scripts.load', 60000);
+    } finally {
+      await ctx.close();
+    }
   });
 });
