@@ -20,11 +20,11 @@
 // from its user-agent text; at most 24 characters. (JavaScript: kept from the formatter.)
 // clang-format off
 EM_JS(void, reefbiteBrowserFamily, (char* out, int size), {
-  var hints = navigator.userAgentData, ua = navigator.userAgent || '';
+  var hints = navigator.userAgentData, ua = navigator.userAgent || "";
   var family = hints && hints.platform ? hints.platform :
     /Android/.test(ua) ? 'Android' : /iPhone|iPad|iPod/.test(ua) ? 'iOS' : /CrOS/.test(ua) ? 'Chrome OS' :
-    /Macintosh|Mac OS/.test(ua) ? 'macOS' : /Windows/.test(ua) ? 'Windows' : /Linux/.test(ua) ? 'Linux' : '';
-  stringToUTF8(String(family).replace(/[^A-Za-z0-9 ._-]/g, '').slice(0, 24), out, size);
+    /Macintosh|Mac OS/.test(ua) ? 'macOS' : /Windows/.test(ua) ? 'Windows' : /Linux/.test(ua) ? 'Linux' : "";
+  stringToUTF8(String(family).replace(/[^A-Za-z0-9 ._-]/g, "").slice(0, 24), out, size);
 });
 // clang-format on
 #endif
