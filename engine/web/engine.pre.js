@@ -65,12 +65,9 @@
 
   // The browser's back (gesture or button) is the game's back key: a history entry of our
   // own is kept in place, and each pop of it becomes one back press.
-  var leaving = false, entriesBefore = 0;
+  var leaving = false;
   M.reefbiteArmBack = function () {
-    var ours = history.state && history.state.reefbite;
-    // The entries before the game's own page (none: the game was opened in a new tab).
-    entriesBefore = history.length - (ours ? 2 : 1);
-    if (!ours) history.pushState({ reefbite: 1 }, '');
+    if (!history.state || !history.state.reefbite) history.pushState({ reefbite: 1 }, '');
     window.addEventListener('popstate', function () {
       if (leaving) return;
       history.pushState({ reefbite: 1 }, '');
@@ -84,6 +81,8 @@
     leaving = true;
     var thanks = document.getElementById('thanks');
     var stay = function () { if (thanks) thanks.hidden = false; };
+    // The entries before the game's own page and its entry (none: opened in a new tab).
+    var entriesBefore = history.length - (history.state && history.state.reefbite ? 2 : 1);
     if (entriesBefore > 0) {
       history.go(-2);
       setTimeout(stay, 2000);  // still here: that entry was this page after all

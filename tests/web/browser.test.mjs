@@ -151,6 +151,57 @@ describe('a server that never answers', () => {
   });
 });
 
+describe('quitting in a page', () => {
+  const vp = { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true };
+  const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];
+  // From the first start to "Quit -> Yes": the key setup by touch, the menu, the browser's back
+  // (the game's back key) for the quit question, then its "yes".
+  async function quit(page, back = () => page.goBack()) {
+    await untilScene(page, 'scripts.setupkey', 60000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.touchscreen.tap(...css(100, 300));
+    await untilScene(page, 'scripts.menu', 20000);
+    await new Promise((r) => setTimeout(r, 1500));
+    await back();
+    await until(page, 'the quit question', (d) => d.popup && d.popup.kind === 'quit', 10000);
+    await new Promise((r) => setTimeout(r, 1500));  // it slides in; its buttons wake after 500 ms
+    await page.touchscreen.tap(...css(280, 340));
+  }
+  test('"Quit -> Yes" goes back to the page the player came from', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport(vp);
+      await page.goto(`${server.base}/manifest.webmanifest`);
+      await page.goto(`${server.base}/`);
+      await quit(page);
+      const end = Date.now() + 15000;
+      while (!page.url().endsWith('/manifest.webmanifest') && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(new URL(page.url()).pathname, '/manifest.webmanifest');
+    } finally {
+      await ctx.close();
+    }
+  });
+  test('with nowhere to go back to, a thanks screen offers another game', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport(vp);
+      await page.goto(`${server.base}/`);
+      // As in a tab opened on the game: no page before it (not even the blank one).
+      const cdp = await page.createCDPSession();
+      await cdp.send('Page.resetNavigationHistory');
+      await quit(page, () => page.keyboard.press('Escape'));  // no history entry to go back through
+      await page.waitForFunction(() => !document.getElementById('thanks').hidden, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => document.getElementById('thanks-text').textContent), 'thanks for playing');
+      await page.tap('#play-again');
+      await until(page, 'another game', (s) => s.scene && s.scene !== 'scripts.load', 60000);
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
 describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
@@ -295,53 +346,5 @@ describe('a phone in landscape, by touch', () => {
     const d = await until(page, 'past loading offline', (s) => s.scene && s.scene !== 'scripts.load', 60000);
     assert.equal(d.scene, 'scripts.menu');
     assert.equal(d.display.art, 2, 'the twice-size art was not kept for offline');
-  });
-});
-
-describe('quitting in a page', () => {
-  const vp = { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true };
-  const css = (x, y) => [x * vp.width / 800, y * vp.height / 480];
-  // From the first start to "Quit -> Yes": the key setup by touch, the menu, the browser's back
-  // (the game's back key) for the quit question, then its "yes".
-  async function quit(page) {
-    await untilScene(page, 'scripts.setupkey', 60000);
-    await new Promise((r) => setTimeout(r, 1000));
-    await page.touchscreen.tap(...css(100, 300));
-    await untilScene(page, 'scripts.menu', 20000);
-    await new Promise((r) => setTimeout(r, 1500));
-    await page.goBack();
-    await until(page, 'the quit question', (d) => d.popup && d.popup.kind === 'quit', 10000);
-    await new Promise((r) => setTimeout(r, 1500));  // it slides in; its buttons wake after 500 ms
-    await page.touchscreen.tap(...css(280, 340));
-  }
-  test('"Quit -> Yes" goes back to the page the player came from', async () => {
-    const ctx = await browser.createBrowserContext();
-    try {
-      const page = await ctx.newPage();
-      await page.setViewport(vp);
-      await page.goto(`${server.base}/manifest.webmanifest`);
-      await page.goto(`${server.base}/`);
-      await quit(page);
-      const end = Date.now() + 15000;
-      while (!page.url().endsWith('/manifest.webmanifest') && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
-      assert.equal(new URL(page.url()).pathname, '/manifest.webmanifest');
-    } finally {
-      await ctx.close();
-    }
-  });
-  test('with nowhere to go back to, a thanks screen offers another game', async () => {
-    const ctx = await browser.createBrowserContext();
-    try {
-      const page = await ctx.newPage();
-      await page.setViewport(vp);
-      await page.goto(`${server.base}/`);
-      await quit(page);
-      await page.waitForFunction(() => !document.getElementById('thanks').hidden, { timeout: 10000 });
-      assert.equal(await page.evaluate(() => document.getElementById('thanks-text').textContent), 'thanks for playing');
-      await page.tap('#play-again');
-      await until(page, 'another game', (s) => s.scene && s.scene !== 'scripts.load', 60000);
-    } finally {
-      await ctx.close();
-    }
   });
 });
