@@ -202,6 +202,30 @@ describe('quitting in a page', () => {
   });
 });
 
+describe('a phone with a notch', () => {
+  test('the game and the page\'s button stay inside the safe-area insets', async () => {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 47, right: 47, top: 0, bottom: 21 } });
+      await page.goto(`${server.base}/`);
+      const d = await untilScene(page, 'scripts.setupkey', 60000);
+      const r = await page.evaluate(() => {
+        const c = document.getElementById('canvas').getBoundingClientRect();
+        return { canvas: [c.left, c.top, c.right, c.bottom], button: getComputedStyle(document.getElementById('fullscreen')).left };
+      });
+      assert.deepEqual(r.canvas, [47, 0, 844 - 47, 390 - 21]);
+      assert.equal(r.button, '51px');
+      // The game is laid out for the box inside the insets, where every touch target then is.
+      assert.deepEqual([d.display.width, d.display.height], [844 - 94, 390 - 21]);
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
 describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
