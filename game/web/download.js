@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file of the build, whole and checked. Shared by the page and the service worker (the
 // build writes it into both). A transfer that is cut or stalls goes on from the bytes it has
 // (a byte range); failures with nothing gained wait longer each time and give up after a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After a browser build: writes down what the build is made of and stamps it into the page,
 // the service worker and the version manifest.
 //   node stamp.mjs SRC OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kept copy of the build: a first visit keeps all of it (each file downloaded once), a
 // second visit takes almost nothing from the network, every viewport starts with the server
 // gone, and an update is used only once the whole of it is here and checked.

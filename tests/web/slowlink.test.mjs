@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game over a 1.6 Mbit/s link of its own (a network namespace pair, tc tbf): a first
 // visit gets through a server restart part way, resuming its downloads and saying so, and
 // once the build is kept a second visit starts as an offline one does.
