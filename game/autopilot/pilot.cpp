@@ -192,7 +192,7 @@ struct Pilot {
 
     if (!holding) {
       // Below the HUD strip, in the middle of the play area: the touch area takes it.
-      finger = {_W / 2.0, _H / 2.0 + 60};
+      finger = {kScreenW / 2.0, kScreenH / 2.0 + 60};
       engine::rt().input().touch(engine::TouchPhase::Began, finger.x, finger.y, kTouchId);
       engine::rt().input().touch(engine::TouchPhase::Moved, finger.x, finger.y, kTouchId);  // the stick anchors
       holding = stick->joystickTouch && stick->joystickTouch->isFocus;
@@ -241,7 +241,7 @@ World collectWorld() {
   w.isProtected = me->isProtected() || levelRun().isWin;
   w.steerable = me->steering && me->steering->joystick && me->steering->joystick->isStart && !me->hasEat();
   auto corner = [&](double x, double y) { return col.local({x, y}); };
-  auto s0 = corner(0, 0), s1 = corner(_W, _H);
+  auto s0 = corner(0, 0), s1 = corner(kScreenW, kScreenH);
   w.screen = engine::Bounds{s0.x, s0.y, s1.x, s1.y};
   if (area->background) {
     auto b = area->background->contentBounds();

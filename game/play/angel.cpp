@@ -87,13 +87,13 @@ double Angel::angelH() const { return obj ? obj->shownHeight(size.y) : 0; }
 
 double Angel::leftBound() const {
   auto a = area_.lock();
-  double bw = a ? a->bgW : _W;
-  return -(bw - _W + angelW()) / 2 - config().khoangtrongX;
+  double bw = a ? a->bgW : kScreenW;
+  return -(bw - kScreenW + angelW()) / 2 - config().khoangtrongX;
 }
 double Angel::rightBound() const {
   auto a = area_.lock();
-  double bw = a ? a->bgW : _W;
-  return _W + (bw - _W + angelW()) / 2 + config().khoangtrongX;
+  double bw = a ? a->bgW : kScreenW;
+  return kScreenW + (bw - kScreenW + angelW()) / 2 + config().khoangtrongX;
 }
 
 int Angel::recordLoop() const { return entry.loop.value_or(0); }
@@ -167,7 +167,7 @@ void Angel::drop() {
   // Well below the background's bottom edge, in this group's units.
   double floorY = 1e9;
   if (auto a = area_.lock()) {
-    auto c = a->localToContent(0, _H + (a->bgH - _H) / 2 + 200);
+    auto c = a->localToContent(0, kScreenH + (a->bgH - kScreenH) / 2 + 200);
     floorY = contentToLocal(c.x, c.y).y;
   }
   const std::string food = entry.food.value_or("");

@@ -49,7 +49,7 @@ std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& recor
   f->obj->yScale = f->size.y;
 
   // The roaming box: the background plus half a fish on every side, fixed to the screen.
-  double W = _W, H = _H, fw = f->fishW(), fh = f->fishH();
+  double W = kScreenW, H = kScreenH, fw = f->fishW(), fh = f->fishH();
   f->left = -(area->bgW - W + fw) / 2;
   f->right = W + (area->bgW - W + fw) / 2;
   f->top = -(area->bgH - H + fh) / 2;
@@ -331,7 +331,7 @@ void BootFish::swimOut() {
   stop();
   playSwim();
   int khoang = config().khoangtrongX;
-  double tx = (x + area->x > _W / 2.0) ? right + khoang - area->x : left - khoang - area->x;
+  double tx = (x + area->x > kScreenW / 2.0) ? right + khoang - area->x : left - khoang - area->x;
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
   moveTo(tx, y, 20, [weak] {
     auto f = weak.lock();

@@ -208,12 +208,12 @@ void MyFish::run() {
   setEatFish(eatCount);
   rebuildBody();
   alpha = 1;
-  obj->x = _W / 2.0 + 50 - area->x;
+  obj->x = kScreenW / 2.0 + 50 - area->x;
   obj->y = -area->y;
   obj->alpha = 1;
   keepInLevel(area_, rt().tweens().to(area, {.y = 0.0}, {.time = 800}));
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  objTween.set(rt().tweens().to(obj, {.x = _W / 2.0, .y = _H / 2.0, .rotation = 0.0},
+  objTween.set(rt().tweens().to(obj, {.x = kScreenW / 2.0, .y = kScreenH / 2.0, .rotation = 0.0},
                                 {.time = 1000, .easing = engine::Easing::OutQuad, .onComplete = [w] {
                                    auto s = w.lock();
                                    if (!s || !s->obj) return;
@@ -257,8 +257,8 @@ void MyFish::placeNotice() {
   if (noticeBoard) noticeBoard->yScale = under ? -1 : 1;
   for (auto& [l, pics] : fishInNotice)
     for (auto& p : pics) p.img->y = under ? 8 : -8;
-  c.x = std::clamp(c.x, bw / 2, std::max(bw / 2, _W - bw / 2));
-  c.y = std::clamp(c.y, top + bh / 2, std::max(top + bh / 2, _H - bh / 2));
+  c.x = std::clamp(c.x, bw / 2, std::max(bw / 2, kScreenW - bw / 2));
+  c.y = std::clamp(c.y, top + bh / 2, std::max(top + bh / 2, kScreenH - bh / 2));
   auto l = contentToLocal(c.x, c.y);
   groupNotice->x = l.x;
   groupNotice->y = l.y;
@@ -499,7 +499,7 @@ void MyFish::resetFish() {
   setMuctieu(rules::respawnBar(levelFish(), bands));
   classControl::setBar(levelRun().muctieu);
   std::weak_ptr<MyFish> w = std::static_pointer_cast<MyFish>(shared_from_this());
-  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - _H) / 2},
+  keepInLevel(area_, rt().tweens().to(area, {.x = 0.0, .y = (area->bgH - kScreenH) / 2},
                                       {.time = 1500, .onComplete = [w] {
                                          auto me = w.lock();
                                          if (!me) return;
@@ -580,7 +580,7 @@ void MyFish::viaScene() {
           if (!s || !a || !s->obj) return;
           s->stop();
           s->playSwim();
-          double target = _W + (a->bgW - _W + s->fishW()) / 2 - a->x;
+          double target = kScreenW + (a->bgW - kScreenW + s->fishW()) / 2 - a->x;
           s->steering->turnFish(target - s->obj->x);
           keepInLevel(wa, rt().timers().performWithDelay(400, [w](int) {
             auto f = w.lock();

@@ -50,8 +50,8 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   p->score = record.score.value_or(0);
   p->percent = record.percent.value_or(0);
   p->velocity = record.velocity.value_or(0);
-  p->x = rnd(0, _W) - area->x;
-  p->y = _H + (area->bgH - _H) / 2 - area->y;
+  p->x = rnd(0, kScreenW) - area->x;
+  p->y = kScreenH + (area->bgH - kScreenH) / 2 - area->y;
 
   BodyPiece piece;
   piece.radius = p->width() * displayScale().dx / 2;

@@ -63,7 +63,7 @@ std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const 
   s->obj->yScale = s->size.y;
   s->obj->x = side1 ? s->leftBound() : s->rightBound();
   double h = s->sharkH();
-  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(_H - h / 2));
+  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(kScreenH - h / 2));
   s->obj->y = rnd(std::min(top, bottom), std::max(top, bottom));
 
   s->body = bodies().add(s->obj, fishPieces(s->physicName, s->size.x, s->size.y));
@@ -86,13 +86,13 @@ double Shark::sharkH() const { return obj ? obj->shownHeight(size.y) : 0; }
 // Twice the shared margin beyond the swim width, so the shark rests well out of sight.
 double Shark::leftBound() const {
   auto a = area_.lock();
-  double bw = a ? a->bgW : _W;
-  return -(bw - _W + sharkW()) / 2 - 2 * config().khoangtrongX;
+  double bw = a ? a->bgW : kScreenW;
+  return -(bw - kScreenW + sharkW()) / 2 - 2 * config().khoangtrongX;
 }
 double Shark::rightBound() const {
   auto a = area_.lock();
-  double bw = a ? a->bgW : _W;
-  return _W + (bw - _W + sharkW()) / 2 + 2 * config().khoangtrongX;
+  double bw = a ? a->bgW : kScreenW;
+  return kScreenW + (bw - kScreenW + sharkW()) / 2 + 2 * config().khoangtrongX;
 }
 
 int Shark::recordLoop() const { return entry.loop.value_or(0); }
@@ -114,7 +114,7 @@ void Shark::placeSign() {
   auto a = area_.lock();
   if (!a || !warning) return;
   double half = warning->width() * std::fabs(warning->xScale) / 2;
-  warning->x = (isLeft ? _W - half : half) - a->x;
+  warning->x = (isLeft ? kScreenW - half : half) - a->x;
 }
 
 void Shark::waitThenCross() {
@@ -169,7 +169,7 @@ void Shark::cross() {
   }
   placeSign();
   double h = sharkH();
-  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(_H - h / 2));
+  int top = static_cast<int>(std::ceil(h / 2)), bottom = static_cast<int>(std::floor(kScreenH - h / 2));
   obj->y = rnd(std::min(top, bottom), std::max(top, bottom)) - camY;
   warning->y = obj->y;
   obj->alpha = 1;

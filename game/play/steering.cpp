@@ -140,9 +140,9 @@ void Steering::build() {
 
   // Everything but the HUD strip; unseen, but it takes the touches nothing else took.
   bgtouch = std::make_shared<engine::Rect>();
-  bgtouch->x = _W / 2.0;
-  bgtouch->y = _H / 2.0 + steering::kTopStrip / 2;
-  bgtouch->setSize(_W, _H - steering::kTopStrip);
+  bgtouch->x = kScreenW / 2.0;
+  bgtouch->y = kScreenH / 2.0 + steering::kTopStrip / 2;
+  bgtouch->setSize(kScreenW, kScreenH - steering::kTopStrip);
   bgtouch->alpha = 0;
   bgtouch->isHitTestable = true;
   bgtouch->name = "bgtouch";
@@ -351,8 +351,8 @@ void Steering::fishControl(const steering::Input& in) {
     }
     f.bgW = hooks_.bgWidth;
     f.bgH = hooks_.bgHeight;
-    f.screenW = _W;
-    f.screenH = _H;
+    f.screenW = kScreenW;
+    f.screenH = kScreenH;
     const double speed = hooks_.speed ? hooks_.speed() : 0;
     auto r = steering::moveFish(f, in, speed);
     fish->x = f.x;

@@ -56,11 +56,11 @@ void CreditScene::addLine(const std::string& text, double y) {
   auto shadow = libBmf::newText(credits, text, font, o);
   shadow->setFillColor(0, 0, 0);
   shadow->listInDump = false;
-  shadow->x = _W / 2.0 + 3;
+  shadow->x = kScreenW / 2.0 + 3;
   shadow->y = y + 3;
   auto front = libBmf::newText(credits, text, font, o);
   front->setFillColor(1, 1, 1);
-  front->x = _W / 2.0;
+  front->x = kScreenW / 2.0;
   front->y = y;
   // A line wider than the frame's window is narrowed to fit it rather than cut.
   const double w = front->width();
@@ -70,7 +70,7 @@ void CreditScene::addLine(const std::string& text, double y) {
 void CreditScene::create(const nlohmann::json& /*params*/) {
   setPopupName("credit");
   setShowScene(false);
-  const double W = _W, H = _H;
+  const double W = kScreenW, H = kScreenH;
 
   dragArea = engine::Rect::create(view(), W / 2, 255, 535, 310);
   dragArea->setFillColor(1, 1, 1, 0.05);
@@ -186,7 +186,7 @@ void CreditScene::destroy() {
 void CreditScene::scrollStep() {
   if (!scrolling || !credits) return;
   credits->y -= kScrollStep;
-  if (credits->y + contentHeight < 80) credits->y = _H;
+  if (credits->y + contentHeight < 80) credits->y = kScreenH;
 }
 
 bool CreditScene::onDrag(engine::TouchEvent& e) {
@@ -200,7 +200,7 @@ bool CreditScene::onDrag(engine::TouchEvent& e) {
     dragY_ = e.y;
     if (dy < 0) {
       credits->y += dy;
-    } else if (credits->y > _H + 10) {
+    } else if (credits->y > kScreenH + 10) {
       // Pulled down past the bottom: the text comes back from above the top.
       credits->y = -contentHeight;
     } else {
@@ -219,7 +219,7 @@ void CreditScene::close() {
   setPause(false);
   backButton->setEnabled(false);
   webButton->setEnabled(false);
-  credits->y = _H;
+  credits->y = kScreenH;
   rt().scenes().hideOverlay("slideDown", 400);
 }
 

@@ -94,29 +94,29 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   setShowScene(false);
   live() = weak_from_this();
 
-  container = engine::Container::create(view(), _W, _H);
-  container->x = _W / 2.0;
-  container->y = _H / 2.0;
+  container = engine::Container::create(view(), kScreenW, kScreenH);
+  container->x = kScreenW / 2.0;
+  container->y = kScreenH / 2.0;
   // Everything inside in canvas coordinates.
   auto inner = engine::Group::create(container);
-  inner->x = -_W / 2.0;
-  inner->y = -_H / 2.0;
+  inner->x = -kScreenW / 2.0;
+  inner->y = -kScreenH / 2.0;
 
-  touchArea_ = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
+  touchArea_ = engine::Rect::create(inner, kScreenW / 2.0, kScreenH / 2.0, kScreenW, kScreenH);
   touchArea_->setFillColor(0.596, 0.878, 0.878);
-  auto bg = engine::Image::create(inner, config().path.image + "bgmain1.jpg", _W, _H);
-  bg->x = _W / 2.0;
-  bg->y = _H / 2.0;
-  auto shade = engine::Rect::create(inner, _W / 2.0, _H / 2.0, _W, _H);
+  auto bg = engine::Image::create(inner, config().path.image + "bgmain1.jpg", kScreenW, kScreenH);
+  bg->x = kScreenW / 2.0;
+  bg->y = kScreenH / 2.0;
+  auto shade = engine::Rect::create(inner, kScreenW / 2.0, kScreenH / 2.0, kScreenW, kScreenH);
   shade->setFillColor(0, 0, 0, 0.7);
 
   groupScroll = engine::Group::create(inner);
   const auto& labels = language::table(options().language)["leaderboard"];
-  const double cx = _W / 2.0, cy = _H / 2.0;
+  const double cx = kScreenW / 2.0, cy = kScreenH / 2.0;
   for (int i = 0; i < numBoard; ++i) {
     Page& p = Board[static_cast<size_t>(i)];
     p.group = engine::Group::create(groupScroll);
-    p.group->x = _W * i;
+    p.group->x = kScreenW * i;
     std::string label;
     if (labels.is_array() && static_cast<int>(labels.size()) > i && labels[static_cast<size_t>(i)].is_string())
       label = labels[static_cast<size_t>(i)].get<std::string>();
@@ -260,8 +260,8 @@ void LeaderboardScene::finishPage(int page, const std::optional<std::string>& bo
   if (!body) return;
   p.records = scoreClient::parseList(*body);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  p.listView = engine::ScrollList::create(p.group, {.x = _W / 2.0 - kListW / 2,
-                                                    .y = _H / 2.0 + 45 - kListH / 2,
+  p.listView = engine::ScrollList::create(p.group, {.x = kScreenW / 2.0 - kListW / 2,
+                                                    .y = kScreenH / 2.0 + 45 - kListH / 2,
                                                     .width = kListW,
                                                     .height = kListH,
                                                     .rowHeight = kRowH,
@@ -271,7 +271,7 @@ void LeaderboardScene::finishPage(int page, const std::optional<std::string>& bo
                                                       if (auto me = weak.lock()) me->renderRow(page, row, index);
                                                     }});
   buildRows(p);
-  p.listTouch = engine::Rect::create(p.group, _W / 2.0, _H / 2.0 + 45, kListW, kListH);
+  p.listTouch = engine::Rect::create(p.group, kScreenW / 2.0, kScreenH / 2.0 + 45, kListW, kListH);
   p.listTouch->setFillColor(0, 0, 0, 0);
   p.listTouch->alpha = 0;
   p.listTouch->isHitTestable = true;
@@ -328,7 +328,7 @@ void LeaderboardScene::gotoPage(int p, bool rebuildOld) {
   if (slide_) slide_->cancel();
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   const bool changed = old != pos;
-  slide_ = rt().tweens().to(groupScroll, {.x = -_W * (pos - 1.0)},
+  slide_ = rt().tweens().to(groupScroll, {.x = -kScreenW * (pos - 1.0)},
                             {.time = kSlideMs,
                              .easing = engine::Easing::OutExpo,
                              .onComplete =

@@ -82,7 +82,7 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   current = groupGame;
 
   const auto* record = levelData::get(progress().level);
-  const double W = _W, H = _H;
+  const double W = kScreenW, H = kScreenH;
   if (record) {
     groupGame->levelRecord = record;
     groupGame->background = engine::Image::create(groupGame, record->Scene.background);
@@ -189,7 +189,7 @@ void LevelScene::build(const levelData::Level& level) {
     }
   }
 
-  double B = _H + (area->bgH - _H) / 2;
+  double B = kScreenH + (area->bgH - kScreenH) / 2;
   int yb = static_cast<int>(B - 30);
   area->bubbles1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {400, 900}, {yb, yb}, area->bgH);
   area->bubbles2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {-50, 150}, {yb, yb}, area->bgH);

@@ -34,8 +34,8 @@ const std::vector<std::string>& menuSounds() {
 
 void LoadScene::create(const nlohmann::json& /*params*/) {
   auto bg = engine::Image::create(view(), config().path.image + "bgmain1.jpg");
-  bg->x = _W / 2.0;
-  bg->y = _H / 2.0;
+  bg->x = kScreenW / 2.0;
+  bg->y = kScreenH / 2.0;
   text = libBmf::newEmbossedText(
       view(), {.text = "Loading...0%", .font = loadedAssets().bmf.arial, .size = 60, .align = "left", .base = 5});
   text->x = 400;

@@ -93,8 +93,8 @@ void MapScene::create(const nlohmann::json& params) {
   highest_ = progress().level;
 
   chart = engine::Image::create(view(), sceneImage("img_map.jpg"));
-  chart->x = _W / 2.0;
-  chart->y = _H / 2.0;
+  chart->x = kScreenW / 2.0;
+  chart->y = kScreenH / 2.0;
   mapName = engine::Image::create(view(), sceneImage("txtnamemap_" + options().language + ".png"));
   mapName->x = 125;
   mapName->y = 60;

@@ -61,7 +61,7 @@ std::shared_ptr<MenuScene> currentMenu() { return std::dynamic_pointer_cast<Menu
 void MenuScene::create(const nlohmann::json& /*params*/) {
   setNameFile(kMenuScene);
   setShowScene(false);
-  const double W = _W, H = _H;
+  const double W = kScreenW, H = kScreenH;
 
   area = PlayArea::create(view());
   area->background = engine::Image::create(area, sceneImage("bgmain1.jpg"));
@@ -231,7 +231,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
   bodies().start();
   for (auto& f : area->bootFish)
     if (f) f->run();
-  const double B = _H + (area->bgH - _H) / 2;
+  const double B = kScreenH + (area->bgH - kScreenH) / 2;
   const int yb = static_cast<int>(B);
   bubbles1 = classSanvat::createBotnuoc({6, 10}, {25, 30}, {450, 850}, {yb, yb}, area->bgH);
   bubbles2 = classSanvat::createBotnuoc({3, 5}, {25, 30}, {0, 150}, {yb, yb}, area->bgH);
@@ -239,7 +239,7 @@ void MenuScene::didShow(const nlohmann::json& params) {
   bubbles->insert(bubbles2);
   bubbles1->run();
   bubbles2->run();
-  runWobble(title, _W / 2.0, 150, kTitleScales, true);
+  runWobble(title, kScreenW / 2.0, 150, kTitleScales, true);
   runWobble(startText, 500, 300, kStartScales, false);
 
   std::weak_ptr<MenuScene> weak = weak_from_this();
@@ -337,9 +337,9 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
     if (titleWobble_) titleWobble_->cancel();
     title = libFunction::setImage(title, sceneImage("titlegame_" + options().language + ".png"));
     if (title) {
-      title->x = _W / 2.0;
+      title->x = kScreenW / 2.0;
       title->y = 150;
-      runWobble(title, _W / 2.0, 150, kTitleScales, true);
+      runWobble(title, kScreenW / 2.0, 150, kTitleScales, true);
     }
   }
   if (alertText) alertText->setText(language::get("alert_press_any_key_config"));
@@ -581,7 +581,8 @@ void MenuScene::showHoldDialog() {
   bgmodal->toFront();
   groupHoldSetup->toFront();
   if (holdSlide_) holdSlide_->cancel();
-  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = _W / 2.0}, {.time = 400, .onComplete = [] { setShowing(true); }});
+  holdSlide_ =
+      rt().tweens().to(groupHoldSetup, {.x = kScreenW / 2.0}, {.time = 400, .onComplete = [] { setShowing(true); }});
 }
 
 void MenuScene::hideHoldDialog() {

@@ -77,15 +77,15 @@ void PopupKind::show(PopupScene& p) {
 
 std::shared_ptr<engine::Image> PopupScene::addPanel() {
   panel = engine::Image::create(group, config().path.image + "img_popup.png", 600, 400);
-  panel->x = _W / 2.0;
-  panel->y = _H / 2.0 + 10;
+  panel->x = kScreenW / 2.0;
+  panel->y = kScreenH / 2.0 + 10;
   return panel;
 }
 
 void PopupScene::addTitle(const std::string& titleImage) {
   const double top = panel ? panel->y - panel->height() / 2 : 50;
   auto plate = engine::Image::create(group, config().path.image + "img_popuptitle.png", 360, 90);
-  plate->x = _W / 2.0;
+  plate->x = kScreenW / 2.0;
   plate->y = top + 15;
   auto title = engine::Image::create(group, config().path.image + titleImage, 300, 64);
   title->x = plate->x;
@@ -140,8 +140,8 @@ void PopupScene::computeOffscreen() {
   switch (kind_ ? kind_->side() : PopupSide::Top) {
     case PopupSide::Top: offY = -h - 100; break;
     case PopupSide::Bottom: offY = h + (h - ph) / 2 + 100; break;
-    case PopupSide::Left: offX = -(_W + w) / 2 - 100; break;
-    case PopupSide::Right: offX = (_W + w) / 2 + 100; break;
+    case PopupSide::Left: offX = -(kScreenW + w) / 2 - 100; break;
+    case PopupSide::Right: offX = (kScreenW + w) / 2 + 100; break;
   }
   group->x = offX;
   group->y = offY;
@@ -161,7 +161,7 @@ void PopupScene::create(const nlohmann::json& params) {
   setPopupName(kind);
   setShowScene(false);
 
-  backdrop = engine::Rect::create(view(), _W / 2.0, _H / 2.0, _W, _H);
+  backdrop = engine::Rect::create(view(), kScreenW / 2.0, kScreenH / 2.0, kScreenW, kScreenH);
   backdrop->setFillColor(0, 0, 0, 0);
   backdrop->alpha = 0;
   backdrop->isHitTestable = true;

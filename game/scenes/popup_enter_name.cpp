@@ -42,7 +42,7 @@ void EnterNameKind::build(PopupScene& p) {
 
   errorLine = libBmf::newText(nameGroup, "", loadedAssets().bmf.uvn_dalat2,
                               {.size = 50, .align = "center", .width = 580, .base = 1, .space = 10});
-  errorLine->x = _W / 2.0;
+  errorLine->x = kScreenW / 2.0;
   errorLine->setFillColor(1, 0, 0);
   showError("");
 
@@ -68,7 +68,7 @@ void EnterNameKind::build(PopupScene& p) {
   nameGroup->insert(cancel);
   p.addItem("ok", ok);
   if (textbox) {
-    textbox->x = _W / 2.0;
+    textbox->x = kScreenW / 2.0;
     textbox->y = 240;
     textbox->name = "textbox";
     textbox->fields["yUp"] = kYUp;

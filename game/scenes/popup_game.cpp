@@ -33,8 +33,8 @@ class PlayGameKind : public PopupKind {
   void build(PopupScene& p) override {
     p.addPanel();
     auto close = p.addCloseButton("closeplaygame");
-    p.addText(language::get("play_game1"), 65, _W / 2.0, 170, "center", 580);
-    p.addText(language::get("play_game2"), 65, _W / 2.0, 290);
+    p.addText(language::get("play_game1"), 65, kScreenW / 2.0, 170, "center", 580);
+    p.addText(language::get("play_game2"), 65, kScreenW / 2.0, 290);
     const std::string& l = lang();
     auto cont = p.addButton("continue", "btncontinue31_" + l + ".png", "btncontinue2_" + l + ".png", 160, 60, 280, 380);
     auto fresh = p.addButton("newgame", "btnnewgame11_" + l + ".png", "btnnewgame2_" + l + ".png", 160, 60, 520, 380);
@@ -89,7 +89,7 @@ class ResetDataKind : public PopupKind {
 
   void build(PopupScene& p) override {
     p.addPanel();
-    p.addText(language::get("resetdata"), 65, _W / 2.0, 185);
+    p.addText(language::get("resetdata"), 65, kScreenW / 2.0, 185);
     const std::string& l = lang();
     auto yes = p.addButton("yesresetdata", "btnyes11_" + l + ".png", "btnyes2_" + l + ".png", 160, 60, 280, 340);
     auto no = p.addButton("noresetdata", "btnno31_" + l + ".png", "btnno2_" + l + ".png", 160, 60, 520, 340);

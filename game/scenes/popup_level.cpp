@@ -72,7 +72,7 @@ void buildReport(PopupScene& p) {
     auto count = p.addText(std::to_string(entries[i].count), 65, 0, y - 7, "left");
     count->x = x + 90 + count->width() / 2;
   }
-  p.addText(std::string(29, '-'), 65, _W / 2.0, 300);
+  p.addText(std::string(29, '-'), 65, kScreenW / 2.0, 300);
   auto label = p.addText(language::get("txt_totalscore") + ":", 53, 0, 340, "left");
   label->x = 210 + label->width() / 2;
   auto score = p.addText(std::to_string(levelRun().scorecurrent), 65, 0, 340, "right");
@@ -81,7 +81,7 @@ void buildReport(PopupScene& p) {
 
 void addLargeRow(PopupScene& p, const std::vector<std::pair<std::string, std::string>>& row) {
   // (name, picture stem) left to right, 200 apart around the centre.
-  double x = _W / 2.0 - 100.0 * (static_cast<double>(row.size()) - 1);
+  double x = kScreenW / 2.0 - 100.0 * (static_cast<double>(row.size()) - 1);
   for (const auto& [name, stem] : row) {
     auto b = p.addButton(name, stem + "1.png", stem + "2.png", kLargeButton, kLargeButton, x, kRowY);
     p.addItem(name, b);
@@ -155,9 +155,9 @@ class EndGameKind : public PopupKind {
   void build(PopupScene& p) override {
     p.addPanel();
     p.addTitle((win_ ? "txthappy_" : "txtgameover_") + lang() + ".png");
-    p.addText(language::get("txt_totalscore"), 53, _W / 2.0, 150);
-    p.addText(std::to_string(progress().totalscore), 90, _W / 2.0, 210);
-    p.addText(language::get(win_ ? "send_score_win" : "send_score"), 65, _W / 2.0, win_ ? 290 : 300);
+    p.addText(language::get("txt_totalscore"), 53, kScreenW / 2.0, 150);
+    p.addText(std::to_string(progress().totalscore), 90, kScreenW / 2.0, 210);
+    p.addText(language::get(win_ ? "send_score_win" : "send_score"), 65, kScreenW / 2.0, win_ ? 290 : 300);
     addAnswers(p, "yesupload", "noupload", 400);
   }
 
@@ -185,10 +185,10 @@ class DailyResultKind : public PopupKind {
     p.addPanel();
     const auto& d = dailyRun();
     const std::string date = d.reef ? reefbite::daily::formatDate(d.reef->date) : "";
-    p.addText(language::get("daily_title"), 53, _W / 2.0, 110);
-    p.addText(date, 40, _W / 2.0, 155);
-    p.addText(language::get("txt_score"), 53, _W / 2.0, 200);
-    p.addText(std::to_string(d.score), 90, _W / 2.0, 255);
+    p.addText(language::get("daily_title"), 53, kScreenW / 2.0, 110);
+    p.addText(date, 40, kScreenW / 2.0, 155);
+    p.addText(language::get("txt_score"), 53, kScreenW / 2.0, 200);
+    p.addText(std::to_string(d.score), 90, kScreenW / 2.0, 255);
     addLargeRow(p, {{"home", "btnhome"}, {"reset", "btnreload"}});
   }
 
@@ -216,7 +216,7 @@ class QuestionKind : public PopupKind {
 
   void build(PopupScene& p) override {
     p.addPanel();
-    p.addText(language::get(quit_ ? "exit" : "exit_current_game"), 65, _W / 2.0, 185);
+    p.addText(language::get(quit_ ? "exit" : "exit_current_game"), 65, kScreenW / 2.0, 185);
     addAnswers(p, "yesexit", "noexit", 340);
   }
 

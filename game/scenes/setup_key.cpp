@@ -42,7 +42,7 @@ std::string upperName(std::string s) {
 void fitWidth(libBmf::BmfText& t) {
   t.xScale = displayScale().dx;
   t.yScale = displayScale().dy;
-  const double limit = _W - 40.0;
+  const double limit = kScreenW - 40.0;
   const double w = t.width() * t.xScale;
   if (w > limit) {
     const double k = limit / w;
@@ -71,7 +71,7 @@ std::shared_ptr<SetupKeyScene> currentSetupKey() { return liveScene().lock(); }
 void SetupKeyScene::create(const nlohmann::json& /*params*/) {
   setNameFile(id());
   setShowScene(false);
-  const double W = _W, H = _H;
+  const double W = kScreenW, H = kScreenH;
 
   background = engine::Image::create(view(), config().path.image + "bgmain1.jpg", W, H);
   background->x = W / 2;

@@ -22,8 +22,8 @@ std::pair<double, double> getScale(double windowWidth, double windowHeight) {
   if (!(windowWidth > 0) || !(windowHeight > 0) || !std::isfinite(windowWidth) || !std::isfinite(windowHeight)) {
     return {1.0, 1.0};
   }
-  const double sx = _W / windowWidth;
-  const double sy = _H / windowHeight;
+  const double sx = kScreenW / windowWidth;
+  const double sy = kScreenH / windowHeight;
   const double m = std::max(sx, sy);
   return {sx / m, sy / m};
 }

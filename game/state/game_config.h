@@ -12,8 +12,9 @@ namespace game {
 // "" when the build names none).
 extern const char* const version;
 extern const char* const homepage;
-inline constexpr int _W = 800;  // logical screen
-inline constexpr int _H = 480;
+// The logical screen every scene lays out on.
+inline constexpr int kScreenW = 800;
+inline constexpr int kScreenH = 480;
 // Levels of the game: the level table holds exactly this many (data.txt is clamped to it).
 inline constexpr int kLevelCount = 44;
 

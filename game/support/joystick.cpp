@@ -131,7 +131,7 @@ std::shared_ptr<Joystick> newJoystick(const Params& p, const std::shared_ptr<eng
   j->fadeOutAlpha = fadeOut;
 
   j->x = orDefault(p.position_x, 15);
-  j->y = orDefault(p.position_y, _H - 15 - j->joystickOuter->height());
+  j->y = orDefault(p.position_y, kScreenH - 15 - j->joystickOuter->height());
 
   j->onMove_ = p.onMove;
   j->placeInner();

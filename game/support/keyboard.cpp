@@ -312,7 +312,7 @@ std::shared_ptr<Keyboard> Keyboard::create(KeyboardOptions options) {
   kb->view = std::make_shared<engine::Group>();
   kb->view->name = "keyboard";
   if (o.parent) o.parent->insert(kb->view);
-  const double W = _W, H = _H;
+  const double W = kScreenW, H = kScreenH;
   kb->bgHeight_ = H - (3 * std::floor(H / 5.5) - 2 * o.padding);
   kb->bgTop_ = H - kb->bgHeight_;
   kb->background_ = engine::Rect::create(kb->view, W / 2, kb->bgTop_ + kb->bgHeight_ / 2, W, kb->bgHeight_);
@@ -360,7 +360,7 @@ void Keyboard::build(const std::string& name) {
   rows_.clear();
   built_ = name;
   const Layout& layout = it->second;
-  const double W = _W, pad = opts_.padding;
+  const double W = kScreenW, pad = opts_.padding;
   const double top = bgTop_ + pad;
   const double rowH = (bgHeight_ - 2 * pad) / static_cast<double>(layout.size());
   std::weak_ptr<Keyboard> weakKb = weak_from_this();
@@ -480,9 +480,9 @@ void Keyboard::startCatching() {
   if (catcher_ && catcher_->isOnStage()) return;
   // Behind every scene: it hears only touches that nothing on screen takes.
   catcher_ = std::make_shared<engine::Rect>();
-  catcher_->setSize(_W, _H);
-  catcher_->x = _W / 2.0;
-  catcher_->y = _H / 2.0;
+  catcher_->setSize(kScreenW, kScreenH);
+  catcher_->x = kScreenW / 2.0;
+  catcher_->y = kScreenH / 2.0;
   catcher_->alpha = 0;
   catcher_->isHitTestable = true;
   catcher_->name = "keyboardCatcher";
@@ -559,12 +559,12 @@ void Keyboard::hide() {
   isShow = false;
   std::weak_ptr<Keyboard> weak = weak_from_this();
   hideAlphaTween_.set(rt().tweens().to(view, {.alpha = 0}, {.time = kAnimMs}));
-  hideTween_.set(rt().tweens().to(view, {.y = _H / 2.0}, {.time = kAnimMs, .onComplete = [weak] {
-                                                            auto kb = weak.lock();
-                                                            if (!kb) return;
-                                                            kb->view->isVisible = false;
-                                                            if (kb->opts_.onHide) kb->opts_.onHide();
-                                                          }}));
+  hideTween_.set(rt().tweens().to(view, {.y = kScreenH / 2.0}, {.time = kAnimMs, .onComplete = [weak] {
+                                                                  auto kb = weak.lock();
+                                                                  if (!kb) return;
+                                                                  kb->view->isVisible = false;
+                                                                  if (kb->opts_.onHide) kb->opts_.onHide();
+                                                                }}));
   if (auto h = highlightedKey()) fill(*h->face, baseColour(*h));
   keyListener_.remove();
 }
@@ -841,7 +841,7 @@ void Keyboard::showPreview(const KeyboardKey& k) {
   }
   preview_->xScale = preview_->yScale = kPreviewScale;
   const double half = k.w * kPreviewScale / 2;
-  preview_->x = std::clamp(k.x, half, _W - half);
+  preview_->x = std::clamp(k.x, half, kScreenW - half);
   preview_->y = (k.y - k.h / 2) - k.h * kPreviewScale / 2;
   preview_->isVisible = true;
   preview_->toFront();

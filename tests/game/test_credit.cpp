@@ -82,7 +82,7 @@ TEST_F(CreditTest, ScrollsTwoPointsAFrameAndStartsAgainFromTheBottom) {
     lowest = std::min(lowest, c->credits->y);
   }
   EXPECT_TRUE(wrapped);
-  EXPECT_DOUBLE_EQ(c->credits->y, game::_H);
+  EXPECT_DOUBLE_EQ(c->credits->y, game::kScreenH);
   // The step that would take the bottom above 80 is the one that starts it again.
   EXPECT_GE(lowest + c->contentHeight, 80);
   EXPECT_LT(lowest + c->contentHeight, 82);
@@ -105,7 +105,7 @@ TEST_F(CreditTest, DraggingMovesTheTextAndDownFromBelowBringsItFromTheTop) {
   rt().tick();
   EXPECT_TRUE(c->scrolling);
   // Below the canvas bottom, a drag down jumps to just above the top.
-  c->credits->y = game::_H + 20;
+  c->credits->y = game::kScreenH + 20;
   rt().input().touch(engine::TouchPhase::Began, 400, 300);
   rt().tick();
   rt().input().touch(engine::TouchPhase::Moved, 400, 310);

@@ -39,8 +39,8 @@ TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::resetGlobal();
   // The build's version, as the packages number it: major.minor.patch.
   EXPECT_TRUE(std::regex_match(game::version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << game::version;
-  EXPECT_EQ(game::_W, 800);
-  EXPECT_EQ(game::_H, 480);
+  EXPECT_EQ(game::kScreenW, 800);
+  EXPECT_EQ(game::kScreenH, 480);
   EXPECT_EQ(game::config().path.image, "images/");
   EXPECT_EQ(game::config().require.script, "scripts.");
   EXPECT_EQ(game::config().require.lib, "scripts.libraries.");

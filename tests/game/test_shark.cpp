@@ -94,7 +94,7 @@ TEST_F(SharkTest, CrossesTheWholeSwimWidthAtItsSpeedHeadingTheWayItFaces) {
   EXPECT_NEAR(s->obj->x, s->rightBound(), 1e-6);
   // Its row lies on the visible screen.
   EXPECT_GE(s->obj->y, s->sharkH() / 2 - 1);
-  EXPECT_LE(s->obj->y, game::_H - s->sharkH() / 2 + 1);
+  EXPECT_LE(s->obj->y, game::kScreenH - s->sharkH() / 2 + 1);
 }
 
 TEST_F(SharkTest, EatsAnUnprotectedPlayerOfAnySizeButNeverAProtectedOne) {
@@ -181,7 +181,7 @@ TEST_F(SharkTest, TheWarningSignKeepsItsScreenEdgeWhileTheCameraMoves) {
     EXPECT_GT(s->warning->alpha, 0);
     double half = s->warning->width() * 0.7 / 2;
     // Coming in from the left it warns on the left edge, and the other way round.
-    double edge = restsLeft ? half : game::_W - half;
+    double edge = restsLeft ? half : game::kScreenW - half;
     int ticks = 0;
     while (s->state == Shark::State::Warning && ticks < 40) {
       area_->x -= 7;  // the camera scrolls
