@@ -47,12 +47,6 @@ void readRecord() {
   }
 }
 
-// -0 is written as 0: the record has one spelling of each value, and play treats both alike.
-std::optional<double> plain(std::optional<double> v) {
-  if (v && *v == 0) v = 0.0;
-  return v;
-}
-
 // The tick a steering call belongs to: the one begun last.
 std::uint32_t currentTick() { return state().ticks > 0 ? state().ticks - 1 : 0; }
 
@@ -179,8 +173,10 @@ void stick(std::optional<double>& joyX, std::optional<double>& joyY) {
     joyY = st.joyY;
     return;
   }
-  s.steer.joyX = plain(joyX);
-  s.steer.joyY = plain(joyY);
+  // Play steers by the grid value the record keeps, so the replay is the same play.
+  runRecord::quantiseStick(joyX, joyY);
+  s.steer.joyX = joyX;
+  s.steer.joyY = joyY;
   note();
 }
 
@@ -202,8 +198,9 @@ void pointer(std::optional<double>& x, std::optional<double>& y) {
     y = st.pointerY;
     return;
   }
-  s.steer.pointerX = plain(x);
-  s.steer.pointerY = plain(y);
+  runRecord::quantisePointer(x, y);
+  s.steer.pointerX = x;
+  s.steer.pointerY = y;
   note();
 }
 

@@ -35,8 +35,9 @@ void endRun(runRecord::Outcome outcome, int lives, int totalscore);
 bool inRun();
 std::uint32_t tick();  // ticks begun in this run
 
-// Steering's side: live they record and return what they are given; replaying they return
-// the record's values for this tick.
+// Steering's side: live they put what they are given on the record's grid (the stick's and
+// the pointer's), record it and hand it back, so play uses exactly what the record keeps;
+// replaying they return the record's values for this tick.
 void stick(std::optional<double>& joyX, std::optional<double>& joyY);
 std::uint8_t keys(std::uint8_t held);  // runRecord::kKey* bits
 void pointer(std::optional<double>& x, std::optional<double>& y);

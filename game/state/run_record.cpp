@@ -12,11 +12,39 @@ namespace game::runRecord {
 namespace {
 
 constexpr char kMagic[4] = {'R', 'B', 'R', 'C'};
-constexpr std::uint8_t kFormat = 1;
 constexpr int kMaxLives = 99;
 constexpr int kMaxScore = 100'000'000;
-constexpr std::uint8_t kWhatKeys = 0x0F, kWhatStick = 0x10, kWhatPointer = 0x20, kWhatPause = 0x40;
-constexpr double kPointerReach = 100'000;  // canvas points; a pointer lies on the window
+constexpr std::uint8_t kWhatKeys = 0x0F, kWhatStick = 0x10, kWhatPointer = 0x20, kWhatPause = 0x40, kWhatGap = 0x80;
+
+std::uint64_t zigzag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t unzigzag(std::uint64_t u) { return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1); }
+
+// A value in grid steps; off-grid values (none the door lets through) go to the nearest.
+// Values out of reach are written as they are, for the reader to refuse.
+std::int64_t steps(double v, int perUnit) {
+  constexpr double kFar = 1e12;
+  if (!std::isfinite(v)) return 0;
+  return static_cast<std::int64_t>(std::clamp(std::round(v * perUnit), -kFar, kFar));
+}
+
+// A stick or a pointer as the record keeps it: held at (x, y) steps, or released.
+struct Place {
+  bool held = false;
+  std::int64_t x = 0, y = 0;
+  bool operator==(const Place&) const = default;
+};
+
+Place stickPlace(const Steer& s) {
+  if (!s.joyX || !s.joyY) return {};
+  return {true, steps(*s.joyX, kStickSteps), steps(*s.joyY, kStickSteps)};
+}
+
+Place pointerPlace(const Steer& s) {
+  if (!s.pointerX || !s.pointerY) return {};
+  return {true, steps(*s.pointerX, kPointerSteps), steps(*s.pointerY, kPointerSteps)};
+}
 
 class Writer {
  public:
@@ -139,26 +167,35 @@ void writeStart(Writer& w, const Start& s, bool withVersion) {
   w.text(withVersion ? s.version : std::string());
 }
 
-void writePair(Writer& w, const std::optional<double>& x, const std::optional<double>& y) {
-  w.byte(static_cast<std::uint8_t>((x ? 1 : 0) | (y ? 2 : 0)));
-  if (x) w.f64(*x);
-  if (y) w.f64(*y);
+// A place against the last one held (not the last written: a release in between costs the
+// next hold nothing).
+void writePlace(Writer& w, const Place& p, Place& lastHeld) {
+  if (!p.held) {
+    w.byte(0);
+    return;
+  }
+  w.varint(zigzag(p.x - lastHeld.x) + 1);
+  w.varint(zigzag(p.y - lastHeld.y));
+  lastHeld = p;
 }
 
 void writeChanges(Writer& w, const std::vector<Change>& changes) {
   w.varint(changes.size());
-  Steer prev;
-  std::uint32_t at = 0;
+  Place stick, pointer, stickHeld, pointerHeld;
+  std::int64_t at = -1;
   for (const auto& c : changes) {
-    w.varint(c.tick - at);
+    const std::uint64_t gap = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.tick) - at - 1);
     at = c.tick;
-    const bool stick = c.steer.joyX != prev.joyX || c.steer.joyY != prev.joyY;
-    const bool pointer = c.steer.pointerX != prev.pointerX || c.steer.pointerY != prev.pointerY;
-    w.byte(static_cast<std::uint8_t>((c.steer.keys & kWhatKeys) | (stick ? kWhatStick : 0) |
-                                     (pointer ? kWhatPointer : 0) | (c.pauseBefore ? kWhatPause : 0)));
-    if (stick) writePair(w, c.steer.joyX, c.steer.joyY);
-    if (pointer) writePair(w, c.steer.pointerX, c.steer.pointerY);
-    prev = c.steer;
+    const Place s = stickPlace(c.steer), p = pointerPlace(c.steer);
+    const bool stickChanged = s != stick, pointerChanged = p != pointer;
+    w.byte(static_cast<std::uint8_t>((c.steer.keys & kWhatKeys) | (stickChanged ? kWhatStick : 0) |
+                                     (pointerChanged ? kWhatPointer : 0) | (c.pauseBefore ? kWhatPause : 0) |
+                                     (gap > 0 ? kWhatGap : 0)));
+    if (gap > 0) w.varint(gap);
+    if (stickChanged) writePlace(w, s, stickHeld);
+    if (pointerChanged) writePlace(w, p, pointerHeld);
+    stick = s;
+    pointer = p;
   }
 }
 
@@ -168,21 +205,17 @@ std::uint32_t totalTicks(const Record& r) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(t, UINT32_MAX));
 }
 
-bool readPair(Reader& in, std::optional<double>& x, std::optional<double>& y, double lo, double hi) {
-  std::uint8_t has = 0;
-  if (!in.byte(has)) return false;
-  if (has > 3) return in.fail("unknown component bits");
-  x.reset();
-  y.reset();
-  double v = 0;
-  if (has & 1) {
-    if (!in.f64(v, lo, hi)) return false;
-    x = v;
+bool readPlace(Reader& in, Place& place, Place& lastHeld, std::int64_t reach) {
+  std::uint64_t a = 0, b = 0;
+  if (!in.varint(a, zigzag(-2 * reach) + 1)) return false;
+  if (a == 0) {
+    place = {};
+    return true;
   }
-  if (has & 2) {
-    if (!in.f64(v, lo, hi)) return false;
-    y = v;
-  }
+  if (!in.varint(b, zigzag(-2 * reach))) return false;
+  const Place p{true, lastHeld.x + unzigzag(a - 1), lastHeld.y + unzigzag(b)};
+  if (p.x < -reach || p.x > reach || p.y < -reach || p.y > reach) return in.fail("a place out of reach");
+  place = lastHeld = p;
   return true;
 }
 
@@ -213,42 +246,86 @@ bool readRun(Reader& in, Run& run) {
   if (!in.varint(ticks, kMaxRunTicks)) return false;
   run.end.ticks = static_cast<std::uint32_t>(ticks);
 
-  // Each change takes two bytes at least: its count cannot pass what is left.
+  // Each change takes a byte at least: its count cannot pass what is left.
   std::uint64_t n = 0;
-  if (!in.varint(n, std::min<std::uint64_t>(in.left() / 2, ticks))) return false;
+  if (!in.varint(n, std::min<std::uint64_t>(in.left(), ticks))) return false;
   run.changes.reserve(n);
   Steer steer;
+  Place stick, pointer, stickHeld, pointerHeld;
   std::uint64_t at = 0;
   for (std::uint64_t i = 0; i < n; ++i) {
-    std::uint64_t delta = 0;
-    if (!in.varint(delta, kMaxRunTicks)) return false;
-    if (i > 0 && delta == 0) return in.fail("two changes at one tick");
-    at += delta;
-    if (at >= ticks) return in.fail("a change after the run's end");
     std::uint8_t what = 0;
     if (!in.byte(what)) return false;
-    if (what & ~(kWhatKeys | kWhatStick | kWhatPointer | kWhatPause)) return in.fail("unknown change bits");
-    Steer next = steer;
+    std::uint64_t gap = 0;
+    if ((what & kWhatGap) && !in.varint(gap, kMaxRunTicks)) return false;
+    if ((what & kWhatGap) && gap == 0) return in.fail("a gap of no ticks written");
+    at = (i == 0 ? 0 : at + 1) + gap;
+    if (at >= ticks) return in.fail("a change after the run's end");
+    Steer next;
     next.keys = what & kWhatKeys;
-    if ((what & kWhatStick) && !readPair(in, next.joyX, next.joyY, -1, 1)) return false;
-    if (next.joyX && next.joyY && *next.joyX * *next.joyX + *next.joyY * *next.joyY > 1 + 1e-9)
+    Place s = stick, p = pointer;
+    if ((what & kWhatStick) && !readPlace(in, s, stickHeld, kStickSteps)) return false;
+    if (s.held && s.x * s.x + s.y * s.y > std::int64_t{kStickSteps} * kStickSteps)
       return in.fail("a stick outside its disc");
-    if ((what & kWhatPointer) && !readPair(in, next.pointerX, next.pointerY, -kPointerReach, kPointerReach))
-      return false;
+    if ((what & kWhatPointer) && !readPlace(in, p, pointerHeld, kPointerReachSteps)) return false;
     // A part is written only when it changed: one record, one spelling.
-    if ((what & kWhatStick) && next.joyX == steer.joyX && next.joyY == steer.joyY)
-      return in.fail("a stick written that did not change");
-    if ((what & kWhatPointer) && next.pointerX == steer.pointerX && next.pointerY == steer.pointerY)
-      return in.fail("a pointer written that did not change");
+    if ((what & kWhatStick) && s == stick) return in.fail("a stick written that did not change");
+    if ((what & kWhatPointer) && p == pointer) return in.fail("a pointer written that did not change");
+    if (s.held) {
+      next.joyX = static_cast<double>(s.x) / kStickSteps;
+      next.joyY = static_cast<double>(s.y) / kStickSteps;
+    }
+    if (p.held) {
+      next.pointerX = static_cast<double>(p.x) / kPointerSteps;
+      next.pointerY = static_cast<double>(p.y) / kPointerSteps;
+    }
     const bool pause = what & kWhatPause;
     if (next == steer && !pause) return in.fail("a change that changes nothing");
     run.changes.push_back({static_cast<std::uint32_t>(at), next, pause});
     steer = next;
+    stick = s;
+    pointer = p;
   }
   return true;
 }
 
 }  // namespace
+
+void quantiseStick(std::optional<double>& x, std::optional<double>& y) {
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
+    x.reset();
+    y.reset();
+    return;
+  }
+  // Towards zero, so the grid point is never further out than the stick was.
+  auto q = [](double v) {
+    return static_cast<std::int64_t>(
+        std::clamp(std::trunc(v * kStickSteps), -double(kStickSteps), double(kStickSteps)));
+  };
+  std::int64_t qx = q(*x), qy = q(*y);
+  constexpr std::int64_t r2 = std::int64_t{kStickSteps} * kStickSteps;
+  while (qx * qx + qy * qy > r2) {
+    auto& big = std::abs(qx) >= std::abs(qy) ? qx : qy;
+    big += big > 0 ? -1 : 1;
+  }
+  // 0.0, never -0.0: one spelling, and play treats both alike.
+  x = qx == 0 ? 0.0 : static_cast<double>(qx) / kStickSteps;
+  y = qy == 0 ? 0.0 : static_cast<double>(qy) / kStickSteps;
+}
+
+void quantisePointer(std::optional<double>& x, std::optional<double>& y) {
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
+    x.reset();
+    y.reset();
+    return;
+  }
+  auto q = [](double v) {
+    const double s = std::clamp(std::round(v * kPointerSteps), -double(kPointerReachSteps), double(kPointerReachSteps));
+    return s == 0 ? 0.0 : s / kPointerSteps;
+  };
+  x = q(*x);
+  y = q(*y);
+}
 
 const char* outcomeName(Outcome o) {
   switch (o) {

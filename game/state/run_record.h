@@ -5,16 +5,22 @@
 // game is played, sent with the score, and replayed by `reefbite --verify` to prove it.
 //
 // The file is binary, little-endian, every count a LEB128 varint:
-//   "RBRC" format(1) total_ticks(u32) runs(varint) run...
+//   "RBRC" format(2) total_ticks(u32) runs(varint) run...
 //   run:  level seed(u64) lives totalscore moveSpeed dx(f64) dy(f64) flags(u8: 1 pointer)
 //         version(len, bytes) outcome(u8) end_lives end_totalscore ticks changes(varint) change...
-//   change: tick_delta(varint) what(u8: bits 0-3 keys left/right/up/down, 4 stick, 5 pointer,
-//           6 the level was paused and resumed just before this tick)
-//           [stick: has(u8: 1 x, 2 y) x(f64) y(f64)] [pointer: has(u8) x(f64) y(f64)]
+//   change: what(u8: bits 0-3 keys left/right/up/down, 4 stick, 5 pointer, 6 the level was
+//           paused and resumed just before this tick, 7 a gap follows)
+//           [gap(varint >= 1): ticks with no change since the one before]
+//           [stick: pair] [pointer: pair]
+//   pair: 0 for released, else zigzag(x - last x) + 1 then zigzag(y - last y), in steps of
+//         the grid below, against the last place it was held in this run (0, 0 at first).
 // A change holds the steering from its tick on; only the parts that changed are written.
+// Steering reaches play on the grid (see quantise*): a stick moved every tick costs three
+// bytes a tick, not twenty.
 // total_ticks at a fixed place lets a reader that knows nothing else size the replay.
 // The reader bounds every count by what is left of the input and refuses values no game
-// makes (a stick outside its disc, a speed the options do not offer, a NaN).
+// makes (a stick outside its disc, a speed the options do not offer, a value not written
+// the shortest way).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +36,14 @@ inline constexpr std::uint32_t kMaxTotalTicks = 30 * 60 * 60 * 12;
 inline constexpr std::size_t kMaxRuns = 2000;
 inline constexpr std::size_t kMaxVersionBytes = 32;
 inline constexpr std::size_t kTotalTicksOffset = 5;  // after "RBRC" and the format byte
+inline constexpr std::uint8_t kFormat = 2;
+
+// The grid steering reaches play on: a stick component in 1/256ths of full travel (finer
+// than a canvas point of the stick's reach), a pointer in 1/16ths of a canvas point (finer
+// than a pixel of any window). Both are powers of two, so every grid value is exact.
+inline constexpr int kStickSteps = 256;
+inline constexpr int kPointerSteps = 16;
+inline constexpr int kPointerReachSteps = 100'000 * kPointerSteps;  // a pointer lies near the window
 
 enum class Outcome : std::uint8_t { Left = 0, Win = 1, GameOver = 2 };
 const char* outcomeName(Outcome o);
@@ -91,6 +105,12 @@ std::optional<Record> decode(std::string_view bytes, std::string* why = nullptr)
 // The inputs alone, in one canonical form: what two records share when they are the same
 // play (version and claimed ends left out). Its digest tells duplicates apart.
 std::string canonicalInputs(const Record& r);
+
+// Puts a stick's vector on the grid, towards zero and inside the unit disc; a stick with a
+// component missing is released (both go). Live play and the record see the same values.
+void quantiseStick(std::optional<double>& x, std::optional<double>& y);
+// Puts a pointer target on the grid, nearest step, within reach; half a target is none.
+void quantisePointer(std::optional<double>& x, std::optional<double>& y);
 
 // The steering of a run at a tick: the last change at or before it (idle before the first).
 class Cursor {

@@ -181,7 +181,7 @@ std::optional<RunSettings> runSettingsFor(const ServerConfig& config, const std:
 }
 
 std::optional<std::uint32_t> recordTicks(std::string_view record) {
-  if (record.size() < 9 || record.substr(0, 5) != std::string_view("RBRC\x01", 5)) return std::nullopt;
+  if (record.size() < 9 || record.substr(0, 5) != std::string_view("RBRC\x02", 5)) return std::nullopt;
   std::uint32_t ticks = 0;
   for (int i = 0; i < 4; ++i) ticks |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[5 + i])) << (8 * i);
   return ticks;

@@ -88,7 +88,6 @@ TEST(RunRecordFormat, EveryKindOfChangeComesBackAsWritten) {
 }
 
 TEST(RunRecordFormat, RefusesWhatNoGameWrites) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
     std::function<void(rr::Record&)> change;
@@ -100,8 +99,6 @@ TEST(RunRecordFormat, RefusesWhatNoGameWrites) {
          r.runs[0].changes[1].steer.joyX = 0.9;
          r.runs[0].changes[1].steer.joyY = 0.9;
        }},
-      {"a NaN", [nan](rr::Record& r) { r.runs[0].changes[1].steer.joyY = nan; }},
-      {"a negative zero", [](rr::Record& r) { r.runs[0].changes[1].steer.joyX = -0.0; }},
       {"a pointer far off the window", [](rr::Record& r) { r.runs[0].changes[2].steer.pointerX = 1e9; }},
       {"a speed the options lack", [](rr::Record& r) { r.runs[0].start.moveSpeed = 40; }},
       {"display factors no window gives", [](rr::Record& r) { r.runs[0].start.dx = r.runs[0].start.dy = 0.5; }},
@@ -134,7 +131,65 @@ TEST(RunRecordFormat, RefusesWhatNoGameWrites) {
   longVarint.insert(longVarint.begin() + 9, {'\x82', '\x00'});  // 2 written in two bytes
   EXPECT_FALSE(rr::decode(longVarint));
   EXPECT_FALSE(rr::decode(std::string(rr::kMaxBytes + 1, '\0')));
-  EXPECT_FALSE(rr::decode("RBRC\x02"));
+  EXPECT_FALSE(rr::decode("RBRC\x01"));
+
+  // Changes spelled byte by byte after a run of ten ticks: the last byte of its encoding
+  // is its count of changes, 0.
+  rr::Record bare = sample();
+  bare.runs.resize(1);
+  bare.runs[0].changes.clear();
+  bare.runs[0].end.ticks = 10;
+  std::string head = rr::encode(bare);
+  ASSERT_EQ(head.back(), '\0');
+  head.pop_back();
+  ASSERT_TRUE(rr::decode(head + std::string("\x02\x10\x01\x00\x10\x03\x00", 7)))
+      << "the stick held at the centre, then one step right";
+  const std::pair<const char*, std::string> spelled[] = {
+      {"a gap of no ticks", std::string("\x01\x81\x00", 3)},
+      {"a change of nothing", std::string("\x01\x00", 2)},
+      {"a stick released that was not held", std::string("\x01\x10\x00", 3)},
+      {"a stick held where it was", std::string("\x02\x10\x01\x00\x10\x01\x00", 7)},
+      {"a stick moved past full travel", std::string("\x01\x10\x83\x04\x00", 5)},
+      {"a pointer released that was not held", std::string("\x01\x20\x00", 3)},
+      {"a step written long", std::string("\x01\x10\x83\x00\x00", 5)},
+  };
+  for (const auto& [name, changes] : spelled) {
+    std::string why;
+    EXPECT_FALSE(rr::decode(head + changes, &why)) << name;
+    EXPECT_FALSE(why.empty()) << name;
+  }
+}
+
+// The grid steering reaches play on: the stick towards zero and inside its disc, the pointer
+// to the nearest step, 0 never negative, half a pair none; grid values stay as they are.
+TEST(RunRecordFormat, SteeringIsPutOnTheRecordsGrid) {
+  using Pair = std::pair<std::optional<double>, std::optional<double>>;
+  const struct {
+    Pair in, stick, pointer;
+  } cases[] = {
+      {{0.25, -0.5}, {0.25, -0.5}, {0.25, -0.5}},
+      {{0.3, -0.7}, {76.0 / 256, -179.0 / 256}, {0.3125, -0.6875}},
+      {{-0.001, 0.001}, {0.0, 0.0}, {0.0, 0.0}},
+      {{1.0, 0.01}, {255.0 / 256, 2.0 / 256}, {1.0, 0.0}},  // just outside the disc: brought in
+      {{3.0, 0.0}, {1.0, 0.0}, {3.0, 0.0}},
+      {{10.03, 479.97}, {181.0 / 256, 181.0 / 256}, {10.0, 480.0}},
+      {{0.5, std::nullopt}, {std::nullopt, std::nullopt}, {std::nullopt, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    Pair s = c.in, p = c.in;
+    rr::quantiseStick(s.first, s.second);
+    rr::quantisePointer(p.first, p.second);
+    EXPECT_EQ(s, c.stick) << *c.in.first;
+    EXPECT_EQ(p, c.pointer) << *c.in.first;
+    for (const auto& v : {s.first, s.second, p.first, p.second}) {
+      if (v && *v == 0) {
+        EXPECT_FALSE(std::signbit(*v)) << *c.in.first;
+      }
+    }
+    if (s.first) {
+      EXPECT_LE(*s.first * *s.first + *s.second * *s.second, 1.0);
+    }
+  }
 }
 
 // --- Played, recorded, replayed ------------------------------------------------------------
