@@ -70,6 +70,7 @@ void Audio::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (mixerOpen_) Mix_HaltChannel(-1);
+  haltStream();
   for (int ch = 1; ch <= kChannels; ++ch) channels_[ch] = Channel{};
   pending_.clear();
   for (auto& [path, s] : sounds_) {
@@ -93,7 +94,11 @@ std::string Audio::resolve(const std::string& path) const {
   return options_.resolvePath(path);
 }
 
-std::shared_ptr<Sound> Audio::loadSound(const std::string& path) {
+std::shared_ptr<Sound> Audio::loadSound(const std::string& path) { return load(path, false); }
+
+std::shared_ptr<Sound> Audio::loadStream(const std::string& path) { return load(path, true); }
+
+std::shared_ptr<Sound> Audio::load(const std::string& path, bool stream) {
   auto it = sounds_.find(path);
   if (it != sounds_.end()) {
     ++it->second->refs_;
@@ -103,7 +108,20 @@ std::shared_ptr<Sound> Audio::loadSound(const std::string& path) {
   s->name_ = stemOf(path);
   s->path_ = path;
   s->refs_ = 1;
-  if (mixerOpen_ && !shutDown_) {
+  s->streamed_ = stream;
+  if (mixerOpen_ && !shutDown_ && stream) {
+    std::string full = resolve(path);
+    s->music_ = Mix_LoadMUS(full.c_str());
+    if (!s->music_) {
+      log("audio: cannot load sound " + path + ": " + Mix_GetError());
+    } else {
+      double seconds = Mix_MusicDuration(s->music_);
+      if (seconds > 0)
+        s->durationMs_ = seconds * 1000.0;
+      else
+        log("audio: " + path + " has no length; it plays as endless or not at all");
+    }
+  } else if (mixerOpen_ && !shutDown_) {
     std::string full = resolve(path);
     s->chunk_ = Mix_LoadWAV(full.c_str());
     if (!s->chunk_) {
@@ -121,7 +139,19 @@ std::shared_ptr<Sound> Audio::loadSound(const std::string& path) {
   return s;
 }
 
+void Audio::haltStream() {
+  if (mixerOpen_ && streamChannel_ != 0) Mix_HaltMusic();
+  streamChannel_ = 0;
+}
+
 void Audio::freeChunk(Sound& s) {
+  if (s.music_) {
+    if (mixerOpen_) {
+      if (streamChannel_ != 0 && channels_[streamChannel_].sound.get() == &s) haltStream();
+      Mix_FreeMusic(s.music_);
+    }
+    s.music_ = nullptr;
+  }
   if (!s.chunk_) return;
   if (mixerOpen_) {
     // Never free a chunk the mixer is still reading.
@@ -182,7 +212,23 @@ int Audio::play(const std::shared_ptr<Sound>& sound, PlayOptions options) {
   c.elapsedMs = 0;
   c.totalMs = loops < 0 ? -1 : sound->durationMs_ * (loops + 1);
   c.onComplete = std::move(options.onComplete);
-  if (mixerOpen_ && sound->chunk_) {
+  if (mixerOpen_ && sound->music_) {
+    if (streamChannel_ != 0 && streamChannel_ != ch)
+      log("audio: " + sound->name_ + " on channel " + std::to_string(ch) + " takes the music stream from channel " +
+          std::to_string(streamChannel_));
+    streamChannel_ = 0;
+    // The mixer counts plays where the model counts repeats; the model's end halts it anyway.
+    if (Mix_PlayMusic(sound->music_, loops < 0 ? -1 : loops + 1) < 0) {
+      log("audio: mixer refused " + sound->name_ + ": " + Mix_GetError());
+    } else {
+      streamChannel_ = ch;
+      if (away_)
+        Mix_PauseMusic();
+      else
+        Mix_ResumeMusic();
+    }
+    applyVolume(ch);
+  } else if (mixerOpen_ && sound->chunk_) {
     if (Mix_PlayChannel(ch - 1, sound->chunk_, loops) < 0)
       log("audio: mixer refused " + sound->name_ + ": " + Mix_GetError());
     else if (away_)
@@ -196,6 +242,7 @@ void Audio::finish(int channel, bool completed) {
   Channel& c = channels_[channel];
   if (!c.active) return;
   if (mixerOpen_) Mix_HaltChannel(channel - 1);
+  if (streamChannel_ == channel) haltStream();
   if (c.onComplete) pending_.emplace_back(std::move(c.onComplete), AudioCompletion{channel, completed});
   c.onComplete = nullptr;
   c.sound.reset();
@@ -229,7 +276,11 @@ void Audio::pause(int channel) {
   Channel& c = channels_[channel];
   if (!c.active || c.paused) return;
   c.paused = true;
-  if (mixerOpen_) Mix_Pause(channel - 1);
+  if (!mixerOpen_) return;
+  if (streamChannel_ == channel)
+    Mix_PauseMusic();
+  else
+    Mix_Pause(channel - 1);
 }
 
 void Audio::resume(int channel) {
@@ -241,7 +292,11 @@ void Audio::resume(int channel) {
   Channel& c = channels_[channel];
   if (!c.active || !c.paused) return;
   c.paused = false;
-  if (mixerOpen_ && !away_) Mix_Resume(channel - 1);
+  if (!mixerOpen_ || away_) return;
+  if (streamChannel_ == channel)
+    Mix_ResumeMusic();
+  else
+    Mix_Resume(channel - 1);
 }
 
 void Audio::setAppAway(bool away) {
@@ -251,10 +306,16 @@ void Audio::setAppAway(bool away) {
   for (int ch = 1; ch <= kChannels; ++ch) {
     const Channel& c = channels_[ch];
     if (!c.active || c.paused) continue;
-    if (away)
+    if (streamChannel_ == ch) {
+      if (away)
+        Mix_PauseMusic();
+      else
+        Mix_ResumeMusic();
+    } else if (away) {
       Mix_Pause(ch - 1);
-    else
+    } else {
       Mix_Resume(ch - 1);
+    }
   }
 }
 
@@ -273,6 +334,7 @@ void Audio::applyVolume(int channel) {
   if (!mixerOpen_) return;
   int v = static_cast<int>(std::lround(channels_[channel].volume * master_ * MIX_MAX_VOLUME));
   Mix_Volume(channel - 1, v);
+  if (streamChannel_ == channel) Mix_VolumeMusic(v);
 }
 
 void Audio::setVolume(double volume, int channel) {

@@ -18,22 +18,27 @@
 #include <nlohmann/json.hpp>
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
-// A sound loaded whole. Handles stay valid after dispose (they play nothing then).
+// A sound loaded whole, or a tune streamed from its file (decoded a little at a time as it
+// plays). Handles stay valid after dispose (they play nothing then).
 class Sound {
  public:
   const std::string& name() const { return name_; }  // file stem: "audio/eat1.mp3" -> "eat1"
   const std::string& path() const { return path_; }
   double durationMs() const { return durationMs_; }  // 0 for a sound that failed to load
-  bool isLoaded() const { return chunk_ != nullptr; }
+  bool isLoaded() const { return chunk_ != nullptr || music_ != nullptr; }
+  bool isStreamed() const { return streamed_; }
   bool isDisposed() const { return disposed_; }
 
  private:
   friend class Audio;
   std::string name_, path_;
   Mix_Chunk* chunk_ = nullptr;
+  Mix_Music* music_ = nullptr;
+  bool streamed_ = false;
   double durationMs_ = 0;
   int refs_ = 0;
   bool disposed_ = false;
@@ -72,6 +77,11 @@ class Audio {
   // A missing or undecodable file logs its name and gives a silent sound of length 0.
   // Loading the same path again shares the sound; each load wants one dispose.
   std::shared_ptr<Sound> loadSound(const std::string& path);
+  // A tune: opened now (its length read), decoded only while it plays, through the mixer's
+  // one music stream. The model is the same as for any sound; only the sound heard differs
+  // when two channels play tunes at once: the one started last is heard. A path already
+  // loaded whole stays whole (and the other way round).
+  std::shared_ptr<Sound> loadStream(const std::string& path);
   void dispose(const std::shared_ptr<Sound>& sound);
   void dispose(const std::string& name);  // by name, as the game keeps them
   std::shared_ptr<Sound> find(const std::string& name) const;
@@ -113,6 +123,8 @@ class Audio {
 
   // {"1": {sound, playing, paused, volume}, ...}; while the app is away nothing is playing
   nlohmann::json dump() const;
+  // The channel whose tune the music stream carries, 0 for none.
+  int streamChannel() const { return streamChannel_; }
 
   // Stops all, frees every sound, closes the mixer. Also done by the destructor.
   void shutdown();
@@ -138,12 +150,15 @@ class Audio {
   void applyVolume(int channel);
   void finish(int channel, bool completed);  // clears the channel, queues its callback
   void freeChunk(Sound& s);
+  std::shared_ptr<Sound> load(const std::string& path, bool stream);
+  void haltStream();
   std::string resolve(const std::string& path) const;
 
   Options options_;
   bool mixerOpen_ = false, sdlAudioInit_ = false, shutDown_ = false;
   double master_ = 1, lastNow_ = 0;
   bool haveNow_ = false, away_ = false;
+  int streamChannel_ = 0;
   Channel channels_[kChannels + 1];                       // index 0 unused
   std::map<std::string, std::shared_ptr<Sound>> sounds_;  // by path
   std::vector<std::pair<std::function<void(const AudioCompletion&)>, AudioCompletion>> pending_;

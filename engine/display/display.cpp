@@ -227,19 +227,30 @@ void Display::setFrameCounter(bool show, bool logEachSecond) {
 
 void Display::countFrame(double drawMs) {
   double now = double(SDL_GetTicks64());
+  std::uint64_t pc = SDL_GetPerformanceCounter();
+  if (stats_.lastFrame != 0)
+    stats_.longestMs =
+        std::max(stats_.longestMs, double(pc - stats_.lastFrame) * 1000.0 / double(SDL_GetPerformanceFrequency()));
+  stats_.lastFrame = pc;
   if (stats_.since == 0) stats_.since = now;
   ++stats_.frames;
   stats_.sumMs += drawMs;
   if (now - stats_.since < 1000) return;
   stats_.fps = stats_.frames * 1000.0 / (now - stats_.since);
   stats_.drawMs = stats_.sumMs / stats_.frames;
+  stats_.worstMs = stats_.longestMs;
   stats_.frames = 0;
   stats_.sumMs = 0;
+  stats_.longestMs = 0;
   stats_.since = now;
   char line[64];
   std::snprintf(line, sizeof line, "%.0f fps, draw %.1f ms", stats_.fps, stats_.drawMs);
   counterText_ = line;
-  if (logCounter_) log(std::string("frames: ") + line);
+  if (logCounter_) {
+    char worst[32];
+    std::snprintf(worst, sizeof worst, ", worst %.0f ms", stats_.worstMs);
+    log(std::string("frames: ") + line + worst);
+  }
   if (counter_) counter_->setText(counterText_);
 }
 

@@ -96,10 +96,14 @@ class Display {
 
   // The frame counter: frames a second and the mean draw time, measured over each second
   // of window drawing. Shown in the top left corner, logged once a second, or both.
+  // The log line adds the second's longest frame, from one frame's end to the next's: ticks,
+  // loading and drawing together, so a hitch shows whatever caused it.
   struct FrameStats {
-    double fps = 0, drawMs = 0;   // the last full second
-    int frames = 0;               // frames drawn so far in this second
-    double sumMs = 0, since = 0;  // draw time so far, and when the second began (ms)
+    double fps = 0, drawMs = 0, worstMs = 0;  // the last full second
+    int frames = 0;                           // frames drawn so far in this second
+    double sumMs = 0, since = 0;              // draw time so far, and when the second began (ms)
+    double longestMs = 0;                     // the longest frame so far in this second
+    std::uint64_t lastFrame = 0;              // performance counter at the last frame's end
   };
   void setFrameCounter(bool show, bool logEachSecond);
   const FrameStats& frameStats() const { return stats_; }

@@ -47,7 +47,7 @@ std::vector<AppFlag> engineFlags() {
        true, "N",
        [](const std::string& v) { return v == "1" || v == "2" ? std::string() : "needs 1 or 2, not \"" + v + "\""; }},
       {"show-fps", "show frames a second and the draw time in a corner", "show-fps", false, ""},
-      {"log-fps", "log frames a second and the draw time once a second", "log-fps", false, ""},
+      {"log-fps", "log frames a second, the draw time and the longest frame once a second", "log-fps", false, ""},
       {"frame-cap", "frames a second at most (auto: the screen's refresh, else 60; 0: no cap)", "frame-cap", true, "N",
        [](const std::string& v) {
          char* end = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -15,6 +16,13 @@
 namespace game::classControl {
 
 namespace {
+
+// The tunes of the music channel stream from their files; every other sound is short and
+// loaded whole, so it starts at once.
+bool isTune(const std::string& key) {
+  static const std::set<std::string> tunes = {"menu", "map", "credits", "ingame", "angel"};
+  return tunes.count(key) != 0;
+}
 
 bool validChannel(const std::optional<int>& channel) { return channel && *channel >= 1 && *channel <= kChannelCount; }
 
@@ -105,7 +113,8 @@ void loadSound(const std::string& key, const std::string& file) {
   // Loading under a name already held releases the old sound, so each load has one dispose.
   if (it != sounds.end() && it->second) engine::audio().dispose(it->second);
   const std::string name = file.empty() ? key : file;
-  keepSound(key, engine::audio().loadSound(config().path.audio + name + config().ext_audio));
+  const std::string path = config().path.audio + name + config().ext_audio;
+  keepSound(key, isTune(key) ? engine::audio().loadStream(path) : engine::audio().loadSound(path));
 }
 
 void releaseSound(const std::string& key) {

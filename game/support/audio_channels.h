@@ -70,7 +70,8 @@ void applyMusicVolume();
 // The effects slider moved: channels 2 to 20 at volumeSound of global.
 void applySoundVolume();
 
-// Loads "audio/<file>.mp3" whole into `audio` of global under key (file defaults to key).
+// Loads "audio/<file>.mp3" into `audio` of global under key (file defaults to key): whole,
+// or for the music channel's tunes (menu, map, credits, ingame, angel) streamed as it plays.
 // A missing file logs its name and keeps a silent sound.
 void loadSound(const std::string& key, const std::string& file = "");
 // Releases the sound kept under key (stopping it where it plays).

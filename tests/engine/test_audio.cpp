@@ -2,6 +2,7 @@
 // Channel rules of the audio service, on the dummy driver and the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <unistd.h>
@@ -324,6 +325,91 @@ TEST_F(AudioTest, DumpShowsEveryChannel) {
   EXPECT_EQ(d["6"]["volume"], 0.5);
   EXPECT_TRUE(d["1"]["sound"].is_null());
   EXPECT_EQ(d["1"]["playing"], false);
+}
+
+// Tunes stream through the mixer's one music stream: the channel model is the one whole
+// sounds have (length, loops, pause, fades), and the stream follows the channel.
+TEST_F(AudioTest, StreamedTunesKeepTheChannelsOfWholeSounds) {
+  fs::copy_file(file("quiet.mp3"), file("tune.mp3"), fs::copy_options::overwrite_existing);
+  auto whole = audio_.loadSound(file("quiet.mp3"));
+  auto tune = audio_.loadStream(file("tune.mp3"));
+  ASSERT_TRUE(tune->isLoaded());
+  EXPECT_TRUE(tune->isStreamed());
+  EXPECT_FALSE(whole->isStreamed());
+  EXPECT_NEAR(tune->durationMs(), whole->durationMs(), 1) << "the same length from the file as from its decode";
+  EXPECT_EQ(audio_.loadStream(file("quiet.mp3")), whole) << "a path loaded whole stays whole";
+  audio_.dispose(whole);
+
+  for (int loops : {0, 2}) {
+    SCOPED_TRACE("loops " + std::to_string(loops));
+    bool completed = false;
+    audio_.play(tune, 1, loops, [&](const AudioCompletion& c) { completed = c.completed; });
+    EXPECT_EQ(audio_.streamChannel(), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    const double length = tune->durationMs() * (loops + 1);
+    advance(length - 60);
+    EXPECT_TRUE(audio_.isChannelActive(1));
+    advance(100);
+    EXPECT_FALSE(audio_.isChannelActive(1));
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(audio_.streamChannel(), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "the model's end halts the stream";
+  }
+
+  // Volume and fades reach the stream; pause holds it; a fade-out stops it.
+  audio_.setVolume(0, 1);
+  audio_.play(tune, 1, -1);
+  audio_.fadeTo(1, 0.5, 1000);
+  advance(500);
+  EXPECT_EQ(Mix_VolumeMusic(-1), std::lround(0.25 * MIX_MAX_VOLUME));
+  audio_.pause(1);
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  advance(700);
+  EXPECT_NEAR(audio_.getVolume(1), 0.25, 1e-9);
+  audio_.resume(1);
+  EXPECT_EQ(Mix_PausedMusic(), 0);
+  audio_.fadeOut(1, 1000);
+  advance(1010);
+  EXPECT_FALSE(audio_.isChannelActive(1));
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+}
+
+TEST_F(AudioTest, TheStreamGoesToTheTuneStartedLastAndDisposeHaltsIt) {
+  ASSERT_TRUE(audio_.deviceOpen());
+  while (SDL_GetTicks() == 0) SDL_Delay(1);  // see the app-away test
+  auto tune = audio_.loadStream(file("long.wav"));
+  auto other = audio_.loadStream(file("beep.wav"));
+  audio_.play(tune, 1, -1);
+  audio_.setAppAway(true);
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  audio_.setAppAway(false);
+  EXPECT_EQ(Mix_PausedMusic(), 0);
+
+  // The model keeps both; the mixer's one stream plays the newer, and the older's end
+  // leaves it alone.
+  audio_.play(other, 4, -1);
+  EXPECT_EQ(audio_.streamChannel(), 4);
+  EXPECT_TRUE(audio_.isChannelActive(1));
+  audio_.stop(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  audio_.setAppAway(true);
+  audio_.play(tune, 2, -1);
+  EXPECT_EQ(Mix_PausedMusic(), 1) << "a tune started while the app is away starts held";
+  audio_.setAppAway(false);
+  audio_.dispose(tune);
+  EXPECT_FALSE(audio_.isChannelActive(2));
+  EXPECT_EQ(audio_.streamChannel(), 0);
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_TRUE(audio_.isChannelActive(4)) << "silent in the mixer, still playing in the model";
+
+  std::vector<std::string> lines;
+  engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
+  auto broken = audio_.loadStream(file("broken.mp3"));
+  engine::setLogSink(nullptr);
+  EXPECT_FALSE(broken->isLoaded());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("broken.mp3"), std::string::npos);
 }
 
 TEST(AudioRuntime, RegistersWithTheRuntimeAndFollowsItsClock) {

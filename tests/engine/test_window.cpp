@@ -3,7 +3,10 @@
 // touches and key events in canvas terms, F11 / Alt+Enter toggle full screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/driver/app.h"
 #include "engine_fixture.h"
 
@@ -184,4 +187,28 @@ TEST_F(WindowTest, TypedTextOnlyWhileTheGameTakesText) {
   type("late");
   loop.frame();
   EXPECT_EQ(got, (std::vector<std::string>{"C\xc3\xa1", " ph\xe1\xbb\x87"}));
+}
+
+// A hitch shows in the log: each second's line names its longest frame, whatever filled it.
+TEST_F(WindowTest, TheFrameLogNamesEachSecondsLongestFrame) {
+  std::vector<std::string> lines;
+  setLogSink([&](const std::string& l) {
+    if (l.rfind("frames: ", 0) == 0) lines.push_back(l);
+  });
+  rt().display().setFrameCounter(false, true);
+  rt().display().render();
+  SDL_Delay(150);  // a frame held up by something heavy
+  rt().display().render();
+  const Uint64 start = SDL_GetTicks64();
+  while (lines.empty() && SDL_GetTicks64() - start < 10000) {
+    SDL_Delay(20);
+    rt().display().render();
+  }
+  setLogSink(nullptr);
+  ASSERT_FALSE(lines.empty());
+  const auto at = lines[0].find(", worst ");
+  ASSERT_NE(at, std::string::npos) << lines[0];
+  int worst = -1;
+  ASSERT_EQ(std::sscanf(lines[0].c_str() + at, ", worst %d ms", &worst), 1) << lines[0];
+  EXPECT_GE(worst, 150) << lines[0];
 }
