@@ -14,6 +14,13 @@ inline constexpr int kLevelCount = 44;
 inline constexpr int kFirstYear = 1970;
 inline constexpr int kLastYear = 9999;
 
+// A day's run starts from the level's start, whatever the campaign holds, and plays at one
+// set of display scale factors (the canvas letterboxed), so no window shape sees more water.
+inline constexpr int kStartLives = 3;
+inline constexpr int kStartScore = 0;
+inline constexpr double kScaleX = 1;
+inline constexpr double kScaleY = 1;
+
 struct Date {
   int year = kFirstYear;
   int month = 1;

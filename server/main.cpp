@@ -76,10 +76,28 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (line->removeDaily) {
+    // A day's run: off its board, and its record set aside so the same play cannot return.
+    auto store = ScoreStore::open(line->db, &error, password);
+    const auto settings = store ? runSettingsFor(*config, line->db) : std::nullopt;
+    std::optional<int> unlisted;
+    if (store)
+      unlisted = settings ? RunQueue::removeListedDaily(*settings, *store, *line->removeDaily, &error)
+                          : (store->removeDaily(*line->removeDaily) ? std::optional<int>(0) : std::nullopt);
+    if (!unlisted) {
+      std::fprintf(stderr, "reefbite-server: %s\n",
+                   error.empty() ? ("daily run " + std::to_string(*line->removeDaily) + " could not be removed").c_str()
+                                 : error.c_str());
+      return 1;
+    }
+    std::printf("removed daily run %lld\n", static_cast<long long>(*line->removeDaily));
+    return 0;
+  }
+
   if (line->remove || line->reverify) {
     // The operator's moderation: the row (or every listed run that no longer replays) comes
     // off the store; running servers read their lists again within a second.
-    auto store = ScoreStore::open(line->db, &error);
+    auto store = ScoreStore::open(line->db, &error, password);
     const auto settings = store ? runSettingsFor(*config, line->db) : std::nullopt;
     std::optional<int> unlisted;
     if (store && line->remove) {

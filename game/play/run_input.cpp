@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/play/steering.h"
+#include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/options.h"
@@ -94,7 +95,8 @@ void beginRun() {
   readRecord();
   runRecord::Run run;
   run.start.level = progress().level;
-  run.start.seed = random.next64();
+  // A day's run plays the day's own seed, so its record shows which day it is.
+  run.start.seed = dailyRun().active ? dailyRun().reef->seed : random.next64();
   run.start.lives = progress().lifeFish;
   run.start.totalscore = progress().totalscore;
   run.start.moveSpeed = options().moveSpeed;

@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/image.h"
 #include "engine/physics/physics.h"
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
@@ -393,10 +394,12 @@ void LevelScene::overlayBegan(const std::string& /*overlayId*/, const nlohmann::
   const std::string kind = params.is_object() && params.contains("popup") && params["popup"].is_string()
                                ? params["popup"].get<std::string>()
                                : "";
-  if (runOver_ || (kind != "complete" && kind != "win" && kind != "gameover")) return;
+  // A day's run ends in a panel of its own where the level's won or lost popup would open.
+  const bool dailyEnd = kind == "daily" && dailyRun().finished;
+  if (runOver_ || (kind != "complete" && kind != "win" && kind != "gameover" && !dailyEnd)) return;
   runOver_ = true;
-  runInput::endRun(kind == "gameover" ? runRecord::Outcome::GameOver : runRecord::Outcome::Win, pausedLives_,
-                   pausedScore_);
+  const bool lost = dailyEnd ? !dailyRun().won : kind == "gameover";
+  runInput::endRun(lost ? runRecord::Outcome::GameOver : runRecord::Outcome::Win, pausedLives_, pausedScore_);
 }
 
 void LevelScene::overlayEnded(const std::string& /*overlayId*/) { resumeLevel(); }

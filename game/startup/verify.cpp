@@ -99,7 +99,13 @@ class Driver : public engine::System {
           {"lives", end.lives},
           {"totalscore", end.totalscore},
           {"ticks", end.ticks},
-          {"matches", matches}});
+          {"matches", matches},
+          {"start",
+           {{"seed", run.start.seed},
+            {"lives", run.start.lives},
+            {"totalscore", run.start.totalscore},
+            {"dx", run.start.dx},
+            {"dy", run.start.dy}}}});
     if (fault_.empty() && !matches) fault_ = "run " + std::to_string(index_ + 1) + " does not end as the record says";
     if (fault_.empty()) fault_ = chainFault(record_, ends_, index_);
   }

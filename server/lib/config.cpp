@@ -80,7 +80,8 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
                                       "verify_budget_base_ms",
                                       "verify_budget_ms_per_minute",
                                       "verify_budget_max_ms",
-                                      "verify_memory_mb"};
+                                      "verify_memory_mb",
+                                      "daily_grace_minutes"};
   for (const auto& item : json.items()) {
     bool found = false;
     for (const char* k : known) found = found || item.key() == k;
@@ -175,7 +176,8 @@ std::optional<ServerConfig> configFromJson(const nlohmann::json& json, std::stri
       !readCount(json, "verify_budget_base_ms", 100, 3600000, config.verifyBudgetBaseMs, error) ||
       !readCount(json, "verify_budget_ms_per_minute", 0, 600000, config.verifyBudgetMsPerMinute, error) ||
       !readCount(json, "verify_budget_max_ms", 100, 3600000, config.verifyBudgetMaxMs, error) ||
-      !readCount(json, "verify_memory_mb", 0, 65536, config.verifyMemoryMb, error)) {
+      !readCount(json, "verify_memory_mb", 0, 65536, config.verifyMemoryMb, error) ||
+      !readCount(json, "daily_grace_minutes", 0, 1440, config.dailyGraceMinutes, error)) {
     return std::nullopt;
   }
   return config;
@@ -214,7 +216,8 @@ void applyEnvironment(ServerConfig& config, const char* serverKeyFromEnv) {
 
 const char* usageText() {
   return "usage: reefbite-server [--db FILE] [--port N] [--bind ADDR] [--config FILE] [--threads N] [--web-root DIR]\n"
-         "                       [--export TO | --import FROM | --remove ID | --reverify] [--quiet]\n"
+         "                       [--export TO | --import FROM | --remove ID | --remove-daily ID | --reverify] "
+         "[--quiet]\n"
          "  --db FILE|URL   the scores: a SQLite file (default reefbite-scores.db; created when missing)\n"
          "                  or a PostgreSQL database, postgresql://user@host/dbname\n"
          "  --port N        TCP port (default 8080; 0 picks a free one)\n"
@@ -225,6 +228,7 @@ const char* usageText() {
          "  --export TO     copy every score of --db into the new store TO (a path or URL), then exit\n"
          "  --import FROM   copy every score of the store FROM into --db, which must be empty, then exit\n"
          "  --remove ID     take the row ID off the lists for good, then exit\n"
+         "  --remove-daily ID  take the run ID off its day's board for good, then exit\n"
          "  --reverify      replay every listed run again (after a game update) and unlist those that fail, then exit\n"
          "  --quiet         log warnings and errors only\n"
          "The server key may also come from the environment variable REEFBITE_SERVER_KEY.\n";
@@ -246,13 +250,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
       line.reverify = true;
       continue;
     }
-    if (flag == "--remove") {
+    if (flag == "--remove" || flag == "--remove-daily") {
       const std::string id = i + 1 < args.size() ? args[++i] : "";
       if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
-        if (error) *error = "--remove needs a row id";
+        if (error) *error = flag == "--remove" ? "--remove needs a row id" : "--remove-daily needs a run id";
         return std::nullopt;
       }
-      line.remove = std::stoll(id);
+      (flag == "--remove" ? line.remove : line.removeDaily) = std::stoll(id);
       continue;
     }
     if (flag != "--db" && flag != "--port" && flag != "--bind" && flag != "--config" && flag != "--threads" &&

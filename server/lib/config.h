@@ -66,6 +66,9 @@ struct ServerConfig {
   int verifyBudgetMsPerMinute = 1200;
   int verifyBudgetMaxMs = 120000;
   int verifyMemoryMb = 1024;
+  // Today's Reef: a run for a date's board is taken until this long after that date's UTC
+  // midnight (a run begun before midnight may end and upload after it); later ones are refused.
+  int dailyGraceMinutes = 120;
 };
 
 // Reads a config file; an empty path gives the defaults. Unknown members are refused so a
@@ -85,8 +88,9 @@ struct CommandLine {
   std::string exportTo;    // copy --db into this store and exit
   std::string importFrom;  // copy this store into --db and exit
   int threads = 16;
-  std::optional<std::int64_t> remove;  // --remove ID: take a row off the lists, then exit
-  bool reverify = false;               // replay every listed run again, unlist those that fail, exit
+  std::optional<std::int64_t> remove;       // --remove ID: take a row off the lists, then exit
+  std::optional<std::int64_t> removeDaily;  // --remove-daily ID: take a run off its day's board, then exit
+  bool reverify = false;                    // replay every listed run again, unlist those that fail, exit
   bool quiet = false;
   bool help = false;
 };

@@ -13,6 +13,8 @@ std::string Metrics::pathLabel(const std::string& path, bool staticFiles) {
                                        "/api/runs",
                                        "/adsmanager/getdata",
                                        "/api/daily",
+                                       "/api/daily/board",
+                                       "/api/daily/run",
                                        "/healthz",
                                        "/metrics"};
   for (const char* known : kKnown) {

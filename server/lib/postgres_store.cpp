@@ -41,6 +41,20 @@ CREATE INDEX scores_by_score ON scores (score DESC, id);
 CREATE INDEX scores_by_time ON scores (created_at, score DESC, id);
 )sql";
 
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE daily_runs (
+  id          BIGSERIAL PRIMARY KEY,
+  day         TEXT   NOT NULL,
+  name        TEXT   NOT NULL,
+  score       BIGINT NOT NULL,
+  device_name TEXT   NOT NULL,
+  resolution  TEXT   NOT NULL,
+  created_at  BIGINT NOT NULL,
+  digest      TEXT   NOT NULL
+);
+CREATE INDEX daily_runs_by_day ON daily_runs (day, score DESC, id);
+)sql";
+
 constexpr int kPoolSize = 8;
 constexpr int kRetryMs = 1000;
 // How long a statement may take, the database's statement time-out (5 s) and a moment more.
@@ -104,6 +118,11 @@ class PostgresStore final : public ScoreStore {
   bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
+  bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
+                   std::int64_t* id) override;
+  std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) override;
+  std::optional<std::string> dailyDigest(std::int64_t id) override;
+  bool removeDaily(std::int64_t id) override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
   bool healthy() override;
   int schemaVersion() override;
@@ -188,7 +207,12 @@ bool PostgresStore::migrate(PGconn* conn, std::string* error) {
       return fail(why);
     }
   }
-  // Later versions: "if (version < 2) ..." steps here, each in this same transaction.
+  // Each later version a step of its own, in this same transaction.
+  if (version < 2) {
+    if (!exec(conn, kSchemaV2, &why) || !exec(conn, "INSERT INTO schema_version (version) VALUES (2)", &why)) {
+      return fail(why);
+    }
+  }
   if (!exec(conn, "COMMIT", &why)) return fail(why);
   return true;
 }
@@ -214,7 +238,20 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
              "SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > $1 ORDER BY id LIMIT "
              "$2",
              2) &&
-         one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0);
+         one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0) &&
+         one("insert_daily",
+             "INSERT INTO daily_runs (day, name, score, device_name, resolution, created_at, digest) "
+             "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+             7) &&
+         // Each player's best run of the day (ties: the first), then the best of those.
+         one("best_daily",
+             "SELECT name, score, device_name, resolution, created_at, id FROM ("
+             "SELECT name, score, device_name, resolution, created_at, id, ROW_NUMBER() OVER ("
+             "PARTITION BY name, device_name ORDER BY score DESC, id ASC) AS pos FROM daily_runs WHERE day = $1) AS t "
+             "WHERE pos = 1 ORDER BY score DESC, id ASC LIMIT $2",
+             2) &&
+         one("daily_digest", "SELECT digest FROM daily_runs WHERE id = $1", 1) &&
+         one("remove_daily", "DELETE FROM daily_runs WHERE id = $1", 1);
 }
 
 std::unique_ptr<ScoreStore> PostgresStore::open(const std::string& url, const std::string& password,
@@ -446,6 +483,54 @@ std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, i
   }
   PQclear(result);
   return out;
+}
+
+bool PostgresStore::insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
+                                std::int64_t* id) {
+  const std::string score = std::to_string(entry.score), created = std::to_string(entry.createdAt);
+  const char* values[] = {
+      day.c_str(),     entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
+      created.c_str(), digest.c_str()};
+  PGresult* result = query("insert_daily", 7, values, false);
+  if (result == nullptr) return false;
+  if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+  PQclear(result);
+  return true;
+}
+
+std::optional<std::vector<ScoreEntry>> PostgresStore::bestDaily(const std::string& day, int limit) {
+  const std::string rows = std::to_string(limit);
+  const char* values[] = {day.c_str(), rows.c_str()};
+  PGresult* result = query("best_daily", 2, values, true);
+  if (result == nullptr) return std::nullopt;
+  std::vector<ScoreEntry> out;
+  for (int i = 0, n = PQntuples(result); i < n; ++i) {
+    out.push_back(readRow(result, i, 0));
+    out.back().id = std::strtoll(PQgetvalue(result, i, 5), nullptr, 10);
+  }
+  PQclear(result);
+  return out;
+}
+
+std::optional<std::string> PostgresStore::dailyDigest(std::int64_t id) {
+  const std::string row = std::to_string(id);
+  const char* values[] = {row.c_str()};
+  PGresult* result = query("daily_digest", 1, values, true);
+  if (result == nullptr) return std::nullopt;
+  std::string digest;
+  if (PQntuples(result) > 0)
+    digest.assign(PQgetvalue(result, 0, 0), static_cast<std::size_t>(PQgetlength(result, 0, 0)));
+  PQclear(result);
+  return digest;
+}
+
+bool PostgresStore::removeDaily(std::int64_t id) {
+  const std::string row = std::to_string(id);
+  const char* values[] = {row.c_str()};
+  PGresult* result = query("remove_daily", 1, values, false);
+  if (result == nullptr) return false;
+  PQclear(result);
+  return true;
 }
 
 std::optional<std::int64_t> PostgresStore::count() {

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/daily_reef.h"
 #include "server/lib/log.h"
 
 namespace reefbite::server {
@@ -89,14 +90,22 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t max) {
   return bytes;
 }
 
-json metaOf(const ScoreEntry& e, const std::string& address, const std::string& sha) {
-  return {{"name", e.name},
-          {"score", e.score},
-          {"device_name", e.deviceName},
-          {"resolution", e.resolution},
-          {"created_at", e.createdAt},
-          {"address", address},
-          {"sha", sha}};
+json metaOf(const ScoreEntry& e, const std::string& address, const std::string& sha, const std::string& day = {}) {
+  json meta = {{"name", e.name},
+               {"score", e.score},
+               {"device_name", e.deviceName},
+               {"resolution", e.resolution},
+               {"created_at", e.createdAt},
+               {"address", address},
+               {"sha", sha}};
+  if (!day.empty()) meta["daily"] = day;
+  return meta;
+}
+
+// The date a run file's run of the day's reef is for; "" for any other run.
+std::string dayOf(const json& meta) {
+  const auto it = meta.find("daily");
+  return it != meta.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // A run file: its JSON line and the record after it.
@@ -115,6 +124,9 @@ std::optional<RunFile> readRunFile(const fs::path& path, std::size_t maxRecord) 
   if (!f.meta.is_object() || !f.meta["name"].is_string() || !f.meta["score"].is_number_integer() ||
       !f.meta["device_name"].is_string() || !f.meta["resolution"].is_string() ||
       !f.meta["created_at"].is_number_integer() || !f.meta["address"].is_string() || !f.meta["sha"].is_string())
+    return std::nullopt;
+  if (f.meta.contains("daily") &&
+      (!f.meta["daily"].is_string() || !::reefbite::daily::parseDate(f.meta["daily"].get<std::string>())))
     return std::nullopt;
   f.record = bytes->substr(nl + 1);
   return f;
@@ -324,11 +336,29 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
     v.retry = true;
     return v;
   }
-  // The verdict is the last line.
+  // The verdict is the last line; the lines before it, one per run, say where each began.
   std::string last;
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) last = line;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (!last.empty()) {
+      const json run = json::parse(last, nullptr, false);
+      RunStart start;
+      if (run.is_object() && run.contains("start") && run["start"].is_object() && run.contains("level") &&
+          run["level"].is_number_integer()) {
+        const json& st = run["start"];
+        start.level = run["level"].get<int>();
+        if (st.contains("seed") && st["seed"].is_number_unsigned()) start.seed = st["seed"].get<std::uint64_t>();
+        if (st.contains("lives") && st["lives"].is_number_integer()) start.lives = st["lives"].get<std::int64_t>();
+        if (st.contains("totalscore") && st["totalscore"].is_number_integer())
+          start.totalscore = st["totalscore"].get<std::int64_t>();
+        if (st.contains("dx") && st["dx"].is_number()) start.dx = st["dx"].get<double>();
+        if (st.contains("dy") && st["dy"].is_number()) start.dy = st["dy"].get<double>();
+      }
+      v.starts.push_back(start);  // a line it cannot read counts as a run from nowhere
+    }
+    last = line;
+  }
   const json verdict = json::parse(last, nullptr, false);
   if (!verdict.is_object() || !verdict.contains("consistent") || !verdict["consistent"].is_boolean()) {
     v.reason = "the replay gave no verdict";
@@ -356,8 +386,29 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
   return v;
 }
 
-RunQueue::RunQueue(RunSettings settings, Lister lister, Ranker ranker, Metrics* metrics)
-    : settings_(std::move(settings)), lister_(std::move(lister)), ranker_(std::move(ranker)), metrics_(metrics) {}
+std::string dailyFault(const RunVerdict& verdict, const std::string& day) {
+  namespace daily = ::reefbite::daily;
+  const auto date = daily::parseDate(day);
+  if (!date) return "no date";
+  const auto reef = daily::reefOf(*date);
+  if (verdict.starts.empty()) return "no run of the day's reef";
+  for (std::size_t i = 0; i < verdict.starts.size(); ++i) {
+    const RunStart& s = verdict.starts[i];
+    const std::string run = "run " + std::to_string(i + 1);
+    if (s.level != reef.level || s.seed != reef.seed) return run + " is not the reef of " + day;
+    if (s.lives != daily::kStartLives || s.totalscore != daily::kStartScore)
+      return run + " does not start from the level's start";
+    if (s.dx != daily::kScaleX || s.dy != daily::kScaleY) return run + " does not play at the day's scale factors";
+  }
+  return "";
+}
+
+RunQueue::RunQueue(RunSettings settings, Lister lister, Ranker ranker, Metrics* metrics, DailyLister dailyLister)
+    : settings_(std::move(settings)),
+      lister_(std::move(lister)),
+      ranker_(std::move(ranker)),
+      metrics_(metrics),
+      dailyLister_(std::move(dailyLister)) {}
 
 RunQueue::~RunQueue() { stop(); }
 
@@ -387,7 +438,7 @@ bool RunQueue::open(std::string* error) {
       continue;
     }
     Item item{std::stoull(stem), f->meta["address"].get<std::string>(), f->meta["score"].get<std::int64_t>(),
-              f->meta["sha"].get<std::string>()};
+              f->meta["sha"].get<std::string>(), !dayOf(f->meta).empty()};
     nextSeq_ = std::max(nextSeq_, item.seq + 1);
     shas_.insert(item.sha);
     items_[item.seq] = item;
@@ -416,7 +467,8 @@ std::size_t RunQueue::queued() const {
   return items_.size();
 }
 
-RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& address, const std::string& record) {
+RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& address, const std::string& record,
+                                    const std::string& day) {
   const std::string sha = sha256Hex(record);
   std::uint64_t seq = 0;
   {
@@ -427,7 +479,7 @@ RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& 
     shas_.insert(sha);
   }
   const fs::path path = fs::path(settings_.dir) / "queue" / (std::to_string(seq) + ".run");
-  if (!writeDurable(path, metaOf(entry, address, sha).dump() + "\n" + record)) {
+  if (!writeDurable(path, metaOf(entry, address, sha, day).dump() + "\n" + record)) {
     std::lock_guard lock(mutex_);
     shas_.erase(sha);
     logLimited(LogLevel::error, "run queue writes failing", "runs: cannot write " + path.string());
@@ -435,7 +487,7 @@ RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& 
   }
   {
     std::lock_guard lock(mutex_);
-    items_[seq] = Item{seq, address, entry.score, sha};
+    items_[seq] = Item{seq, address, entry.score, sha, !day.empty()};
     if (metrics_) metrics_->runsQueued = static_cast<long>(items_.size());
   }
   wake_.notify_one();
@@ -461,7 +513,9 @@ bool RunQueue::pick(Item& out) {
   for (const auto& [seq, item] : items_) {
     if (busy_.count(seq)) continue;
     const auto served = servedAt_.find(item.address);
-    const std::tuple<int, std::uint64_t, std::uint64_t> key{ranker_ && ranker_(item.score) ? 0 : 1,
+    // A day's board is short-lived: its runs go first too.
+    const bool enters = item.daily || (ranker_ && ranker_(item.score));
+    const std::tuple<int, std::uint64_t, std::uint64_t> key{enters ? 0 : 1,
                                                             served == servedAt_.end() ? 0 : served->second, seq};
     if (!best || key < bestKey) {
       best = &item;
@@ -529,8 +583,10 @@ void RunQueue::finish(const Item& item) {
     return done(true);  // the same bytes stay refused
   }
   {
+    // The digest is taken before the run is listed, so two workers replaying the same play
+    // in other bytes at once cannot both list it.
     std::lock_guard lock(mutex_);
-    if (digests_.count(verdict.digest)) {
+    if (!digests_.insert(verdict.digest).second) {
       logLimited(LogLevel::info, "runs refused", who + " refused: the same play is listed already");
       if (metrics_) {
         ++metrics_->runsRefused;
@@ -543,7 +599,21 @@ void RunQueue::finish(const Item& item) {
       return;
     }
   }
-  if (!lister_(entry)) {
+  const auto releaseDigest = [&] {
+    std::lock_guard lock(mutex_);
+    digests_.erase(verdict.digest);
+  };
+  const std::string day = dayOf(file->meta);
+  if (!day.empty()) {
+    if (const std::string fault = dailyFault(verdict, day); !fault.empty()) {
+      logLimited(LogLevel::info, "runs refused", who + " refused: " + fault);
+      if (metrics_) ++metrics_->runsRefused;
+      releaseDigest();
+      return done(true);
+    }
+  }
+  if (day.empty() ? !lister_(entry) : !(dailyLister_ && dailyLister_(day, entry, verdict.digest))) {
+    releaseDigest();
     // The store is away: the run waits for the next turn.
     logLimited(LogLevel::warning, "runs waiting for the store", who + " verified, but the store failed; kept");
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -558,10 +628,6 @@ void RunQueue::finish(const Item& item) {
   const fs::path listed = fs::path(settings_.dir) / "listed" / (verdict.digest + ".run");
   if (!writeDurable(listed, meta.dump() + "\n" + file->record))
     logLine(LogLevel::error, "runs: " + who + " listed but its record could not be kept for --reverify");
-  {
-    std::lock_guard lock(mutex_);
-    digests_.insert(verdict.digest);
-  }
   logLimited(LogLevel::info, "runs listed", who + " verified and listed as row " + std::to_string(entry.id));
   if (metrics_) ++metrics_->runsListed;
   done(true);
@@ -577,13 +643,36 @@ std::optional<int> RunQueue::removeListed(const RunSettings& settings, ScoreStor
   int removed = 0;
   for (const auto& e : fs::directory_iterator(fs::path(settings.dir) / "listed", ec)) {
     auto f = readRunFile(e.path(), settings.maxRecordBytes);
-    if (f && f->meta.contains("id") && f->meta["id"] == id) {
+    if (f && dayOf(f->meta).empty() && f->meta.contains("id") && f->meta["id"] == id) {
       // Kept aside, so the same play cannot come back by a new upload.
       fs::rename(e.path(), e.path().string() + ".removed", ec);
       ++removed;
     }
   }
   return removed;
+}
+
+std::optional<int> RunQueue::removeListedDaily(const RunSettings& settings, ScoreStore& store, std::int64_t id,
+                                               std::string* error) {
+  const auto digest = store.dailyDigest(id);
+  if (!digest || !store.removeDaily(id)) {
+    if (error) *error = "daily run " + std::to_string(id) + " could not be removed";
+    return std::nullopt;
+  }
+  if (!isDigest(*digest)) return 0;
+  // Kept aside, so the same play cannot come back by a new upload.
+  const fs::path path = fs::path(settings.dir) / "listed" / (*digest + ".run");
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return 0;
+  fs::rename(path, path.string() + ".removed", ec);
+  return ec ? 0 : 1;
+}
+
+std::optional<std::string> RunQueue::listedDailyRecord(const std::string& digest, std::int64_t id) const {
+  if (!isDigest(digest)) return std::nullopt;
+  auto f = readRunFile(fs::path(settings_.dir) / "listed" / (digest + ".run"), settings_.maxRecordBytes);
+  if (!f || dayOf(f->meta).empty() || !f->meta.contains("id") || f->meta["id"] != id) return std::nullopt;
+  return std::move(f->record);
 }
 
 std::optional<int> RunQueue::reverifyListed(const RunSettings& settings, ScoreStore& store, std::string* error) {
@@ -602,13 +691,15 @@ std::optional<int> RunQueue::reverifyListed(const RunSettings& settings, ScoreSt
     if (!f || !f->meta.contains("id") || !f->meta["id"].is_number_integer()) continue;
     const std::int64_t id = f->meta["id"].get<std::int64_t>();
     const RunVerdict v = verifyRecord(settings, f->record, f->meta["score"].get<std::int64_t>());
-    if (v.ok) continue;
-    if (!store.remove(id)) {
+    const std::string day = dayOf(f->meta);
+    const std::string fault = !v.ok ? v.reason : day.empty() ? "" : dailyFault(v, day);
+    if (fault.empty()) continue;
+    if (!(day.empty() ? store.remove(id) : store.removeDaily(id))) {
       if (error) *error = "row " + std::to_string(id) + " could not be removed";
       return std::nullopt;
     }
     fs::rename(path, path.string() + ".removed", ec);
-    logLine(LogLevel::info, "row " + std::to_string(id) + " unlisted: " + v.reason);
+    logLine(LogLevel::info, (day.empty() ? "row " : "daily run ") + std::to_string(id) + " unlisted: " + fault);
     ++unlisted;
   }
   return unlisted;

@@ -12,7 +12,8 @@
 // nobody), in a scratch folder, within a time budget from the record's length.
 //
 // The folder (`runs_dir`):
-//   queue/<n>.run      waiting: a JSON line of the upload, then the record
+//   queue/<n>.run      waiting: a JSON line of the upload, then the record (a run of the day's
+//                      reef names its date in the line's "daily")
 //   listed/<digest>.run  listed, by the digest of its inputs: a replay of the same play is a duplicate
 //   scratch/           the replays' folders, emptied as each ends
 //   unverified.log     score-only uploads kept while require_verified holds (JSON lines)
@@ -51,15 +52,30 @@ struct RunSettings {
 // for them (a store in memory and no runs_dir). An empty verifier: none was found.
 std::optional<RunSettings> runSettingsFor(const ServerConfig& config, const std::string& db);
 
+// The state a run of the record began from, as the replay read it.
+struct RunStart {
+  int level = 0;
+  std::uint64_t seed = 0;
+  std::int64_t lives = -1;
+  std::int64_t totalscore = -1;
+  double dx = 0, dy = 0;
+};
+
 // What a replay said.
 struct RunVerdict {
-  bool ok = false;          // consistent, and it gives the claimed score
-  std::string reason;       // why not
-  std::string digest;       // of the inputs, when the replay got that far
-  std::int64_t score = -1;  // what the replay gave
-  bool retry = false;       // the replay could not be run here at all: the run waits
-  bool overBudget = false;  // stopped at its time budget
+  bool ok = false;               // consistent, and it gives the claimed score
+  std::string reason;            // why not
+  std::string digest;            // of the inputs, when the replay got that far
+  std::int64_t score = -1;       // what the replay gave
+  bool retry = false;            // the replay could not be run here at all: the run waits
+  bool overBudget = false;       // stopped at its time budget
+  std::vector<RunStart> starts;  // each run's, in order
 };
+
+// Why a verified record is not a run of the day's reef of `day` ("" when it is): every run
+// in it plays the day's level with the day's seed from the level's start (3 lives, score 0)
+// at the fixed scale factors.
+std::string dailyFault(const RunVerdict& verdict, const std::string& day);
 
 // The record's length in ticks as its header says, or nullopt when it is no run record.
 std::optional<std::uint32_t> recordTicks(std::string_view record);
@@ -75,8 +91,11 @@ class RunQueue {
   using Lister = std::function<bool(ScoreEntry& entry)>;
   // Whether a score would enter one of the boards as they stand.
   using Ranker = std::function<bool(std::int64_t score)>;
+  // Lists a verified run of the day's reef on the board of `day` (entry.id set to its run id).
+  using DailyLister = std::function<bool(const std::string& day, ScoreEntry& entry, const std::string& digest)>;
 
-  RunQueue(RunSettings settings, Lister lister, Ranker ranker, Metrics* metrics = nullptr);
+  RunQueue(RunSettings settings, Lister lister, Ranker ranker, Metrics* metrics = nullptr,
+           DailyLister dailyLister = nullptr);
   ~RunQueue();
   RunQueue(const RunQueue&) = delete;
   RunQueue& operator=(const RunQueue&) = delete;
@@ -87,7 +106,9 @@ class RunQueue {
   void stop();   // lets each worker finish (or kill) its replay
 
   enum class Accepted { queued, duplicate, full, failed };
-  Accepted accept(const ScoreEntry& entry, const std::string& address, const std::string& record);
+  // `day`: the date whose board a run of the day's reef is for ("" for the other boards).
+  Accepted accept(const ScoreEntry& entry, const std::string& address, const std::string& record,
+                  const std::string& day = {});
   // A score-only upload, kept but not listed.
   bool keepUnverified(const ScoreEntry& entry, const std::string& address);
 
@@ -98,6 +119,11 @@ class RunQueue {
   // number of runs it unlisted, or nullopt with a reason.
   static std::optional<int> removeListed(const RunSettings& settings, ScoreStore& store, std::int64_t id,
                                          std::string* error);
+  // The record of the listed daily run `id` whose inputs have `digest` (from the store), or
+  // nullopt when there is none.
+  std::optional<std::string> listedDailyRecord(const std::string& digest, std::int64_t id) const;
+  static std::optional<int> removeListedDaily(const RunSettings& settings, ScoreStore& store, std::int64_t id,
+                                              std::string* error);
   static std::optional<int> reverifyListed(const RunSettings& settings, ScoreStore& store, std::string* error);
 
  private:
@@ -106,6 +132,7 @@ class RunQueue {
     std::string address;
     std::int64_t score = 0;
     std::string sha;
+    bool daily = false;
   };
   void work();
   bool pick(Item& out);
@@ -115,6 +142,7 @@ class RunQueue {
   Lister lister_;
   Ranker ranker_;
   Metrics* metrics_;
+  DailyLister dailyLister_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -100,6 +101,24 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
   return body;
 }
 
+// A day's board: the list's fields, then each row's run id (for /api/daily/run).
+std::string formatDailyList(const std::vector<ScoreEntry>& rows) {
+  std::string body;
+  for (const auto& row : rows) {
+    if (!body.empty()) body += '~';
+    body += listField(row.name);
+    body += '#';
+    body += std::to_string(row.score);
+    body += '#';
+    body += boardDate(row.createdAt);
+    body += '#';
+    body += listField(row.deviceName);
+    body += '#';
+    body += std::to_string(row.id);
+  }
+  return body;
+}
+
 }  // namespace
 
 static std::int64_t steadyMs() {
@@ -168,6 +187,30 @@ struct ScoreServer::Impl {
     ++metrics.uploadsStored;
     return true;
   }
+  // The daily boards read lately, by date, each as the store gave it (or as this process's
+  // runs changed it). A few dates at most: the oldest read goes first.
+  struct DailyList {
+    std::shared_ptr<const std::string> body;
+    std::int64_t readAtMs = 0;  // steady clock; 0: read again at the next request
+    std::int64_t usedAtMs = 0;
+  };
+  static constexpr std::size_t kDailyListsKept = 8;
+  std::mutex dailyMutex;
+  std::map<std::string, DailyList> dailyLists;
+
+  bool listDaily(const std::string& day, ScoreEntry& entry, const std::string& digest) {
+    const bool stored = store->insertDaily(day, entry, digest, &entry.id);
+    noteStore(stored);
+    if (!stored) return false;
+    {
+      std::lock_guard lock(dailyMutex);
+      if (auto it = dailyLists.find(day); it != dailyLists.end()) it->second.readAtMs = 0;
+    }
+    ++metrics.uploadsStored;
+    return true;
+  }
+  std::shared_ptr<const std::string> dailyBody(const std::string& day);
+
   // The upload's score and device from the query, as sendscore.php reads them; the reason
   // when they cannot be used.
   std::optional<ScoreEntry> readEntry(const HttpRequest& req, std::string* why);
@@ -314,6 +357,8 @@ struct ScoreServer::Impl {
   std::string clientAddress(const HttpRequest& req) const;
   void handleAds(const HttpRequest& req, HttpResponse& res);
   void handleDaily(const HttpRequest& req, HttpResponse& res);
+  void handleDailyBoard(const HttpRequest& req, HttpResponse& res);
+  void handleDailyRun(const HttpRequest& req, HttpResponse& res);
   void handleFile(const HttpRequest& req, HttpResponse& res);
 };
 
@@ -369,6 +414,68 @@ void ScoreServer::Impl::handleDaily(const HttpRequest& req, HttpResponse& res) {
   res.set(200, body, "application/json");
 }
 
+std::shared_ptr<const std::string> ScoreServer::Impl::dailyBody(const std::string& day) {
+  const std::int64_t now = steadyMs();
+  std::shared_ptr<const std::string> kept;
+  {
+    std::lock_guard lock(dailyMutex);
+    if (auto it = dailyLists.find(day); it != dailyLists.end()) {
+      it->second.usedAtMs = now;
+      if (it->second.readAtMs != 0 && now - it->second.readAtMs < options.cacheMs) return it->second.body;
+      kept = it->second.body;
+    }
+  }
+  ++metrics.listQueries;
+  auto rows = store->bestDaily(day, kListRows);
+  noteStore(rows.has_value());
+  if (!rows) return kept;  // a store away: the board as last read, if any
+  auto body = std::make_shared<const std::string>(formatDailyList(*rows));
+  std::lock_guard lock(dailyMutex);
+  if (dailyLists.size() >= kDailyListsKept && !dailyLists.count(day)) {
+    auto oldest = dailyLists.begin();
+    for (auto it = dailyLists.begin(); it != dailyLists.end(); ++it)
+      if (it->second.usedAtMs < oldest->second.usedAtMs) oldest = it;
+    dailyLists.erase(oldest);
+  }
+  dailyLists[day] = DailyList{body, now, now};
+  return body;
+}
+
+// GET /api/daily/board?date=YYYY-MM-DD (today's UTC date without one): the date's verified
+// runs of the day's reef, each player's best, as the other lists plus each row's run id.
+void ScoreServer::Impl::handleDailyBoard(const HttpRequest& req, HttpResponse& res) {
+  namespace daily = ::reefbite::daily;
+  daily::Date date = daily::utcDate(nowSeconds());
+  if (auto raw = rawQueryValue(req.target, "date")) {
+    auto parsed = daily::parseDate(*raw);
+    if (!parsed) return res.set(400, "date needs YYYY-MM-DD\n");
+    date = *parsed;
+  }
+  auto body = dailyBody(daily::formatDate(date));
+  if (!body) return storeFailed(res);
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.status = 200;
+  res.shared = std::move(body);
+}
+
+// GET /api/daily/run?id=N: the record of a run listed on a day's board, for watching.
+void ScoreServer::Impl::handleDailyRun(const HttpRequest& req, HttpResponse& res) {
+  const auto raw = rawQueryValue(req.target, "id");
+  if (!raw || raw->empty() || raw->size() > 18 || raw->find_first_not_of("0123456789") != std::string_view::npos ||
+      raw->front() == '0')
+    return res.set(400, "id needs a run id\n");
+  const std::int64_t id = std::stoll(std::string(*raw));
+  if (!runs) return res.set(404, "no such run\n");
+  const auto digest = store->dailyDigest(id);
+  noteStore(digest.has_value());
+  if (!digest) return storeFailed(res);
+  auto record = digest->empty() ? std::nullopt : runs->listedDailyRecord(*digest, id);
+  if (!record) return res.set(404, "no such run\n");
+  // A listed run never changes: it may be kept.
+  res.headers.emplace_back("Cache-Control", "public, max-age=86400, immutable");
+  res.set(200, std::move(*record), "application/octet-stream");
+}
+
 void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   for (auto& header : cors.replyHeaders(req.header("Origin"))) res.headers.push_back(std::move(header));
   if (req.method == "OPTIONS") {
@@ -404,6 +511,8 @@ void ScoreServer::Impl::route(const HttpRequest& req, HttpResponse& res) {
   if (path == "/api/brinovo/sendscore.php") return handleUpload(req, res);
   if (path == "/adsmanager/getdata") return handleAds(req, res);
   if (path == "/api/daily") return handleDaily(req, res);
+  if (path == "/api/daily/board") return handleDailyBoard(req, res);
+  if (path == "/api/daily/run") return handleDailyRun(req, res);
   if (path == "/healthz") {
     res.headers.emplace_back("Cache-Control", "no-store");
     if (storeLooksUp()) return res.set(200, "ok\n");
@@ -571,8 +680,22 @@ void ScoreServer::Impl::handleRun(const HttpRequest& req, HttpResponse& res) {
   std::string why;
   auto entry = readEntry(req, &why);
   if (!entry) return refuse(400, why);
+  std::string day;
+  if (auto raw = rawQueryValue(req.target, "daily")) {
+    // A run of the day's reef goes to its date's board while that board is open: the UTC
+    // day itself and the grace after its midnight, for a run begun before it.
+    namespace daily = ::reefbite::daily;
+    const auto date = daily::parseDate(*raw);
+    if (!date) return refuse(400, "daily needs a date YYYY-MM-DD");
+    const std::int64_t now = nowSeconds();
+    const std::int64_t opens = daily::dayNumber(*date) * 86400;
+    const std::int64_t closes = opens + 86400 + std::int64_t{options.config.dailyGraceMinutes} * 60;
+    day = daily::formatDate(*date);
+    if (now < opens) return refuse(400, "the board of " + day + " is not open yet");
+    if (now >= closes) return refuse(409, "the board of " + day + " is closed");
+  }
   if (!recordTicks(req.body)) return refuse(400, "the body is not a run record");
-  switch (runs->accept(*entry, from, req.body)) {
+  switch (runs->accept(*entry, from, req.body, day)) {
     case RunQueue::Accepted::queued:
       logLimited(LogLevel::info, "runs accepted",
                  "run of " + std::to_string(entry->score) + " for \"" + entry->name + "\" from " + from + " queued");
@@ -645,7 +768,8 @@ bool ScoreServer::start(std::string* error) {
   if (auto settings = runSettingsFor(c, s.options.dbPath)) {
     s.runs = std::make_unique<RunQueue>(
         *settings, [&s](ScoreEntry& e) { return s.list(e); }, [&s](std::int64_t score) { return s.wouldEnter(score); },
-        &s.metrics);
+        &s.metrics,
+        [&s](const std::string& day, ScoreEntry& e, const std::string& digest) { return s.listDaily(day, e, digest); });
     if (!s.runs->open(&why)) {
       if (error) *error = why;
       return false;

@@ -57,6 +57,19 @@ class ScoreStore {
   // order they arrived. nullopt on a failure.
   virtual std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) = 0;
   virtual std::optional<std::int64_t> count() = 0;
+
+  // Today's Reef: one board per UTC date ("YYYY-MM-DD"), of verified runs only, in a table of
+  // its own with ids of its own (the run ids the board serves). `digest` names the run's
+  // kept record.
+  virtual bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
+                           std::int64_t* id) = 0;
+  // The day's board: each player's best run (one row per name and device), best first;
+  // equal scores in the order they arrived. Each row's id is its run id.
+  virtual std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) = 0;
+  // The digest of a listed daily run, "" when no run has that id. nullopt on a failure.
+  virtual std::optional<std::string> dailyDigest(std::int64_t id) = 0;
+  // Takes a daily run off its board for good. True also when there was no such run.
+  virtual bool removeDaily(std::int64_t id) = 0;
   // Every row in the order stored, `limit` at a time after row `afterId` (for --export).
   virtual std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) = 0;
   // Whether the store answers a trivial query now.
@@ -75,7 +88,7 @@ class ScoreStore {
 };
 
 // The schema version this build creates and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;  // 2: the daily boards
 
 // Copies every score of `from` into `to` in the order they arrived (so ties keep their order).
 // `to` must hold no scores yet, so a copy run twice cannot double them. Returns how many were

@@ -33,7 +33,26 @@ CREATE TABLE IF NOT EXISTS scores (
 CREATE INDEX IF NOT EXISTS scores_by_score ON scores (score DESC, id);
 CREATE INDEX IF NOT EXISTS scores_by_time ON scores (created_at);
 INSERT INTO schema_version (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+CREATE TABLE IF NOT EXISTS daily_runs (
+  id          INTEGER PRIMARY KEY,
+  day         TEXT    NOT NULL,
+  name        TEXT    NOT NULL,
+  score       INTEGER NOT NULL,
+  device_name TEXT    NOT NULL,
+  resolution  TEXT    NOT NULL,
+  created_at  INTEGER NOT NULL,
+  digest      TEXT    NOT NULL
+);
+CREATE INDEX IF NOT EXISTS daily_runs_by_day ON daily_runs (day, score DESC, id);
+INSERT INTO schema_version (version) SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version WHERE version >= 2);
 )sql";
+
+// Each player's best run of the day (ties: the first), then the best of those.
+constexpr const char* kBestDaily =
+    "SELECT name, score, device_name, resolution, created_at, id FROM ("
+    "SELECT name, score, device_name, resolution, created_at, id, ROW_NUMBER() OVER ("
+    "PARTITION BY name, device_name ORDER BY score DESC, id ASC) AS pos FROM daily_runs WHERE day = ?1) "
+    "WHERE pos = 1 ORDER BY score DESC, id ASC LIMIT ?2";
 
 // How long a call waits for a lock before it gives up with "unavailable": short, so a
 // database locked from outside costs a request a moment, not a thread for seconds.
@@ -86,6 +105,11 @@ class SqliteStore final : public ScoreStore {
   bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
+  bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
+                   std::int64_t* id) override;
+  std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) override;
+  std::optional<std::string> dailyDigest(std::int64_t id) override;
+  bool removeDaily(std::int64_t id) override;
   std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> page(std::int64_t afterId, int limit) override;
   bool healthy() override;
   int schemaVersion() override;
@@ -101,6 +125,10 @@ class SqliteStore final : public ScoreStore {
     sqlite3_stmt* page = nullptr;
     sqlite3_stmt* ping = nullptr;
     sqlite3_stmt* version = nullptr;
+    sqlite3_stmt* insertDaily = nullptr;
+    sqlite3_stmt* bestDaily = nullptr;
+    sqlite3_stmt* dailyDigest = nullptr;
+    sqlite3_stmt* removeDaily = nullptr;
     std::timed_mutex mutex;
     bool prepare(std::string* error);
     void close();
@@ -198,11 +226,18 @@ bool SqliteStore::Connection::prepare(std::string* error) {
          one("SELECT id, name, score, device_name, resolution, created_at FROM scores WHERE id > ?1 ORDER BY id LIMIT "
              "?2",
              &page) &&
-         one("SELECT 1", &ping) && one("SELECT MAX(version) FROM schema_version", &version);
+         one("SELECT 1", &ping) && one("SELECT MAX(version) FROM schema_version", &version) &&
+         one("INSERT INTO daily_runs (day, name, score, device_name, resolution, created_at, digest) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             &insertDaily) &&
+         one(kBestDaily, &bestDaily) && one("SELECT digest FROM daily_runs WHERE id = ?1", &dailyDigest) &&
+         one("DELETE FROM daily_runs WHERE id = ?1", &removeDaily);
 }
 
 void SqliteStore::Connection::close() {
-  for (sqlite3_stmt* stmt : {insert, remove, best, count, page, ping, version}) sqlite3_finalize(stmt);
+  for (sqlite3_stmt* stmt :
+       {insert, remove, best, count, page, ping, version, insertDaily, bestDaily, dailyDigest, removeDaily})
+    sqlite3_finalize(stmt);
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
 }
@@ -390,6 +425,77 @@ std::optional<std::int64_t> SqliteStore::count() {
   if (sqlite3_step(read_->count) == SQLITE_ROW) result = sqlite3_column_int64(read_->count, 0);
   sqlite3_reset(read_->count);
   return result;
+}
+
+bool SqliteStore::insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
+                              std::int64_t* id) {
+  // Verified runs come one at a time from the replay workers, never on a request's thread:
+  // they may wait for the writer.
+  std::lock_guard lock(writer_.mutex);
+  sqlite3_busy_timeout(writer_.db, 2000);
+  sqlite3_stmt* stmt = writer_.insertDaily;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const bool bound = bindText(stmt, 1, day) && bindText(stmt, 2, entry.name) &&
+                     sqlite3_bind_int64(stmt, 3, entry.score) == SQLITE_OK && bindText(stmt, 4, entry.deviceName) &&
+                     bindText(stmt, 5, entry.resolution) && sqlite3_bind_int64(stmt, 6, entry.createdAt) == SQLITE_OK &&
+                     bindText(stmt, 7, digest);
+  const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  if (rc == SQLITE_DONE && id != nullptr) *id = sqlite3_last_insert_rowid(writer_.db);
+  sqlite3_reset(stmt);
+  sqlite3_busy_timeout(writer_.db, kBusyMs);
+  setFailure(rc == SQLITE_DONE ? StoreFailure::none : failureOf(rc));
+  if (rc != SQLITE_DONE)
+    logLimited(LogLevel::error, "failed score writes",
+               std::string("storing a daily run failed: ") + sqlite3_errstr(rc));
+  return rc == SQLITE_DONE;
+}
+
+std::optional<std::vector<ScoreEntry>> SqliteStore::bestDaily(const std::string& day, int limit) {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_stmt* stmt = read_->bestDaily;
+  sqlite3_reset(stmt);
+  bindText(stmt, 1, day);
+  sqlite3_bind_int(stmt, 2, limit);
+  std::vector<ScoreEntry> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.push_back(readListRow(stmt));
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) {
+    setFailure(failureOf(rc));
+    logLimited(LogLevel::error, "failed score reads",
+               std::string("reading a daily board failed: ") + sqlite3_errstr(rc));
+    return std::nullopt;
+  }
+  setFailure(StoreFailure::none);
+  return rows;
+}
+
+std::optional<std::string> SqliteStore::dailyDigest(std::int64_t id) {
+  std::lock_guard lock(read_->mutex);
+  sqlite3_stmt* stmt = read_->dailyDigest;
+  sqlite3_reset(stmt);
+  sqlite3_bind_int64(stmt, 1, id);
+  const int rc = sqlite3_step(stmt);
+  std::optional<std::string> digest;
+  if (rc == SQLITE_ROW) digest = columnText(stmt, 0);
+  if (rc == SQLITE_DONE) digest = "";
+  sqlite3_reset(stmt);
+  setFailure(digest ? StoreFailure::none : failureOf(rc));
+  return digest;
+}
+
+bool SqliteStore::removeDaily(std::int64_t id) {
+  std::lock_guard lock(writer_.mutex);
+  sqlite3_busy_timeout(writer_.db, 5000);
+  sqlite3_stmt* stmt = writer_.removeDaily;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const int rc = sqlite3_bind_int64(stmt, 1, id) == SQLITE_OK ? sqlite3_step(stmt) : SQLITE_MISUSE;
+  sqlite3_reset(stmt);
+  setFailure(rc == SQLITE_DONE ? StoreFailure::none : failureOf(rc));
+  if (rc != SQLITE_DONE) logLine(LogLevel::error, std::string("removing a daily run failed: ") + sqlite3_errstr(rc));
+  return rc == SQLITE_DONE;
 }
 
 std::optional<std::vector<std::pair<std::int64_t, ScoreEntry>>> SqliteStore::page(std::int64_t afterId, int limit) {
