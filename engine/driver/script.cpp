@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,12 @@ ParsedScript parseScript(const std::string& text) {
       if (args != 1 || (w[1] != "lost" && w[1] != "gained"))
         return fail("focus needs lost or gained: focus lost|gained");
       c.gained = w[1] == "gained";
+    } else if (cmd == "window") {
+      c.kind = ScriptCommand::Kind::Window;
+      char x = 0, extra = 0;
+      if (args != 1 || std::sscanf(w[1].c_str(), "%d%c%d%c", &c.width, &x, &c.height, &extra) != 3 ||
+          (x != 'x' && x != 'X') || c.width < 64 || c.height < 64 || c.width > 16384 || c.height > 16384)
+        return fail("window needs a size from 64x64 to 16384x16384: window WxH");
     } else if (cmd == "text") {
       // Everything after "text " as it stands, inner and outer spaces too.
       c.kind = ScriptCommand::Kind::Text;
@@ -283,6 +290,15 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
     }
     case K::Touch: in.touch(c.touchPhase, c.x, c.y, 0); break;
     case K::Focus: windowFocusChanged(c.gained); break;
+    case K::Window:
+      // Headless, the pretended size changes as a window's would; in a window the window
+      // itself is resized, and its size event does the rest.
+      if (rt().display().isHeadless()) {
+        rt().display().setPixelSize(c.width, c.height);
+      } else if (auto* win = rt().display().window()) {
+        SDL_SetWindowSize(win, c.width, c.height);
+      }
+      break;
     case K::Text:
       // As the window hands it on: nothing reaches the game while it takes no text.
       if (!in.text(c.value)) log(where + "text: nothing took it" + (in.textInput() ? "" : " (text input is off)"));

@@ -13,7 +13,7 @@
 namespace engine {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Key, Back, Touch, Tap, Focus, Text, Screenshot, Dump, Expect, Quit };
+  enum class Kind { Wait, Until, Key, Back, Touch, Tap, Focus, Window, Text, Screenshot, Dump, Expect, Quit };
   Kind kind = Kind::Quit;
   int line = 0;
   double ms = 0;                              // wait, until's limit
@@ -22,6 +22,7 @@ struct ScriptCommand {
   std::string name;                           // key name
   int code = 0;                               // key native code
   double x = 0, y = 0;                        // touch, tap
+  int width = 0, height = 0;                  // window: its new size in pixels
   bool gained = false;                        // focus: gained or lost
   std::string path;                           // screenshot, dump
   std::string field, value;                   // until, expect; text: what is typed

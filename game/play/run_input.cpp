@@ -88,6 +88,7 @@ void beginRun() {
     setTotalScore(st.totalscore);
     setMoveSpeed(st.moveSpeed);
     setDisplayScale(st.dx, st.dy);
+    holdDisplayScale();
     s.cursor.emplace(&s.playing->changes);
     random.seed(st.seed);
     return;
@@ -106,6 +107,8 @@ void beginRun() {
   run.start.version = version;
   random.seed(run.start.seed);
   s.run = std::move(run);
+  // The run plays with the factors it starts with, which is all its record holds.
+  holdDisplayScale();
 }
 
 bool beginTick() {
@@ -140,6 +143,7 @@ void endRun(runRecord::Outcome outcome, int lives, int totalscore) {
   auto& s = state();
   if (!s.open) return;
   s.open = false;
+  releaseDisplayScale();
   runRecord::End end{outcome, lives, totalscore, s.ticks};
   if (s.playing) {
     s.replayEnd = end;
@@ -217,6 +221,9 @@ const runRecord::Record& gameRecord() {
   return state().record;
 }
 
-void reset() { state() = State{}; }
+void reset() {
+  if (state().open) releaseDisplayScale();
+  state() = State{};
+}
 
 }  // namespace game::runInput

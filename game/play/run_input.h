@@ -20,7 +20,9 @@
 namespace game::runInput {
 
 // The level scene's side. beginRun reseeds the generator and, replaying, puts the run's
-// start state in place first (level, lives, score, speed, display factors).
+// start state in place first (level, lives, score, speed, display factors). The display
+// factors then hold until endRun: a window resized mid-level changes them for what comes
+// after the run, not within it.
 void beginRun();
 // A tick of the level's world begins; false when a replayed run has had all its ticks (the
 // world must then stay still).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "game/state/game_config.h"
 
@@ -12,6 +13,21 @@ namespace {
 DisplayScale& record() {
   static DisplayScale s;
   return s;
+}
+struct Hold {
+  bool on = false;
+  std::optional<DisplayScale> waiting;  // the window's latest, while held
+};
+Hold& hold() {
+  static Hold h;
+  return h;
+}
+void publish(const DisplayScale& s) {
+  if (hold().on) {
+    hold().waiting = s;
+  } else {
+    record() = s;
+  }
 }
 }  // namespace
 
@@ -31,11 +47,23 @@ std::pair<double, double> getScale(double windowWidth, double windowHeight) {
 
 void publishScale(double windowWidth, double windowHeight) {
   auto [dx, dy] = libFunction::getScale(windowWidth, windowHeight);
-  record() = {dx, dy};
+  publish({dx, dy});
 }
 
-void setDisplayScale(double dx, double dy) { record() = {dx, dy}; }
+void setDisplayScale(double dx, double dy) { publish({dx, dy}); }
 
-void resetDisplayScale() { record() = DisplayScale{}; }
+void holdDisplayScale() { hold().on = true; }
+
+void releaseDisplayScale() {
+  auto& h = hold();
+  h.on = false;
+  if (h.waiting) record() = *h.waiting;
+  h.waiting.reset();
+}
+
+void resetDisplayScale() {
+  record() = DisplayScale{};
+  hold() = Hold{};
+}
 
 }  // namespace game

@@ -11,7 +11,7 @@ struct DisplayScale {
   double dy = 1;  // `_dyScale`
 };
 
-// Read by anyone; written only by publishScale (display_scale.cpp).
+// Read by anyone; written only here (display_scale.cpp).
 const DisplayScale& displayScale();
 
 namespace libFunction {
@@ -26,6 +26,12 @@ void publishScale(double windowWidth, double windowHeight);
 
 // Publishes factors the display has worked out itself.
 void setDisplayScale(double dx, double dy);
+
+// While held, the window's new factors wait and the last ones stay: a level run plays to its
+// end with the factors it started with (its record holds only those, and pickups take their
+// size from them), however the window is resized meanwhile. Released, the latest come in.
+void holdDisplayScale();
+void releaseDisplayScale();
 
 // Back to (1, 1) (part of resetGlobal).
 void resetDisplayScale();

@@ -345,3 +345,34 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
   EXPECT_EQ(cut.exitCode, 4) << cut.out;
   EXPECT_EQ(cut.last()["consistent"], false);
 }
+
+// The window resized mid-level, from 5:3 to 16:9: the level plays on with the factors it
+// started with (the pickups that come after take their size from them), so its record
+// replays to its score; the window's factors come in once the run is over.
+TEST_F(RunRecordPlay, AWindowResizedMidLevelKeepsTheRunsFactors) {
+  auto r = faults::runGame(work_ / "run", docs(),
+                           "until scene scripts.level 30000\n"
+                           "until global.isPlaygame true 20000\n"
+                           "expect global._dxScale 1\n"
+                           "wait 4000\n"
+                           "window 1920x1080\n"
+                           "wait 1000\n"
+                           "expect global._dxScale 1\n"
+                           "until hud.popup complete 400000\n"
+                           "wait 100\n"
+                           "dump final.json\n"
+                           "quit\n",
+                           {"--level", "1", "--autoplay", "--seed", "11", "--window", "1000x600"});
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  EXPECT_NEAR(r.dump["global"]["_dxScale"].get<double>(), 0.9375, 1e-9);
+  EXPECT_EQ(r.dump["global"]["_dyScale"], 1);
+  const auto recordFile = docs() / rr::kFileName;
+  auto record = rr::decode(faults::slurp(recordFile));
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->runs.size(), 1u);
+  EXPECT_EQ(record->runs[0].start.dx, 1);
+  const Verdict v = verify(recordFile, work_);
+  EXPECT_EQ(v.exitCode, 0) << v.out;
+  EXPECT_EQ(v.last()["consistent"], true) << v.out;
+  EXPECT_EQ(v.last()["totalscore"], r.dump["global"]["totalscore"]) << v.out;
+}
