@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/system/files.h"
+#include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -118,7 +120,9 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
     p.group = engine::Group::create(groupScroll);
     p.group->x = kScreenW * i;
     std::string label;
-    if (labels.is_array() && static_cast<int>(labels.size()) > i && labels[static_cast<size_t>(i)].is_string())
+    if (i + 1 == kDailyPage)
+      label = language::get("daily_title");
+    else if (labels.is_array() && static_cast<int>(labels.size()) > i && labels[static_cast<size_t>(i)].is_string())
       label = labels[static_cast<size_t>(i)].get<std::string>();
     const double colours[3][3] = {{1, 1, 1}, {0.5, 0.27, 0}, {kGold[0], kGold[1], kGold[2]}};
     for (int k = 0; k < 3; ++k) {
@@ -142,7 +146,7 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   groupNav->yScale = displayScale().dy;
   for (int i = 0; i < numBoard; ++i) {
     auto dot = engine::Image::create(groupNav, config().path.image + "radio1.png", 31, 31);
-    dot->x = 31.0 * (i - 1);
+    dot->x = 31.0 * (i - (numBoard - 1) / 2.0);
     dot->y = 0;
   }
   navCurrent = engine::Image::create(groupNav, config().path.image + "radio2.png", 31, 31);
@@ -167,7 +171,7 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
 }
 
 void LeaderboardScene::placeNav() {
-  if (navCurrent) navCurrent->x = 31.0 * (pos - 2);
+  if (navCurrent) navCurrent->x = 31.0 * (pos - 1 - (numBoard - 1) / 2.0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,7 +179,13 @@ void LeaderboardScene::placeNav() {
 
 void LeaderboardScene::fetch(int page) {
   Page& p = Board[static_cast<size_t>(page - 1)];
-  const std::string url = scoreClient::serverBase() + scoreClient::listPath(page);
+  // The day's board: of the day whose reef this game plays (--daily), else of the player's UTC
+  // date, the day the reef is chosen by.
+  const auto& day = dailyRun().reef;
+  const std::string date = reefbite::daily::formatDate(
+      day ? day->date : reefbite::daily::utcDate(static_cast<std::int64_t>(std::time(nullptr))));
+  const std::string url = scoreClient::serverBase() +
+                          (page == kDailyPage ? scoreClient::dailyBoardPath(date) : scoreClient::listPath(page));
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   p.request = engine::http().get(url,
                                  [weak, page](const engine::HttpResponse& r) {
@@ -230,8 +240,10 @@ void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
     finishPage(page, std::nullopt);
     return;
   }
+  const bool daily = page == kDailyPage;
   if (r.status == 200 && scoreClient::isListReply(r.body)) {
-    if (!rt().files().write(file, scoreClient::cacheBody(r.body))) engine::log("leaderboard: could not keep " + file);
+    if (!daily && !rt().files().write(file, scoreClient::cacheBody(r.body)))
+      engine::log("leaderboard: could not keep " + file);
     finishPage(page, r.body);
     return;
   }
@@ -240,7 +252,7 @@ void LeaderboardScene::onReply(int page, const engine::HttpResponse& r) {
       "leaderboard: list " + std::to_string(page) +
       (notAList ? std::string(" answered something that is not a list") : " answered " + std::to_string(r.status)) +
       "; showing the last good one");
-  auto cached = rt().files().read(file);
+  auto cached = daily ? std::nullopt : rt().files().read(file);
   if (cached && !cached->empty()) {
     finishPage(page, cached);
   } else if (notAList) {

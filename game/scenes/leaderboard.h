@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// "scripts.leaderboard": the score server's three lists (today, this week, all time) on
-// three pages the player flips through by swipe or key. Each page fetches its list when
-// the scene is created, keeps the last good reply in score<page>.sys and falls back to it
-// when the server answers with an error status.
+// "scripts.leaderboard": the score server's three lists (today, this week, all time) and the
+// board of Today's Reef on four pages the player flips through by swipe or key. Each page
+// fetches its list when the scene is created; the three lists keep the last good reply in
+// score<page>.sys and fall back to it when the server answers with an error status. The
+// day's board keeps none: yesterday's board is no stand-in for today's.
 #include <array>
 #include <memory>
 #include <optional>
@@ -34,7 +35,8 @@ class LeaderboardScene : public engine::Scene,
                          public ClockOwner,
                          public std::enable_shared_from_this<LeaderboardScene> {
  public:
-  static constexpr int numBoard = 3;
+  static constexpr int numBoard = 4;
+  static constexpr int kDailyPage = 4;
   static constexpr double kSwipe = 20;  // points a finger must travel to flip a page
   static constexpr double kSlideMs = 800;
   static constexpr double kFadeMs = 400;

@@ -45,6 +45,10 @@ std::string serverBase();
 inline constexpr int kPages = 3;
 // The request path of a page ("" outside 1..3).
 std::string listPath(int page);
+
+// The board of Today's Reef of a UTC date "YYYY-MM-DD": each row as a list's, with the run id
+// after the location.
+std::string dailyBoardPath(const std::string& date);
 // "score<page>.sys".
 std::string cacheFile(int page);
 

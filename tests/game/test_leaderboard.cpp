@@ -2,6 +2,7 @@
 // The leaderboard against the real score server and against replies of the test's choosing.
 #include "test_leaderboard_fixture.h"
 
+#include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/options.h"
@@ -17,6 +18,7 @@ namespace {
 
 const std::vector<std::string> kPaths = {"/api/brinovo/getscore2.php", "/api/brinovo/getscore3.php",
                                          "/api/brinovo/getscore.php"};
+const std::string kDailyPath = "/api/daily/board";
 
 class LeaderboardTest : public OnlineTest {
  protected:
@@ -37,9 +39,11 @@ class LeaderboardTest : public OnlineTest {
       b += (i ? "~" : "") + ("P" + std::to_string(i) + "#" + std::to_string(1000 - i) + "#2026-12-23#Box");
     return b;
   }
-  // Pages served by a stub with these bodies, opened and finished.
+  // Pages served by a stub with these bodies (the fourth, when given, is the day's board),
+  // opened and finished.
   std::shared_ptr<LeaderboardScene> openWith(StubServer& stub, const std::vector<std::string>& bodies) {
     for (size_t i = 0; i < 3; ++i) stub.set(kPaths[i], {200, bodies[i], 0});
+    if (bodies.size() > 3) stub.set(kDailyPath, {200, bodies[3], 0});
     useScoreServer(stub.base());
     auto l = open();
     EXPECT_TRUE(runUntil([&] { return allFinished(*l); }));
@@ -205,9 +209,10 @@ TEST_F(LeaderboardTest, SeparatorsInNamesBreakRecordsApart) {
 TEST_F(LeaderboardTest, LeavingWhileRequestsRunWritesNoCacheFile) {
   StubServer stub;
   for (const auto& path : kPaths) stub.set(path, {200, "Late#1#2026-12-23#X", 1500});
+  stub.set(kDailyPath, {200, "Late#1#2026-12-23#X#1", 1500});
   useScoreServer(stub.base());
   auto l = open();
-  ASSERT_TRUE(runUntil([&] { return stub.targets().size() == 3; }));
+  ASSERT_TRUE(runUntil([&] { return stub.targets().size() == 4; }));
   ASSERT_TRUE(game::screenFlags().isShowScene);
   EXPECT_TRUE(l->backPressed());
   EXPECT_TRUE(l->backPressed()) << "a second press is taken and ignored";
@@ -229,9 +234,12 @@ TEST_F(LeaderboardTest, KeysFlipPagesWithoutWrappingAndShowTheCursorAtTheEnds) {
   press("right");
   press("right");
   press("right");
-  EXPECT_EQ(l->pos, 3);
+  EXPECT_EQ(l->pos, 4);
+  press("right");
+  EXPECT_EQ(l->pos, 4) << "the day's board is the last page";
   advance(900);
-  EXPECT_NEAR(groupX(*l), -1600, 1);
+  EXPECT_NEAR(groupX(*l), -2400, 1);
+  press("left");
   press("left");
   advance(900);
   EXPECT_EQ(l->pos, 2);
@@ -294,7 +302,7 @@ TEST_F(LeaderboardTest, SwipesFlipPagesByTheTwentyPointRule) {
   };
   // Above the lists (y 60): the container's own touches.
   for (const Case& c : {Case{-30, 1, 2}, Case{-15, 2, 2}, Case{21, 2, 1}, Case{50, 1, 1}, Case{-21, 1, 2},
-                        Case{-100, 2, 3}, Case{-100, 3, 3}}) {
+                        Case{-100, 2, 3}, Case{-100, 3, 4}, Case{-100, 4, 4}, Case{30, 4, 3}}) {
     SCOPED_TRACE(c.dx);
     ASSERT_EQ(l->pos, c.from);
     drag({{400, 60}, {400 + c.dx / 2, 60}, {400 + c.dx, 60}});
@@ -351,7 +359,42 @@ TEST_F(LeaderboardTest, PageLabelsFollowTheLanguage) {
       if (auto t = std::dynamic_pointer_cast<game::libBmf::BmfText>(p.group->child(i));
           t && t->listInDump && t != p.loading)
         labels.push_back(t->text());
-  EXPECT_EQ(labels, (std::vector<std::string>{"TRONG NGÀY", "TRONG TUẦN", "TẤT CẢ"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"TRONG NGÀY", "TRONG TUẦN", "TẤT CẢ", "RẠN HÔM NAY"}));
+}
+
+// The fourth page is the board of Today's Reef: of the day chosen with --daily (else the
+// player's UTC date), its rows shown as the other lists' (the run id after the location is
+// not shown), and no cache: a failure never shows another day's board.
+TEST_F(LeaderboardTest, TheFourthPageIsTheDaysBoardAndKeepsNoCache) {
+  game::chooseDailyReef(reefbite::daily::reefOf({2026, 12, 4}));
+  StubServer stub;
+  auto l = openWith(stub, {rows(1), rows(1), rows(1), "Ana#134#2026-12-04#ci#2~Bo#49#2026-12-04#Box#1"});
+  const auto targets = stub.targets();
+  EXPECT_NE(std::find(targets.begin(), targets.end(), "/api/daily/board?date=2026-12-04"), targets.end());
+  const auto& p = l->Board[LeaderboardScene::kDailyPage - 1];
+  ASSERT_TRUE(p.listView);
+  EXPECT_EQ(p.listView->rowCount(), 2);
+  EXPECT_EQ(p.records[1], (game::scoreClient::Record{"Bo", "49", "2026-12-04", "Box"}));
+  EXPECT_EQ(rowTexts(*l, 4, 0), (std::vector<std::string>{"Ana", "2026-12-04", "134", "ci"}));
+  EXPECT_FALSE(docFile(game::scoreClient::cacheFile(4)));
+  rt().scenes().gotoScene("scripts.menu", {});
+  rt().scenes().removeScene(game::kLeaderboardScene);
+
+  // A server with no day's boards (404) and one that fails (500): nothing to show, and
+  // whatever lies in the documents folder is not shown either.
+  writeDoc(game::scoreClient::cacheFile(4), "Old#1#2026-12-03#A");
+  for (int status : {404, 500}) {
+    SCOPED_TRACE(status);
+    StubServer other;
+    other.set(kDailyPath, {status, "", 0});
+    useScoreServer(other.base());
+    auto again = open();
+    ASSERT_TRUE(runUntil([&] { return allFinished(*again); }));
+    EXPECT_FALSE(again->Board[LeaderboardScene::kDailyPage - 1].listView);
+    rt().scenes().gotoScene("scripts.menu", {});
+    rt().scenes().removeScene(game::kLeaderboardScene);
+  }
+  game::resetDailyRun();
 }
 
 // For people to look at: build/screenshots/leaderboard_<lang>.png.
@@ -359,16 +402,26 @@ TEST_F(LeaderboardTest, ScreenshotsInBothLanguages) {
   const std::string body =
       "Blue Fish 7#98765#2026-12-23#Pixel 7~C\xC3\xA1 M\xE1\xBA\xADp#87650#2026-12-23#Linux x86_64~"
       "Nemo#5400#2026-12-22#TV Box~Dory#120#2026-12-21#-~Shark Bait#99#2026-12-20#Tablet";
+  const std::string daily =
+      "Nguy\xE1\xBB\x85n V\xC4\x83n A#1340#2026-12-23#Pixel 7#12~Nemo#980#2026-12-23#TV Box#3~"
+      "Dory#49#2026-12-23#Linux x86_64#40";
   fs::create_directories(fs::path(REEFBITE_BINARY_DIR) / "screenshots");
   for (const std::string lang : {"en", "vn"}) {
     SCOPED_TRACE(lang);
     StubServer stub;
     game::setLanguage(lang);
-    auto l = openWith(stub, {body, body, body});
+    auto l = openWith(stub, {body, body, body, daily});
     advance(500);
     const auto file = (fs::path(REEFBITE_BINARY_DIR) / "screenshots" / ("leaderboard_" + lang + ".png")).string();
     EXPECT_TRUE(rt().display().screenshot(file));
     EXPECT_TRUE(fs::exists(file));
+    // The day's board, the last page.
+    press("right");
+    press("right");
+    press("right");
+    advance(900);
+    EXPECT_TRUE(rt().display().screenshot(
+        (fs::path(REEFBITE_BINARY_DIR) / "screenshots" / ("leaderboard_daily_" + lang + ".png")).string()));
     rt().scenes().gotoScene("scripts.menu", {});
     rt().scenes().removeScene(game::kLeaderboardScene);
     // And a page still waiting for its list.
