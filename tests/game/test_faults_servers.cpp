@@ -190,8 +190,9 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
   json board = readDump("board.json");
   ASSERT_TRUE(board.is_object()) << tail(r.log);
   const json& pages = board["leaderboard"]["pages"];
-  ASSERT_EQ(pages.size(), 3u) << board["leaderboard"].dump();
-  for (int i = 0; i < 3; ++i) {
+  // The three lists and the day's board, which keeps no cache.
+  ASSERT_EQ(pages.size(), 4u) << board["leaderboard"].dump();
+  for (int i = 0; i < 4; ++i) {
     const json& p = pages[i];
     EXPECT_EQ(p["pending"], false) << "page " << i + 1;
     switch (f) {
@@ -224,8 +225,12 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
         ASSERT_EQ(p["records"].size(), 120u);
         EXPECT_EQ(p["records"][0], clipped);
         EXPECT_EQ(p["records"][119], clipped);
-        // and kept so in the cache
+        // and kept so in the cache (the day's board keeps none)
         const std::string cache = faults::slurp(work_ / "docs" / ("score" + std::to_string(i + 1) + ".sys"));
+        if (i == 3) {
+          EXPECT_EQ(cache, "");
+          break;
+        }
         EXPECT_EQ(cache.substr(0, cache.find('~')), name + "#999999999999#2222222222222222222#" + location);
         EXPECT_LT(cache.size(), 30000u);
         break;
@@ -238,7 +243,7 @@ TEST_P(ServerFaults, LeaderboardGoesOnAndCanBeLeft) {
     }
   }
   if (f != Fault::Refuse) {
-    EXPECT_EQ(score.requests(), 3);
+    EXPECT_EQ(score.requests(), 4);
   }
   // a transport failure writes no cache; an error status leaves the old one alone
   if (f != Fault::LongFields) {
