@@ -20,20 +20,30 @@ namespace game::autopilot {
 
 // Positions are in the play area's coordinates (they do not move when the camera does).
 
+// The bot thinks every other tick, as a thumb would; speeds are per decision.
+inline constexpr int kThinkEvery = 2;
+
 // Something in the water (centre and drawn size).
 struct Thing {
   enum class Kind { Prey, Pickup, Threat };
   Kind kind = Kind::Prey;
   double x = 0, y = 0, w = 0, h = 0;
-  double value = 1;           // how much it is worth going for (growth percent)
-  double danger = 150;        // a threat: how near it may come before it hunts
+  double value = 1;  // how much it is worth going for (growth percent)
+  // A threat: how near the fish's body may come to its drawn box.
+  double danger = 25;
+  // How it moves, per decision, when that is seen outright (a falling bomb, a shark's lane
+  // that stays put); otherwise its speed is tracked from where it was.
+  std::optional<engine::Point> velocity;
+  double fall = 0;            // downward speed gained per decision
   const void* key = nullptr;  // identity across ticks
+  const char* what = "";      // for traces
 };
 
 struct World {
   bool steerable = false;             // the player's fish takes steering now
   double x = 0, y = 0, w = 0, h = 0;  // the player's fish
   int levelFish = 1;
+  double speed = 9;                          // the fish's full speed, per tick
   bool isLeft = true;                        // faces left: its mouth is on its left
   bool isProtected = false;                  // nothing can eat the fish now (entering, blinking, won)
   engine::Bounds screen{0, 0, 800, 480};     // what the camera shows
@@ -50,7 +60,8 @@ struct Memory {
   std::map<const void*, int> banned;          // targets given up on: ticks left
   std::map<const void*, engine::Point> last;  // positions last tick, for speeds
   std::map<const void*, engine::Point> speed;
-  // The last decision's parts, for traces.
+  // The last decision's parts, for traces: where it aimed, and how far danger turned it from
+  // that way (zero when the way was clear).
   engine::Point aim, flee;
 };
 

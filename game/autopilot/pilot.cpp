@@ -76,8 +76,10 @@ struct Collector {
     t.key = &b;
     if (b.levelFish() > myLevel) {
       t.kind = Thing::Kind::Threat;
-      // It hunts once the gap to its edge is within its chase distance.
-      t.danger = b.dataFish.distanceChase.value_or(120) + t.h / 2;
+      t.what = "fish";
+      // It dashes at the fish it sees near, but no faster than it swims: keeping clear of
+      // its body as it moves is enough.
+      t.danger = 25;
     } else {
       if (b.isProtected()) return;
       t.kind = Thing::Kind::Prey;
@@ -90,6 +92,7 @@ struct Collector {
     auto bb = p.contentBounds();
     Thing t;
     t.kind = Thing::Kind::Pickup;
+    t.what = "pickup";
     auto c = centre(bb);
     t.x = c.x;
     t.y = c.y;
@@ -110,7 +113,7 @@ struct Collector {
     t.y = c.y;
     t.w = bb.width();
     t.h = bb.height();
-    t.danger = 150 + t.w / 2;  // unknown hunters: keep well clear
+    t.danger = 150;  // unknown hunters: keep well clear
     t.key = &l;
     w.things.push_back(t);
   }
@@ -139,9 +142,15 @@ struct Pilot {
   Memory memory;
   bool holding = false;
   engine::Point finger;
-  int thinkEvery = 2;  // decide every other tick, as a thumb would
   int tickCount = 0;
   std::optional<engine::Point> dir;
+  World lastWorld;
+  int deathsSeen = 0;
+  // The run's course as the HUD shows it, logged for the level check: the first bite, each
+  // growth, every life lost and the win.
+  bool bitten = false, won = false;
+  int sizeSeen = 0;
+  std::weak_ptr<PlayArea> courseArea;
 
   void let_go() {
     if (!holding) return;
@@ -149,8 +158,63 @@ struct Pilot {
     engine::rt().input().touch(engine::TouchPhase::Ended, finger.x, finger.y, kTouchId);
   }
 
+  // What was near the fish when it lost a life, for traces.
+  void traceDeath() {
+    char buf[200];
+    const auto& w = lastWorld;
+    std::snprintf(buf, sizeof buf, "autopilot: died at %.0f,%.0f size %d %gx%g", w.x, w.y, w.levelFish, w.w, w.h);
+    engine::log(buf);
+    for (const auto& t : w.things) {
+      if (t.kind != Thing::Kind::Threat) continue;
+      const double d = std::hypot(t.x - w.x, t.y - w.y);
+      if (d > 300) continue;
+      std::snprintf(buf, sizeof buf, "autopilot:   %s at %.0f,%.0f %gx%g danger %.0f dist %.0f", t.what, t.x, t.y, t.w,
+                    t.h, t.danger, d);
+      engine::log(buf);
+    }
+  }
+
+  void note(const char* what, int n = 0) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "autopilot: course %lld %s %d", static_cast<long long>(engine::rt().clock().now()),
+                  what, n);
+    engine::log(buf);
+  }
+
+  void watchCourse(const std::shared_ptr<PlayArea>& area, const std::shared_ptr<MyFish>& me) {
+    if (courseArea.lock() != area) {  // a new level run
+      courseArea = area;
+      bitten = won = false;
+      sizeSeen = 0;
+      deathsSeen = levelRun().dieFish;
+    }
+    if (!area) return;
+    const auto& run = levelRun();
+    if (run.dieFish != deathsSeen) {
+      if (run.dieFish > deathsSeen) {
+        note("died", run.dieFish);
+        if (std::getenv("REEFBITE_AUTOPILOT_TRACE")) traceDeath();
+      }
+      deathsSeen = run.dieFish;
+    }
+    if (!run.isPlaygame && !run.isWin) return;
+    if (!bitten && run.muctieu > 0) {
+      bitten = true;
+      note("bite");
+    }
+    if (me && me->levelFish() > sizeSeen) {
+      sizeSeen = me->levelFish();
+      note("size", sizeSeen);
+    }
+    if (run.isWin && !won) {
+      won = true;
+      note("win");
+    }
+  }
+
   void step() {
     auto area = currentArea();
+    watchCourse(area, player(area));
     auto me = player(area);
     std::shared_ptr<Joystick> stick = me && me->steering ? me->steering->joystick : nullptr;
     const bool canSteer = stick && stick->isStart && engine::rt().scenes().overlayId().empty() &&
@@ -160,9 +224,10 @@ struct Pilot {
       if (!area) memory = Memory{};
       return;
     }
-    if (tickCount++ % thinkEvery == 0) {
+    if (tickCount++ % kThinkEvery == 0) {
       World w = collectWorld();
       dir = decide(w, memory);
+      lastWorld = w;
       if (std::getenv("REEFBITE_AUTOPILOT_TRACE") && tickCount % 10 == 1) {
         int prey = 0, thr = 0, pk = 0, reach = 0;
         for (auto& t : w.things) {
@@ -237,6 +302,7 @@ World collectWorld() {
   w.w = me->fishW();
   w.h = me->fishH();
   w.levelFish = me->levelFish();
+  w.speed = me->moveSpeed;
   w.isLeft = me->isLeft;
   w.isProtected = me->isProtected() || levelRun().isWin;
   w.steerable = me->steering && me->steering->joystick && me->steering->joystick->isStart && !me->hasEat();

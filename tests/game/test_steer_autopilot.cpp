@@ -3,7 +3,9 @@
 // flee what can eat it, slide along walls, give up on targets it cannot catch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/autopilot/autopilot.h"
 
@@ -101,7 +103,7 @@ TEST(Autopilot, FleesAThreatAndSkipsPreyBesideIt) {
   auto d = decide(w, m);
   ASSERT_TRUE(d);
   EXPECT_GT(d->x, 0.5);  // away from the threat
-  EXPECT_GT(d->y, 0);    // and towards the safe prey
+  EXPECT_GE(d->y, 0);    // and not away from the safe prey
   EXPECT_EQ(m.target, &keys[2]);
 }
 
@@ -126,27 +128,107 @@ TEST(Autopilot, AProtectedFishIgnoresThreats) {
   EXPECT_NEAR(d->x, 1, 1e-9);
 }
 
-TEST(Autopilot, AThreatComingFastIsFledEarly) {
-  // Out of reach where it is, but moving 20 a tick straight at the fish.
+TEST(Autopilot, PreyInTheWayOfAThreatComingFastIsLeftAlone) {
+  // Prey to the right; a threat on the same row beyond it, standing or coming at 20 a decision.
   auto at = [](double threatX) {
     World w = world();
     w.things.push_back(thing(Thing::Kind::Threat, threatX, 240, 0, 1, 60));
-    w.things.back().danger = 100;
-    w.things.push_back(thing(Thing::Kind::Prey, 400, 100, 1));
+    w.things.push_back(thing(Thing::Kind::Prey, 560, 240, 1));
     return w;
   };
   Memory still;
-  for (int i = 0; i < 3; ++i) decide(at(720), still);
-  auto calm = decide(at(720), still);
+  std::optional<engine::Point> calm;
+  for (int i = 0; i < 4; ++i) calm = decide(at(720), still);
   ASSERT_TRUE(calm);
-  EXPECT_NEAR(still.flee.x, 0, 1e-9);  // a threat standing there is no concern yet
+  EXPECT_GT(calm->x, 0.9);  // a threat standing there is no concern yet
+  EXPECT_EQ(still.target, &keys[1]);
 
   Memory m;
   std::optional<engine::Point> d;
   for (int i = 0; i < 4; ++i) d = decide(at(780 - 20 * i), m);
+  EXPECT_NE(m.target, &keys[1]);
+  if (d) {
+    EXPECT_LT(d->x, 0.3) << angleDeg(*d);
+  }
+}
+
+// The world as the fish moves at its speed in the way it chose (it may sink 10 below the
+// bottom edge, as in a level), a threat moved by `move` every decision; the closest its box
+// came to the threat's box.
+template <class Move>
+double closestOver(int decisions, World w, Thing threat, Move move, std::vector<Thing> others = {}) {
+  Memory m;
+  double closest = 1e9;
+  for (int i = 0; i < decisions; ++i) {
+    World now = w;
+    now.things = others;
+    now.things.push_back(threat);
+    auto d = decide(now, m);
+    const double step = w.speed * game::autopilot::kThinkEvery;
+    if (d) {
+      w.x = std::clamp(w.x + d->x * step, w.background->xMin + w.w / 2, w.background->xMax - w.w / 2);
+      w.y = std::clamp(w.y + d->y * step, w.background->yMin + w.h / 2, w.background->yMax - w.h / 2 + 10);
+    }
+    move(threat, w);
+    closest = std::min(closest, std::max(std::abs(w.x - threat.x) - (w.w + threat.w) / 2,
+                                         std::abs(w.y - threat.y) - (w.h + threat.h) / 2));
+  }
+  return closest;
+}
+
+TEST(Autopilot, KeepsClearOfAWideBodyByItsEdgesNotItsMiddle) {
+  // A hazard angel 300 wide crossing left along the fish's row: its middle is far, its front
+  // edge near. The prey just ahead of that edge is left alone, the one below is taken, and
+  // the fish never touches the body as it passes.
+  World w = world();
+  Thing angel = thing(Thing::Kind::Threat, 660, 240, 0, 1, 300);
+  angel.h = 140;
+  angel.velocity = engine::Point{-9, 0};
+  w.things.push_back(angel);
+  w.things.push_back(thing(Thing::Kind::Prey, 470, 240, 1, 2));
+  w.things.push_back(thing(Thing::Kind::Prey, 400, 420, 2, 1));
+  Memory m;
+  auto d = decide(w, m);
   ASSERT_TRUE(d);
-  EXPECT_LT(m.flee.x, -0.01);
-  EXPECT_LT(d->x, calm->x - 0.05) << angleDeg(*d);  // already edging away from it
+  EXPECT_EQ(m.target, &keys[2]);
+  EXPECT_GT(d->y, 0.9);
+
+  World alone = world();
+  auto slide = [](Thing& t, const World&) { t.x -= 9; };
+  EXPECT_GT(closestOver(120, alone, angel, slide), 0);
+}
+
+TEST(Autopilot, StepsOutFromUnderAFallingBomb) {
+  // A bomb falls faster and faster from straight above; the fish sits in the middle with
+  // nothing to chase. It moves aside in time and is never hit.
+  World w = world();
+  Thing bomb = thing(Thing::Kind::Threat, 400, 40, 0, 1, 64);
+  bomb.h = 64;
+  bomb.velocity = engine::Point{0, 4};
+  bomb.fall = 0.85;
+  auto drop = [](Thing& t, const World&) {
+    t.y += t.velocity->y + t.fall / 2;
+    t.velocity->y += t.fall;
+  };
+  EXPECT_GT(closestOver(40, w, bomb, drop), 0);
+}
+
+TEST(Autopilot, AHunterDrivingItIntoACornerDoesNotCatchIt) {
+  // From the bottom right corner of the level, a hunter a little slower than the fish comes
+  // straight at it, again and again; prey sits behind the hunter. A fish that only backs
+  // away is cornered: this one gets round.
+  World w = world(960, 580);
+  Thing hunter = thing(Thing::Kind::Threat, 820, 480, 0, 1, 110);
+  hunter.h = 60;
+  auto chase = [](Thing& t, const World& me) {
+    const double dx = me.x - t.x, dy = me.y - t.y, d = std::hypot(dx, dy);
+    if (d > 1e-9) {
+      t.x += dx / d * 6;
+      t.y += dy / d * 6;
+    }
+  };
+  std::vector<Thing> prey{thing(Thing::Kind::Prey, 200, 200, 1)};
+  EXPECT_GT(closestOver(200, w, hunter, chase, prey), 0);
 }
 
 TEST(Autopilot, PinnedAgainstAWallItSlidesAlongIt) {

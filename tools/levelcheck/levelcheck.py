@@ -30,7 +30,32 @@ quit
 """
 
 
-def run_once(binary, level, seed, limit_ms):
+def course_of(log_text, start_ms):
+    """The run's course from the autopilot's "course" lines: seconds from the start of play to
+    the first bite, to each size and to the win, and when each life was lost."""
+    course = {"bite": None, "size2": None, "size3": None, "win": None, "died": []}
+    for line in log_text.splitlines()[:200000]:
+        parts = line.split()
+        if len(parts) != 5 or parts[:2] != ["autopilot:", "course"]:
+            continue
+        try:
+            t = (int(parts[2]) - start_ms) / 1000.0
+            n = int(parts[4])
+        except ValueError:
+            continue
+        what = parts[3]
+        if what == "bite" and course["bite"] is None:
+            course["bite"] = t
+        elif what == "size" and n in (2, 3) and course[f"size{n}"] is None:
+            course[f"size{n}"] = t
+        elif what == "win" and course["win"] is None:
+            course["win"] = t
+        elif what == "died" and len(course["died"]) < 1000:
+            course["died"].append(t)
+    return course
+
+
+def run_once(binary, level, seed, limit_ms, log_dir=None):
     work = tempfile.mkdtemp(prefix=f"levelcheck_{level}_{seed}_")
     try:
         start = os.path.join(work, "start.json")
@@ -41,11 +66,16 @@ def run_once(binary, level, seed, limit_ms):
         cmd = [binary, "--headless", "--script", script, "--level", str(level), "--seed", str(seed),
                "--docs", os.path.join(work, "docs"), "--autoplay"]
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        log_path = os.path.join(work, "log.txt")
         try:
-            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-                           timeout=600, check=False)
+            with open(log_path, "wb") as log:
+                subprocess.run(cmd, stdout=log, stderr=subprocess.STDOUT, env=env, timeout=600, check=False)
         except subprocess.TimeoutExpired:
             return {"level": level, "seed": seed, "win": False, "deaths": 0, "time": None, "error": "hung"}
+        with open(log_path, "rb") as f:
+            log_text = f.read(64 << 20).decode("utf-8", "replace")
+        if log_dir:
+            shutil.copy(log_path, os.path.join(log_dir, f"level{level}_seed{seed}.txt"))
         try:
             with open(start) as f:
                 s = json.load(f)
@@ -59,7 +89,8 @@ def run_once(binary, level, seed, limit_ms):
         deaths = int(g.get("dieFish") or 0) + (1 if g.get("isGameOver") else 0)
         t = (e.get("time") or 0) - (s.get("time") or 0)
         return {"level": level, "seed": seed, "win": win, "deaths": deaths, "time": t / 1000.0,
-                "bar": g.get("muctieu"), "popup": popup, "error": None}
+                "bar": g.get("muctieu"), "popup": popup, "course": course_of(log_text, s.get("time") or 0),
+                "error": None}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -100,6 +131,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--out", help="write the table here (markdown); default stdout")
     ap.add_argument("--json", help="write every run here")
+    ap.add_argument("--logs", help="keep each run's log in this folder")
     a = ap.parse_args()
 
     levels = []
@@ -114,7 +146,9 @@ def main():
     jobs = [(lv, sd) for lv in levels for sd in seeds]
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as ex:
-        futs = [ex.submit(run_once, a.binary, lv, sd, a.limit) for lv, sd in jobs]
+        if a.logs:
+            os.makedirs(a.logs, exist_ok=True)
+        futs = [ex.submit(run_once, a.binary, lv, sd, a.limit, a.logs) for lv, sd in jobs]
         for f in concurrent.futures.as_completed(futs):
             r = f.result()
             results.append(r)
