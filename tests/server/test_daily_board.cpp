@@ -124,7 +124,7 @@ Played cutShort(const fs::path& dir, const std::string& record, std::uint32_t ti
 // The plays every test uploads, made once per test program (ctest runs each test in a
 // program of its own, so each has its own folder).
 struct Plays {
-  Played honest, cut, otherLevel, seed, scale;
+  Played honest, cut, cutSooner, otherLevel, seed, scale;
 };
 const Plays& plays(const fs::path& dir) {
   static const Plays p = [dir] {
@@ -133,6 +133,7 @@ const Plays& plays(const fs::path& dir) {
     if (out.honest.score <= 0) return out;
     const auto r = rr::decode(out.honest.record);
     out.cut = cutShort(dir / "cut", out.honest.record, r->runs[0].end.ticks / 2);
+    out.cutSooner = cutShort(dir / "sooner", out.honest.record, r->runs[0].end.ticks / 3);
     // Another day's level played on this day's board.
     out.otherLevel = reStarted(dir / "level", out.honest.record, [](rr::Start& s) { s.level = 2; });
     out.seed = reStarted(dir / "seed", out.honest.record, [](rr::Start& s) { s.seed += 1; });
@@ -335,6 +336,65 @@ TEST_P(Daily, ABoardAndItsRecordsOutliveARestart) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_TRUE(res->body == p.honest.record);
+}
+
+// The server executable's operator commands, on the store and runs folder the server used:
+// --remove-daily takes one run off its day's board, and --reverify takes off a day's run that
+// no longer passes as the day's, each leaving the other boards' rows of the same id alone.
+TEST_P(Daily, TheOperatorsCommandsTakeADaysRunsOffTheirBoardOnly) {
+  const auto& p = plays(dir_ / "plays");
+  ASSERT_FALSE(p.cutSooner.record.empty());
+  start();
+  EXPECT_EQ(upload("Camp", p.cutSooner.score, p.cutSooner.record, ""), 202);  // row 1 of the other lists
+  settle(1);
+  EXPECT_EQ(upload("Ana", p.honest.score, p.honest.record, kDay), 202);  // run 1 of the day
+  settle(2);
+  EXPECT_EQ(upload("Bo", p.cut.score, p.cut.record, kDay), 202);  // run 2
+  settle(3);
+  const std::string campaign = client().Get("/api/brinovo/getscore.php")->body;
+  ASSERT_EQ(campaign.rfind("Camp#", 0), 0u) << campaign;
+  const auto rows = split(board(kDay), '~');
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(split(rows[0], '#').back(), "1");
+  ASSERT_EQ(split(rows[1], '#').back(), "2");
+  server_->stop();
+  server_.reset();
+
+  std::ofstream(dir_ / "server.json") << nlohmann::json{
+      {"verifier", faults::gameBinary().string()},
+      {"runs_dir", (dir_ / "runs").string()},
+      {"verify_budget_base_ms", 120000},
+      {"verify_memory_mb", kVerifyMemoryMb}}.dump();
+  auto operatorCommand = [&](const std::vector<std::string>& flags) {
+    std::string cmd =
+        std::string(REEFBITE_SERVER_EXE) + " --quiet --db '" + db_ + "' --config " + (dir_ / "server.json").string();
+    for (const auto& f : flags) cmd += " " + f;
+    cmd += " > " + (dir_ / "operator.out").string() + " 2>&1";
+    return std::system(cmd.c_str());
+  };
+  EXPECT_EQ(operatorCommand({"--remove-daily", "2"}), 0) << faults::slurp(dir_ / "operator.out");
+  // Ana's run told apart from the day's reef: its kept record now names another day.
+  bool moved = false;
+  for (const auto& e : fs::directory_iterator(dir_ / "runs" / "listed")) {
+    if (e.path().extension() != ".run") continue;
+    const std::string bytes = faults::slurp(e.path());
+    const auto nl = bytes.find('\n');
+    auto meta = nlohmann::json::parse(bytes.substr(0, nl));
+    if (!meta.contains("daily")) continue;
+    meta["daily"] = "2026-12-05";
+    std::ofstream(e.path(), std::ios::binary) << meta.dump() << bytes.substr(nl);
+    moved = true;
+  }
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(operatorCommand({"--reverify"}), 0) << faults::slurp(dir_ / "operator.out");
+  EXPECT_NE(faults::slurp(dir_ / "operator.out").find("1 unlisted"), std::string::npos)
+      << faults::slurp(dir_ / "operator.out");
+
+  start();
+  EXPECT_EQ(board(kDay), "");
+  EXPECT_EQ(client().Get("/api/brinovo/getscore.php")->body, campaign);
+  EXPECT_EQ(client().Get("/api/daily/run?id=1")->status, 404);
+  EXPECT_EQ(client().Get("/api/daily/run?id=2")->status, 404);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Daily, ::testing::Values("sqlite", "postgres"),
