@@ -76,7 +76,6 @@ void Runtime::flushDeferred() {
 
 void Runtime::tick() {
   clock_.advance();
-  double now = clock_.now();
   // Copy: a system may add or remove systems while stepping.
   auto systems = systems_;
   for (auto& s : systems) s->beforeTick();
@@ -84,9 +83,9 @@ void Runtime::tick() {
     fn();
     return false;
   });
-  timers_.update(now);
-  tweens_.update(now);
-  scenes_->update(now);
+  timers_.update(clock_.ticks());
+  tweens_.update(clock_.ticks());
+  scenes_->update(clock_.ticks());
   for (auto& s : systems) s->afterTick();
   flushDeferred();
 }

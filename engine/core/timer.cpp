@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/core/clock.h"
+
 namespace engine {
 namespace {
 constexpr double kEps = 1e-6;
@@ -24,7 +26,8 @@ std::shared_ptr<Timer> TimerManager::performWithDelay(double ms, std::function<v
   auto t = std::make_shared<Timer>();
   t->delay_ = std::max(0.0, ms);
   t->iterations_ = iterations <= 0 ? 0 : iterations;
-  t->nextFire_ = now_ + t->delay_;
+  t->origin_ = now_;
+  t->nextFire_ = t->delay_;
   t->fn_ = std::move(fn);
   if (updating_)
     added_.push_back(t);
@@ -33,18 +36,19 @@ std::shared_ptr<Timer> TimerManager::performWithDelay(double ms, std::function<v
   return t;
 }
 
-void TimerManager::update(double now) {
-  double dt = now - now_;
-  now_ = now;
+void TimerManager::update(std::int64_t tick) {
+  const std::int64_t dt = tick - now_;
+  now_ = tick;
   updating_ = true;
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     Timer& t = *timers_[i];
     if (!t.isActive()) continue;
     if (t.paused_) {
-      // A paused timer keeps its remaining time: push its deadline along with the clock.
-      t.nextFire_ += dt;
+      // A paused timer keeps its remaining time: its origin moves along with the clock.
+      t.origin_ += dt;
       continue;
     }
+    const double now = static_cast<double>(tick - t.origin_) * kTickMs;
     if (now + kEps < t.nextFire_) continue;
     ++t.count_;
     bool last = t.iterations_ != 0 && t.count_ >= t.iterations_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Timers on the virtual clock. A timer fires at most once a tick, with its 1-based count.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,7 +22,10 @@ class Timer {
 
  private:
   friend class TimerManager;
+  // Deadlines in ms from the tick the timer counts from (origin_): the same delays fire at
+  // the same ticks whenever in the clock's life they were set.
   double delay_ = 0, nextFire_ = 0;
+  std::int64_t origin_ = 0;
   int iterations_ = 1, count_ = 0;
   bool paused_ = false, cancelled_ = false, done_ = false;
   std::function<void(int)> fn_;
@@ -31,7 +35,7 @@ class TimerManager {
  public:
   // iterations 0 or -1: endless. The callback gets how many times it has fired (1, 2, ...).
   std::shared_ptr<Timer> performWithDelay(double ms, std::function<void(int count)> fn, int iterations = 1);
-  void update(double now);  // called once a tick by the runtime
+  void update(std::int64_t tick);  // called once a tick by the runtime, with the clock's tick count
   void pauseAll();
   void resumeAll();
   void cancelAll();
@@ -42,7 +46,7 @@ class TimerManager {
   std::vector<std::shared_ptr<Timer>> timers_;
   std::vector<std::shared_ptr<Timer>> added_;  // created during update: join after it
   bool updating_ = false;
-  double now_ = 0;
+  std::int64_t now_ = 0;
 };
 
 }  // namespace engine

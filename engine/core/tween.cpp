@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/clock.h"
 #include "engine/display/display_object.h"
 
 namespace engine {
@@ -107,7 +108,7 @@ std::shared_ptr<Tween> TweenManager::value(double from, double to, TweenOptions 
 }
 
 // Advances one tween to `now`; true when it has finished (completed or stopped).
-bool TweenManager::step(Tween& t, double now) {
+bool TweenManager::step(Tween& t, std::int64_t tick) {
   if (!t.isActive()) return true;
   std::shared_ptr<DisplayObject> obj;
   if (t.hasTarget_) {
@@ -117,7 +118,7 @@ bool TweenManager::step(Tween& t, double now) {
       return true;
     }
   }
-  double elapsed = now - t.start_ - t.opts_.delay;
+  double elapsed = static_cast<double>(tick - t.start_) * kTickMs - t.opts_.delay;
   if (elapsed < -1e-6) return false;
   if (!t.started_) {
     t.started_ = true;
@@ -155,9 +156,9 @@ bool TweenManager::step(Tween& t, double now) {
   return false;
 }
 
-void TweenManager::update(double now) {
-  double dt = now - now_;
-  now_ = now;
+void TweenManager::update(std::int64_t tick) {
+  const std::int64_t dt = tick - now_;
+  now_ = tick;
   updating_ = true;
   for (std::size_t i = 0; i < tweens_.size(); ++i) {
     auto& t = *tweens_[i];
@@ -166,7 +167,7 @@ void TweenManager::update(double now) {
       t.start_ += dt;  // a paused tween's clock stands still
       continue;
     }
-    step(t, now);
+    step(t, tick);
   }
   updating_ = false;
   std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->isActive(); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tweens of display properties or of any value, on the virtual clock.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,7 +54,9 @@ class Tween {
   double valueFrom_ = 0, valueTo_ = 0;
   std::function<void(double)> onValue_;
   TweenOptions opts_;
-  double start_ = 0;
+  // Ticks, not milliseconds: a tween's progress is counted from its own start, so it comes out
+  // the same to the last bit whenever in the clock's life it runs.
+  std::int64_t start_ = 0;
   bool started_ = false, paused_ = false, cancelled_ = false, done_ = false;
 };
 
@@ -71,16 +74,16 @@ class TweenManager {
   void pauseAll();
   void resumeAll();
   void cancelAll();
-  void update(double now);  // once a tick
+  void update(std::int64_t tick);  // once a tick, with the clock's tick count
   std::size_t activeCount() const;
   void clear();
 
  private:
-  bool step(Tween& t, double now);  // true when finished
+  bool step(Tween& t, std::int64_t tick);  // true when finished
   std::vector<std::shared_ptr<Tween>> tweens_;
   std::vector<std::shared_ptr<Tween>> added_;
   bool updating_ = false;
-  double now_ = 0;
+  std::int64_t now_ = 0;
 };
 
 }  // namespace engine

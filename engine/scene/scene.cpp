@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/display.h"
@@ -144,13 +145,13 @@ void SceneManager::run(double time, std::function<void(double)> step, std::funct
   rt().input().setBlocked(true);  // no touches while scenes move
 }
 
-void SceneManager::update(double now) {
-  now_ = now;
+void SceneManager::update(std::int64_t tick) {
+  now_ = tick;
   if (running_.empty()) return;
   std::vector<Transition> finished;
   for (std::size_t i = 0; i < running_.size();) {
     auto& t = running_[i];
-    double k = std::min(1.0, (now - t.start) / t.time);
+    double k = std::min(1.0, static_cast<double>(tick - t.start) * kTickMs / t.time);
     if (t.step) t.step(k);
     if (k >= 1) {
       finished.push_back(std::move(t));

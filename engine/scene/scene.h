@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scenes by identifier, their hooks, go-to with effects, and one modal overlay at a time.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,13 +86,14 @@ class SceneManager {
   void clear();  // destroys everything (runtime reset)
   // Advances running effects; called by the runtime once a tick (not through the tween
   // manager, so a game that cancels every tween cannot strand a scene change).
-  void update(double now);
+  void update(std::int64_t tick);  // once a tick, with the clock's tick count
   // Ends every running effect at once, running its end hooks.
   void finishTransitions();
 
  private:
   struct Transition {
-    double start = 0, time = 0;
+    std::int64_t start = 0;  // ticks: an effect lasts as many ticks whenever it runs
+    double time = 0;
     std::function<void(double)> step;  // eased progress 0..1
     std::function<void()> done;
   };
@@ -105,7 +107,7 @@ class SceneManager {
   std::shared_ptr<Group> sceneLayer_, overlayLayer_;
   std::vector<Transition> running_;
   int transitions_ = 0;
-  double now_ = 0;
+  std::int64_t now_ = 0;
   std::uint64_t changes_ = 0;  // bumps on every go-to, so a hook that went elsewhere is seen
 };
 

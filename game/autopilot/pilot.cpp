@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -329,7 +330,8 @@ void install() {
   pilot()->tick = engine::rt().addEnterFrame([] {
     if (pilot()) pilot()->step();
   });
-  engine::log("autopilot: on");
+  static bool said = false;
+  if (!std::exchange(said, true)) engine::log("autopilot: on");
 }
 
 void uninstall() {
@@ -350,7 +352,11 @@ void reset() {
 }
 
 void installIfRequested() {
-  if (engine::rt().settings().getBool(settings::kAutoplay)) install();
+  if (!engine::rt().settings().getBool(settings::kAutoplay)) return;
+  // Each time the fish can be steered the bot starts afresh and moves after everything the
+  // level has set going: another try at a level then meets the same bot as the first.
+  uninstall();
+  install();
 }
 
 }  // namespace game::autopilot

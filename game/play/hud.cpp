@@ -265,6 +265,7 @@ double limitX(double p, double barWidth, double markWidth) {
 bool newMenu(const std::vector<double>& m) {
   auto& s = record();
   s.menu.reset();
+  s.barValue = 0;  // a new level's bar starts empty, whatever the last one reached
   if (s.btnPause) s.btnPause->removeSelf();
   s.btnPause.reset();
   double sum = 0;

@@ -86,6 +86,42 @@ TEST_F(SceneTest, FadeRunsOnTheClockAndBlocksTouches) {
   EXPECT_EQ(hooks.back(), "b.touch");
 }
 
+// What a go-to effect, a tween and a timer do is counted from their own start: begun late in
+// the clock's life (another try at a level, an hour into a session) they play out tick for
+// tick, to the last bit, as they do at its start.
+TEST_F(SceneTest, EffectsTweensAndTimersPlayTheSameWhateverTheClocksAge) {
+  struct Trace {
+    std::vector<double> x;   // the tween's value after each tick
+    std::vector<int> fired;  // ticks the timer fired on
+    int effectTicks = 0;     // ticks until the fade was over
+    bool operator==(const Trace&) const = default;
+  };
+  auto play = [&](bool toB) {
+    Trace t;
+    auto r = Rect::create(nullptr, 0, 0, 10, 10);
+    rt().tweens().to(r, {.x = 0.7}, {.time = 400, .delay = 50, .easing = Easing::OutQuad});
+    int tick = 0;
+    rt().timers().performWithDelay(
+        50, [&](int) { t.fired.push_back(tick); }, 6);
+    sm().gotoScene(toB ? "b" : "a", {.effect = "fade", .time = 400});
+    for (tick = 1; tick <= 20; ++tick) {
+      rt().tick();
+      t.x.push_back(r->x);
+      if (!t.effectTicks && !sm().isTransitioning()) t.effectTicks = tick;
+    }
+    return t;
+  };
+  sm().gotoScene("a");
+  const Trace first = play(true);
+  EXPECT_EQ(first.effectTicks, 12);
+  bool toB = false;
+  for (int age = 1; age < 40000; age = age * 3 + 1) {
+    ticks(age);
+    EXPECT_EQ(play(toB), first) << "begun at tick " << rt().clock().ticks();
+    toB = !toB;
+  }
+}
+
 TEST_F(SceneTest, SlideEffectsPutViewsBack) {
   sm().gotoScene("a");
   for (const char* e : {"slideLeft", "slideRight", "slideUp", "slideDown", "crossFade", "fromTop"}) {

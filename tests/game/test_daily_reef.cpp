@@ -9,6 +9,7 @@
 #include "rules/daily_reef.h"
 #include "tests/common/daily_dates.h"
 #include "tests/game/test_faults_run.h"
+#include "test_verify_run.h"
 
 namespace {
 
@@ -104,6 +105,44 @@ TEST_F(DailyReef, ARunPlaysFromTheLevelsStartLetterboxedAndLeavesTheCampaignAlon
   EXPECT_EQ(r.dump["daily"]["finished"], true);
   EXPECT_EQ(r.dump["global"]["_dxScale"], 0.5);
   EXPECT_EQ(faults::slurp(docs() / "data.txt"), kCampaign);
+}
+
+// Another try in the same process meets the same water as the first: the same fish in the
+// same places at the same moments, and the same bot steering, so the same end. The second
+// try's record replays to its own score.
+TEST_F(DailyReef, AnotherTryInTheSameProcessPlaysTheFirstOneAgain) {
+  std::string script;
+  for (const char* run : {"first", "second"}) {
+    const std::string r = run;
+    script +=
+        "until scene scripts.level 20000\n"
+        "wait 3000\ndump " +
+        r +
+        "_3s.json\n"
+        "wait 9000\ndump " +
+        r +
+        "_12s.json\n"
+        "until daily.finished true 600000\n"
+        "wait 1500\ndump " +
+        r + "_end.json\n";
+    if (r == "first") script += "tap 500 425\nuntil scene scripts.loadgame 20000\n";  // another try
+  }
+  script += "dump final.json\nquit\n";
+  auto r = run(script, {"--daily", "1999-12-31", "--autoplay"});
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  for (const char* at : {"_3s", "_12s"}) {
+    const auto a = readDump(std::string("first") + at + ".json"), b = readDump(std::string("second") + at + ".json");
+    for (const char* field : {"player", "camera", "global", "hud", "counts"})
+      EXPECT_EQ(a[field], b[field]) << field << " at " << at;
+  }
+  const auto a = readDump("first_end.json"), b = readDump("second_end.json");
+  EXPECT_GT(a["daily"]["score"].get<int>(), 0);
+  EXPECT_EQ(a["daily"], b["daily"]);
+
+  const auto v = faults::verifyRecord(docs() / "run_record.bin", work_);
+  ASSERT_FALSE(v.lines.empty()) << v.out;
+  EXPECT_EQ(v.last()["consistent"], true) << v.out;
+  EXPECT_EQ(v.last()["totalscore"], b["daily"]["score"]) << v.out;
 }
 
 TEST_F(DailyReef, TheDaysSeedWinsOverTheSeedFlag) {

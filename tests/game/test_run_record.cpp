@@ -8,6 +8,7 @@
 
 #include "game/state/run_record.h"
 #include "test_faults_run.h"
+#include "test_verify_run.h"
 
 namespace rr = game::runRecord;
 using nlohmann::json;
@@ -196,49 +197,8 @@ TEST(RunRecordFormat, SteeringIsPutOnTheRecordsGrid) {
 
 namespace {
 
-struct Verdict {
-  int exitCode = -1;
-  std::string out;
-  std::vector<json> lines;
-  json last() const { return lines.empty() ? json() : lines.back(); }
-};
-
-Verdict verify(const faults::fs::path& record, const faults::fs::path& work) {
-  Verdict v;
-  const auto outFile = work / "verify.out";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    if (fd >= 0) ::dup2(fd, 1);
-    if (devnull >= 0) ::dup2(devnull, 2);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
-    std::string bin = faults::gameBinary().string(), path = record.string(), flag = "--verify";
-    char* argv[] = {bin.data(), flag.data(), path.data(), nullptr};
-    ::execv(argv[0], argv);
-    ::_exit(127);
-  }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  for (;;) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      v.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    ::usleep(10000);
-  }
-  v.out = faults::slurp(outFile);
-  std::istringstream in(v.out);
-  for (std::string line; std::getline(in, line);) v.lines.push_back(json::parse(line, nullptr, false));
-  return v;
-}
+using faults::Verdict;
+using faults::verifyRecord;
 
 void write(const faults::fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -286,7 +246,7 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
   for (const auto& c : record->runs[0].changes) paused = paused || c.pauseBefore;
   EXPECT_TRUE(paused);
 
-  const Verdict first = verify(recordFile, work_);
+  const Verdict first = verifyRecord(recordFile, work_);
   ASSERT_EQ(first.exitCode, 0) << first.out;
   ASSERT_EQ(first.lines.size(), 2u) << first.out;
   EXPECT_EQ(first.lines[0]["result"], "win");
@@ -294,7 +254,7 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
   EXPECT_EQ(first.last()["consistent"], true);
   EXPECT_EQ(first.last()["totalscore"], score);
   EXPECT_EQ(first.last()["ticks"], record->runs[0].end.ticks);
-  EXPECT_EQ(verify(recordFile, work_).out, first.out) << "a second replay differs";
+  EXPECT_EQ(verifyRecord(recordFile, work_).out, first.out) << "a second replay differs";
 
   struct Case {
     const char* name;
@@ -333,7 +293,7 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
     c.change(changed);
     const auto file = work_ / "changed.bin";
     write(file, rr::encode(changed));
-    const Verdict v = verify(file, work_);
+    const Verdict v = verifyRecord(file, work_);
     EXPECT_EQ(v.exitCode, c.consistent ? 0 : 1) << c.name << "\n" << v.out;
     EXPECT_EQ(v.last()["consistent"], c.consistent) << c.name << "\n" << v.out;
     if (!c.consistent) {
@@ -341,7 +301,7 @@ TEST_F(RunRecordPlay, ALevelPlayedThroughTheDriverReplaysToItsScore) {
     }
   }
   write(work_ / "junk.bin", bytes.substr(0, bytes.size() / 2));
-  const Verdict cut = verify(work_ / "junk.bin", work_);
+  const Verdict cut = verifyRecord(work_ / "junk.bin", work_);
   EXPECT_EQ(cut.exitCode, 4) << cut.out;
   EXPECT_EQ(cut.last()["consistent"], false);
 }
