@@ -331,7 +331,7 @@ TEST_F(RunRecordPlay, AWindowResizedMidLevelKeepsTheRunsFactors) {
   ASSERT_TRUE(record);
   ASSERT_EQ(record->runs.size(), 1u);
   EXPECT_EQ(record->runs[0].start.dx, 1);
-  const Verdict v = verify(recordFile, work_);
+  const Verdict v = verifyRecord(recordFile, work_);
   EXPECT_EQ(v.exitCode, 0) << v.out;
   EXPECT_EQ(v.last()["consistent"], true) << v.out;
   EXPECT_EQ(v.last()["totalscore"], r.dump["global"]["totalscore"]) << v.out;
