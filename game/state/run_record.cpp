@@ -207,12 +207,13 @@ std::uint32_t totalTicks(const Record& r) {
 
 bool readPlace(Reader& in, Place& place, Place& lastHeld, std::int64_t reach) {
   std::uint64_t a = 0, b = 0;
-  if (!in.varint(a, zigzag(-2 * reach) + 1)) return false;
+  // A step may cross the whole reach either way: from one edge to the other is 2 * reach.
+  if (!in.varint(a, zigzag(2 * reach) + 1)) return false;
   if (a == 0) {
     place = {};
     return true;
   }
-  if (!in.varint(b, zigzag(-2 * reach))) return false;
+  if (!in.varint(b, zigzag(2 * reach))) return false;
   const Place p{true, lastHeld.x + unzigzag(a - 1), lastHeld.y + unzigzag(b)};
   if (p.x < -reach || p.x > reach || p.y < -reach || p.y > reach) return in.fail("a place out of reach");
   place = lastHeld = p;

@@ -88,6 +88,32 @@ TEST(RunRecordFormat, EveryKindOfChangeComesBackAsWritten) {
   EXPECT_NE(rr::canonicalInputs(other), rr::canonicalInputs(r));
 }
 
+// A stick swung from one edge of its disc to the other, and a pointer across its whole
+// reach, is the longest step a record holds: it reads back as written.
+TEST(RunRecordFormat, AStepAcrossTheWholeReachComesBack) {
+  const double far = static_cast<double>(rr::kPointerReachSteps) / rr::kPointerSteps;
+  struct Case {
+    const char* what;
+    rr::Steer from, to;
+  } cases[] = {
+      {"stick down to up", {.joyX = 0.0, .joyY = -1.0}, {.joyX = 0.0, .joyY = 1.0}},
+      {"stick up to down", {.joyX = 0.0, .joyY = 1.0}, {.joyX = 0.0, .joyY = -1.0}},
+      {"stick left to right", {.joyX = -1.0, .joyY = 0.0}, {.joyX = 1.0, .joyY = 0.0}},
+      {"stick right to left", {.joyX = 1.0, .joyY = 0.0}, {.joyX = -1.0, .joyY = 0.0}},
+      {"pointer corner to corner", {.pointerX = -far, .pointerY = -far}, {.pointerX = far, .pointerY = far}},
+  };
+  for (const auto& c : cases) {
+    rr::Record r;
+    r.runs = {sampleRun()};
+    r.runs[0].changes = {{10, c.from}, {11, c.to}};
+    std::string why;
+    auto back = rr::decode(rr::encode(r), &why);
+    ASSERT_TRUE(back) << c.what << ": " << why;
+    ASSERT_EQ(back->runs[0].changes.size(), 2u) << c.what;
+    EXPECT_EQ(back->runs[0].changes[1].steer, c.to) << c.what;
+  }
+}
+
 TEST(RunRecordFormat, RefusesWhatNoGameWrites) {
   struct Case {
     const char* name;
