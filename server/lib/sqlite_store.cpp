@@ -60,6 +60,9 @@ constexpr int kBusyMs = 250;
 // Past this many log pages (of 4 KiB) the checkpointer waits for a moment without writers
 // and resets the log, so it stays bounded however fast uploads come.
 constexpr int kRestartPages = 8000;
+// Should that thread fall behind (a busy machine may not schedule it for a while), the next
+// upload past this many pages resets the log itself before it writes.
+constexpr int kHardPages = 2 * kRestartPages;
 constexpr const char* kJournalLimit = "PRAGMA journal_size_limit=33554432;";
 
 std::string columnText(sqlite3_stmt* stmt, int column) {
@@ -160,6 +163,8 @@ struct SqliteStore::Checkpointer {
   // Set while the reset holds the writing connection: it is bounded by its own busy
   // time-out, so uploads wait for it rather than fail.
   std::atomic<bool> resetting{false};
+  // The log's size in pages after the last commit.
+  std::atomic<int> logPages{0};
   std::timed_mutex* writerMutex = nullptr;
   std::thread thread;
 
@@ -197,8 +202,9 @@ struct SqliteStore::Checkpointer {
 
   // Called by SQLite after each commit on the writing connection, with the log's size in pages.
   static int onCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* c = static_cast<Checkpointer*>(self);
+    c->logPages.store(pages, std::memory_order_relaxed);
     if (pages >= kPagesBeforeEarlyRun) {
-      auto* c = static_cast<Checkpointer*>(self);
       {
         std::lock_guard lock(c->mutex);
         c->due = true;
@@ -331,6 +337,9 @@ bool SqliteStore::insert(const ScoreEntry& entry, std::int64_t* id) {
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   sqlite3_busy_timeout(writer_.db, static_cast<int>(std::max<long long>(1, left)));
+  if (checkpointer_ && checkpointer_->logPages.load(std::memory_order_relaxed) >= kHardPages &&
+      sqlite3_wal_checkpoint_v2(writer_.db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK)
+    checkpointer_->logPages.store(0, std::memory_order_relaxed);
   sqlite3_stmt* stmt = writer_.insert;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
