@@ -68,9 +68,6 @@ std::shared_ptr<Angel> Angel::create(const levelData::LevelActor& record, const 
 }
 
 Angel::~Angel() {
-  if (dropTick_) rt().removeEnterFrame(dropTick_);
-  tmr.cancel();
-  tween.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -137,15 +134,12 @@ void Angel::startDropping() {
   stopDropping();
   dropMark = obj->x;
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  dropTick_ = rt().addEnterFrame([w] {
+  listenEnterFrame(dropTick_, [w] {
     if (auto s = w.lock()) s->dropStep();
   });
 }
 
-void Angel::stopDropping() {
-  if (dropTick_) rt().removeEnterFrame(dropTick_);
-  dropTick_ = 0;
-}
+void Angel::stopDropping() { dropTick_.remove(); }
 
 void Angel::dropStep() {
   if (!obj) return;
@@ -348,7 +342,7 @@ void Angel::resume() {
   if (dropRemembered_ && obj) {
     // Keeps the mark it had: the next drop comes where it would have.
     std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-    dropTick_ = rt().addEnterFrame([w] {
+    listenEnterFrame(dropTick_, [w] {
       if (auto s = w.lock()) s->dropStep();
     });
   }

@@ -66,7 +66,7 @@ class Angel : public LargeFish {
   double leftBound() const;  // screen units
   double rightBound() const;
   int recordLoop() const;
-  bool isDropping() const { return dropTick_ != 0; }
+  bool isDropping() const { return dropTick_.isSet(); }
   bool isPaused() const { return paused_; }
   int liveBombs() const;
   int liveStars() const;
@@ -80,7 +80,7 @@ class Angel : public LargeFish {
   void dropStep();
   std::weak_ptr<PlayArea> area_;
   bool bonus_ = false, paused_ = false, dropRemembered_ = false;
-  engine::ListenerId dropTick_ = 0;
+  ListenerSlot dropTick_;
 };
 
 namespace classAngel {

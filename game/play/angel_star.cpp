@@ -10,9 +10,9 @@ namespace game {
 using engine::rt;
 
 void AngelStar::startFalling() {
-  if (fallTick_) return;
+  if (fallTick_.isSet()) return;
   std::weak_ptr<AngelStar> w = std::static_pointer_cast<AngelStar>(shared_from_this());
-  fallTick_ = rt().addEnterFrame([w] {
+  listenEnterFrame(fallTick_, [w] {
     auto s = w.lock();
     if (!s) return;
     s->fall.step(*s);
@@ -20,10 +20,7 @@ void AngelStar::startFalling() {
   });
 }
 
-void AngelStar::stopFalling() {
-  if (fallTick_) rt().removeEnterFrame(fallTick_);
-  fallTick_ = 0;
-}
+void AngelStar::stopFalling() { fallTick_.remove(); }
 
 void AngelStar::sink() {
   stopFalling();
@@ -34,6 +31,6 @@ void AngelStar::sink() {
   });
 }
 
-AngelStar::~AngelStar() { stopFalling(); }
+AngelStar::~AngelStar() = default;
 
 }  // namespace game

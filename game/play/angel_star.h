@@ -17,11 +17,11 @@ class AngelStar : public Pickup {
   // At the bottom: out of play at once, off the screen a moment later, so that a bite
   // already closing on it still ends.
   void sink();
-  bool isFalling() const { return fallTick_ != 0; }
+  bool isFalling() const { return fallTick_.isSet(); }
   ~AngelStar() override;
 
  private:
-  engine::ListenerId fallTick_ = 0;
+  ListenerSlot fallTick_;
 };
 
 }  // namespace game

@@ -26,9 +26,9 @@ void shrinkPlayer(const std::shared_ptr<MyFish>& me, double ms, const std::weak_
 }
 
 void Bomb::startFalling() {
-  if (fallTick_) return;
+  if (fallTick_.isSet()) return;
   std::weak_ptr<Bomb> w = std::static_pointer_cast<Bomb>(shared_from_this());
-  fallTick_ = rt().addEnterFrame([w] {
+  listenEnterFrame(fallTick_, [w] {
     auto s = w.lock();
     if (!s) return;
     s->fall.step(*s);
@@ -36,13 +36,9 @@ void Bomb::startFalling() {
   });
 }
 
-void Bomb::stopFalling() {
-  if (fallTick_) rt().removeEnterFrame(fallTick_);
-  fallTick_ = 0;
-}
+void Bomb::stopFalling() { fallTick_.remove(); }
 
 Bomb::~Bomb() {
-  stopFalling();
   if (body) bodies().remove(body);
 }
 

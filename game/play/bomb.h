@@ -33,7 +33,7 @@ class Bomb : public engine::Group {
 
  private:
   void explode(std::weak_ptr<MyFish> player);
-  engine::ListenerId fallTick_ = 0;
+  ListenerSlot fallTick_;
 };
 
 // The player is hit (a bomb, a hazard angel): it shrinks where it is, then loses a life or

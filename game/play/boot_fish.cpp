@@ -74,11 +74,6 @@ std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& recor
 }
 
 BootFish::~BootFish() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tmr.cancel();
-  timer.cancel();
-  tween.cancel();
-  tweenEat.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -87,9 +82,9 @@ BootFish::~BootFish() {
 void BootFish::subscribe() {
   subscribed_ = true;
   rememberTick_ = true;
-  if (tick_) return;
+  if (tick_.isSet()) return;
   std::weak_ptr<BootFish> weak = std::static_pointer_cast<BootFish>(shared_from_this());
-  tick_ = rt().addEnterFrame([weak] {
+  listenEnterFrame(tick_, [weak] {
     if (auto f = weak.lock(); f && f->subscribed_) f->step();
   });
 }
@@ -352,8 +347,7 @@ void BootFish::stop() {
   tmr.cancel();
   unsubscribe();
   rememberTick_ = false;
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
+  tick_.remove();
   if (body) body->onCollision = nullptr;
 }
 

@@ -59,7 +59,7 @@ class BootFish : public SwimFish {
   void unsubscribe();
   std::weak_ptr<PlayArea> area_;
   bool startProtected_ = false, canEat_ = true;
-  engine::ListenerId tick_ = 0;
+  ListenerSlot tick_;
   bool subscribed_ = false;
   double distanceRun_ = 0, distanceChase_ = 0;  // from the record, read every tick
   bool rememberTick_ = false;

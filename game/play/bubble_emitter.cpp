@@ -39,22 +39,17 @@ std::shared_ptr<BubbleEmitter> createBotnuoc(std::pair<int, int> pace, std::pair
 
 }  // namespace classSanvat
 
-BubbleEmitter::~BubbleEmitter() {
-  if (tick_) rt().removeEnterFrame(tick_);
-}
+BubbleEmitter::~BubbleEmitter() = default;
 
 void BubbleEmitter::run() {
-  if (tick_ || pace.empty()) return;
+  if (tick_.isSet() || pace.empty()) return;
   std::weak_ptr<BubbleEmitter> weak = std::static_pointer_cast<BubbleEmitter>(shared_from_this());
-  tick_ = rt().addEnterFrame([weak] {
+  listenEnterFrame(tick_, [weak] {
     if (auto e = weak.lock()) e->step();
   });
 }
 
-void BubbleEmitter::stop() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
-}
+void BubbleEmitter::stop() { tick_.remove(); }
 
 void BubbleEmitter::step() {
   int d = pace[static_cast<size_t>(rnd(0, static_cast<int>(pace.size()) - 1))];

@@ -25,12 +25,12 @@ class BubbleEmitter : public engine::Group {
 
   void run();
   void stop();
-  bool isRunning() const { return tick_ != 0; }
+  bool isRunning() const { return tick_.isSet(); }
   ~BubbleEmitter() override;
 
  private:
   void step();
-  engine::ListenerId tick_ = 0;
+  ListenerSlot tick_;
 };
 
 struct BotnuocParams {

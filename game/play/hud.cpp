@@ -118,14 +118,6 @@ void titlesToFront() {
 
 void resetHud() {
   auto& s = record();
-  s.moveBar.cancel();
-  for (auto& t : s.tweens)
-    if (t) t->cancel();
-  for (auto& t : s.timers)
-    if (t) t->cancel();
-  if (s.keyListener) keyController::unlisten(s.keyListener);
-  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
-  if (s.systemListener) rt().events().remove(s.systemListener);
   s = State{};
 }
 
@@ -348,15 +340,13 @@ void setPauseEnabled(bool on) {
 
 namespace {
 // A tween of the HUD that pauses and ends with the level: into the level's clock, or (no
-// level) the HUD's own list that stopLevel cancels.
+// level) the HUD's own that stopLevel cancels.
 void keepInHud(std::shared_ptr<engine::Tween> tw) {
   auto& s = record();
-  if (auto c = s.clock.lock()) {
+  if (auto c = s.clock.lock())
     c->add(std::move(tw));
-  } else if (tw) {
-    std::erase_if(s.tweens, [](const auto& t) { return !t || !t->isActive(); });
-    s.tweens.push_back(std::move(tw));
-  }
+  else
+    s.loose->add(std::move(tw));
 }
 
 void flyTo(const std::string& prefixSign, int value, double sx, double sy,
@@ -486,43 +476,41 @@ void loadLevel(const std::shared_ptr<engine::Group>& root) {
   }
   s.menu->bar->alpha = 1;
   setPlaygame(true);
-  if (s.keyListener) keyController::unlisten(s.keyListener);
+  s.keyListener.remove();
   // Like the button itself, a release counts only after a press made during play. The
   // press that closes the pause popup (the level's back handler runs first and closes it at
   // once) must not reopen it when the key comes up, so "during play" is judged by the state
   // at the start of the tick, before this key's own handlers ran.
   s.backPressedInPlay = false;
   s.popupUpAtTick = screenFlags().isPause || screenFlags().isShowing;
-  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
-  s.frameListener =
-      rt().addEnterFrame([] { record().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
+  listenEnterFrame(s.frameListener, [] { record().popupUpAtTick = screenFlags().isPause || screenFlags().isShowing; });
   // The player looked away (the window lost the focus): the level waits under its pause
   // popup, as if the pause button had been pressed, until the player resumes it.
-  if (s.systemListener) rt().events().remove(s.systemListener);
-  s.systemListener = rt().events().add("system", [](const engine::Event& e) {
+  listenEvent(s.systemListener, "system", [](const engine::Event& e) {
     if (!e.data.is_object() || e.data.value("type", "") != "applicationSuspend") return false;
     if (screenFlags().isPause || screenFlags().isShowing || !rt().scenes().overlayId().empty()) return false;
     pauseButton(engine::TouchPhase::Ended);
     return false;
   });
-  s.keyListener = keyController::listen([](const keyController::Event& e) {
-    const auto key = e.press();
-    if (!key || !key->controller || !key->is(keyController::Button::Back)) return false;
-    const auto phase = key->phase();
-    auto& st = record();
-    if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
-      st.backPressedInPlay = false;
-      return false;
-    }
-    if (phase == engine::TouchPhase::Began) {
-      st.backPressedInPlay = true;
-      pauseButton(phase);
-    } else if (phase == engine::TouchPhase::Ended && st.backPressedInPlay) {
-      st.backPressedInPlay = false;
-      pauseButton(phase);
-    }
-    return false;
-  });
+  s.keyListener.set(keyController::listen([](const keyController::Event& e) {
+                      const auto key = e.press();
+                      if (!key || !key->controller || !key->is(keyController::Button::Back)) return false;
+                      const auto phase = key->phase();
+                      auto& st = record();
+                      if (screenFlags().isPause || screenFlags().isShowing || st.popupUpAtTick) {
+                        st.backPressedInPlay = false;
+                        return false;
+                      }
+                      if (phase == engine::TouchPhase::Began) {
+                        st.backPressedInPlay = true;
+                        pauseButton(phase);
+                      } else if (phase == engine::TouchPhase::Ended && st.backPressedInPlay) {
+                        st.backPressedInPlay = false;
+                        pauseButton(phase);
+                      }
+                      return false;
+                    }),
+                    keyController::unlisten);
 }
 
 void stopLevel() {
@@ -532,21 +520,13 @@ void stopLevel() {
   if (auto c = s.clock.lock()) c->cancelAll();
   setPauseEnabled(false);
   s.moveBar.cancel();
-  for (auto& t : s.tweens)
-    if (t) t->cancel();
-  s.tweens.clear();
-  for (auto& t : s.timers)
-    if (t) t->cancel();
-  s.timers.clear();
+  s.loose->cancelAll();
   removeTitle(s.gFail);
   removeTitle(s.gWin);
   removeTitle(s.gReady);
-  if (s.keyListener) keyController::unlisten(s.keyListener);
-  s.keyListener = 0;
-  if (s.frameListener) rt().removeEnterFrame(s.frameListener);
-  s.frameListener = 0;
-  if (s.systemListener) rt().events().remove(s.systemListener);
-  s.systemListener = 0;
+  s.keyListener.remove();
+  s.frameListener.remove();
+  s.systemListener.remove();
 }
 
 void pause() {

@@ -54,20 +54,20 @@ struct State {
   std::shared_ptr<engine::Button> btnPause;
   std::shared_ptr<Title> gReady, gFail, gWin;
   TweenSlot moveBar;
-  std::vector<std::shared_ptr<engine::Tween>> tweens;  // flying points, title steps
-  std::vector<std::shared_ptr<engine::Timer>> timers;
+  // Points and lives flying in while no level is attached: stopLevel cancels them.
+  std::unique_ptr<SceneClock> loose = std::make_unique<SceneClock>();
   std::weak_ptr<engine::Group> levelRoot;
   // The level's clock (its play area's): the points and lives flying in are kept there;
   // pause, resume and stopLevel act on all it holds.
   std::weak_ptr<SceneClock> clock;
   std::shared_ptr<engine::DisplayObject> bgmodal;  // the level's dim layer
-  engine::ListenerId keyListener = 0;
-  engine::ListenerId frameListener = 0;
-  engine::ListenerId systemListener = 0;  // the window's focus lost: the pause opens
-  bool backPressedInPlay = false;         // a mapped back key went down during play
-  bool popupUpAtTick = false;             // a popup was up or sliding when this tick began
-  double barValue = 0;                    // the last percentage given to setBar
-  std::string lastPopup;                  // the kind of the last popup the level opened, for the dump
+  ListenerSlot keyListener;
+  ListenerSlot frameListener;
+  ListenerSlot systemListener;     // the window's focus lost: the pause opens
+  bool backPressedInPlay = false;  // a mapped back key went down during play
+  bool popupUpAtTick = false;      // a popup was up or sliding when this tick began
+  double barValue = 0;             // the last percentage given to setBar
+  std::string lastPopup;           // the kind of the last popup the level opened, for the dump
 };
 // The HUD's record, read-only: hud.cpp alone writes it.
 const State& state();

@@ -148,10 +148,6 @@ std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, con
 }
 
 MyFish::~MyFish() {
-  tmr.cancel();
-  noticeTmr.cancel();
-  objTween.cancel();
-  tweenEat.cancel();
   if (body) bodies().remove(body);
 }
 

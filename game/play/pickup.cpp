@@ -12,22 +12,17 @@ using engine::rt;
 // ---------------------------------------------------------------------------------------
 // Pickup
 
-Pickup::~Pickup() {
-  if (tick_) rt().removeEnterFrame(tick_);
-}
+Pickup::~Pickup() = default;
 
 void Pickup::play() {
-  if (tick_) return;
+  if (tick_.isSet()) return;
   std::weak_ptr<Pickup> weak = std::static_pointer_cast<Pickup>(shared_from_this());
-  tick_ = rt().addEnterFrame([weak] {
+  listenEnterFrame(tick_, [weak] {
     if (auto p = weak.lock()) p->y -= p->velocity * 0.3;
   });
 }
 
-void Pickup::stop() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
-}
+void Pickup::stop() { tick_.remove(); }
 
 void Pickup::removePickup() {
   stop();

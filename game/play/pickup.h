@@ -28,11 +28,11 @@ class Pickup : public engine::Image {
   void play();          // start rising
   void stop();          // stop rising
   void removePickup();  // off the screen, body gone
-  bool isRising() const { return tick_ != 0; }
+  bool isRising() const { return tick_.isSet(); }
   ~Pickup() override;
 
  private:
-  engine::ListenerId tick_ = 0;
+  ListenerSlot tick_;
 };
 
 namespace classSanvat {

@@ -40,15 +40,12 @@ std::shared_ptr<SanvatEmitter> createUpReward(const levelData::LevelActor& recor
 
 }  // namespace classSanvat
 
-SanvatEmitter::~SanvatEmitter() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tmr.cancel();
-}
+SanvatEmitter::~SanvatEmitter() = default;
 
 void SanvatEmitter::play() {
-  if (counter.isLoop && !tick_) {
+  if (counter.isLoop && !tick_.isSet()) {
     std::weak_ptr<SanvatEmitter> weak = std::static_pointer_cast<SanvatEmitter>(shared_from_this());
-    tick_ = rt().addEnterFrame([weak] {
+    listenEnterFrame(tick_, [weak] {
       if (auto e = weak.lock()) e->step();
     });
   }
@@ -58,8 +55,7 @@ void SanvatEmitter::play() {
 }
 
 void SanvatEmitter::stop() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
+  tick_.remove();
   for (auto& w : obj)
     if (auto p = w.lock()) p->stop();
   // The end of the bonus phase waits while the level is paused.
@@ -70,8 +66,7 @@ void SanvatEmitter::step() {
   int d = pace.empty() ? 1 : pace[static_cast<size_t>(rnd(0, static_cast<int>(pace.size()) - 1))];
   auto s = counter.step(d, record.loop.value_or(0));
   if (s == rules::PickupCounter::Step::Finished) {
-    if (tick_) rt().removeEnterFrame(tick_);
-    tick_ = 0;
+    tick_.remove();
     if (isUpReward) {
       tmr.set(rt().timers().performWithDelay(3000, [](int) { setViaScene(true); }));
     }
@@ -86,8 +81,7 @@ void SanvatEmitter::step() {
     }
   }
   if (!isUpReward && levelRun().isWin) {
-    if (tick_) rt().removeEnterFrame(tick_);
-    tick_ = 0;
+    tick_.remove();
   }
 }
 

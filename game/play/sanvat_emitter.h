@@ -33,14 +33,14 @@ class SanvatEmitter : public engine::Group {
   // the bonus phase waits. Resume plays on.
   void pause() { stop(); }
   void resume() { play(); }
-  bool isPlaying() const { return tick_ != 0; }
+  bool isPlaying() const { return tick_.isSet(); }
   int loop() const { return counter.loop; }
   bool isLoop() const { return counter.isLoop; }
   ~SanvatEmitter() override;
 
  private:
   void step();
-  engine::ListenerId tick_ = 0;
+  ListenerSlot tick_;
 };
 
 namespace classSanvat {

@@ -73,10 +73,6 @@ std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const 
 }
 
 Shark::~Shark() {
-  if (follow_) rt().removeEnterFrame(follow_);
-  tmr.cancel();
-  warningTmr.cancel();
-  tween.cancel();
   if (body) bodies().remove(body);
 }
 
@@ -104,10 +100,7 @@ void Shark::playSwim() {
   obj->play({.frame = row->frameSwim, .loop = -1});
 }
 
-void Shark::stopFollow() {
-  if (follow_) rt().removeEnterFrame(follow_);
-  follow_ = 0;
-}
+void Shark::stopFollow() { follow_.remove(); }
 
 // The sign on the screen edge the shark comes in from, whatever the camera does meanwhile.
 void Shark::placeSign() {
@@ -175,7 +168,7 @@ void Shark::cross() {
   obj->alpha = 1;
   state = State::Warning;
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
-  follow_ = rt().addEnterFrame([w] {
+  listenEnterFrame(follow_, [w] {
     if (auto s = w.lock()) s->placeSign();
   });
 

@@ -56,7 +56,7 @@ class Shark : public LargeFish {
   double leftBound() const;
   double rightBound() const;
   int recordLoop() const;
-  bool isFollowing() const { return follow_ != 0; }
+  bool isFollowing() const { return follow_.isSet(); }
   bool isPaused() const { return paused_; }
 
   ~Shark() override;
@@ -67,7 +67,7 @@ class Shark : public LargeFish {
   void placeSign();
   void waitThenCross();
   std::weak_ptr<PlayArea> area_;
-  engine::ListenerId follow_ = 0;
+  ListenerSlot follow_;
   bool paused_ = false;
 };
 

@@ -163,16 +163,10 @@ void Steering::clearFlags() {
 
 void Steering::keysOn() {
   std::weak_ptr<Steering> weak = weak_from_this();
-  if (!keyTickId_) {
-    auto id = std::make_shared<engine::ListenerId>(0);
-    keyTickId_ = engine::rt().addEnterFrame([weak, id] {
-      if (auto self = weak.lock()) {
-        self->keyTick();
-      } else {
-        engine::rt().removeEnterFrame(*id);
-      }
+  if (!keyTick_.isSet()) {
+    listenEnterFrame(keyTick_, [weak] {
+      if (auto self = weak.lock()) self->keyTick();
     });
-    *id = keyTickId_;
   }
   if (!keyEvents_.isSet()) {
     keyController::listen(keyEvents_, weak, &Steering::onKeyController);
@@ -180,24 +174,20 @@ void Steering::keysOn() {
 }
 
 void Steering::keysOff() {
-  if (keyTickId_) engine::rt().removeEnterFrame(keyTickId_);
+  keyTick_.remove();
   keyEvents_.remove();
-  keyTickId_ = 0;
 }
 
 void Steering::touchAreaOn() {
-  if (bgTouchId_ || !bgtouch) return;
+  if (bgTouch_.isSet() || !bgtouch) return;
   std::weak_ptr<Steering> weak = weak_from_this();
-  bgTouchId_ = bgtouch->addTouchListener([weak](engine::TouchEvent& e) {
+  listenTouch(bgTouch_, bgtouch, [weak](engine::TouchEvent& e) {
     auto self = weak.lock();
     return self ? self->onBgTouch(e) : false;
   });
 }
 
-void Steering::touchAreaOff() {
-  if (bgTouchId_ && bgtouch) bgtouch->removeTouchListener(bgTouchId_);
-  bgTouchId_ = 0;
-}
+void Steering::touchAreaOff() { bgTouch_.remove(); }
 
 namespace {
 std::function<void()>& runHook() {

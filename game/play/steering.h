@@ -164,7 +164,7 @@ class Steering : public std::enable_shared_from_this<Steering> {
   void stopStick();
 
   Hooks hooks_;
-  engine::ListenerId keyTickId_ = 0, bgTouchId_ = 0;
+  ListenerSlot keyTick_, bgTouch_;
   ListenerSlot keyEvents_;
   bool stopping_ = false;
 };

@@ -141,15 +141,15 @@ void CreditScene::didShow(const nlohmann::json& /*params*/) {
   // An overlay: its fades belong to the scene beneath.
   classControl::increaseVolume(clockBeneath(), classControl::kChannelMusic);
   std::weak_ptr<CreditScene> weak = weak_from_this();
-  if (!dragListener_) {
-    dragListener_ = dragArea->addTouchListener([weak](engine::TouchEvent& e) {
+  if (!dragListener_.isSet()) {
+    listenTouch(dragListener_, dragArea, [weak](engine::TouchEvent& e) {
       auto me = weak.lock();
       return me ? me->onDrag(e) : false;
     });
   }
   scrolling = true;
-  if (!tick_) {
-    tick_ = rt().addEnterFrame([weak] {
+  if (!tick_.isSet()) {
+    listenEnterFrame(tick_, [weak] {
       if (auto me = weak.lock()) me->scrollStep();
     });
   }
@@ -163,11 +163,9 @@ void CreditScene::didShow(const nlohmann::json& /*params*/) {
 }
 
 void CreditScene::willHide() {
-  if (dragListener_) dragArea->removeTouchListener(dragListener_);
-  dragListener_ = 0;
+  dragListener_.remove();
   scrolling = false;
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
+  tick_.remove();
   // Back to the menu's music once this one has faded.
   classControl::decreaseVolume(clockBeneath(), classControl::kChannelMusic, [] {
     classControl::playAudio("menu", classControl::kChannelMusic, -1);
@@ -177,8 +175,7 @@ void CreditScene::willHide() {
 }
 
 void CreditScene::destroy() {
-  if (tick_) rt().removeEnterFrame(tick_);
-  tick_ = 0;
+  tick_.remove();
   keyListener_.remove();
   clearFocus("credit");
 }

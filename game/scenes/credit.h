@@ -65,7 +65,7 @@ class CreditScene : public engine::Scene, public std::enable_shared_from_this<Cr
   void placeCursor(bool showOnly);
   void press(engine::TouchPhase phase);
 
-  engine::ListenerId tick_ = 0, dragListener_ = 0;
+  ListenerSlot tick_, dragListener_;
   ListenerSlot keyListener_;
   double dragY_ = 0;
   bool keyPress_ = false, closing_ = false;

@@ -337,28 +337,27 @@ void LeaderboardScene::gotoPage(int p, bool rebuildOld) {
   const int old = pos;
   pos = std::clamp(p, 1, numBoard);
   placeNav();
-  if (slide_) slide_->cancel();
+  slide_.cancel();
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   const bool changed = old != pos;
-  slide_ = rt().tweens().to(groupScroll, {.x = -kScreenW * (pos - 1.0)},
-                            {.time = kSlideMs,
-                             .easing = engine::Easing::OutExpo,
-                             .onComplete =
-                                 [weak, old, changed, rebuildOld] {
-                                   auto me = weak.lock();
-                                   if (!me || !changed || !rebuildOld) return;
-                                   Page& o = me->Board[static_cast<size_t>(old - 1)];
-                                   if (o.listView) {
-                                     o.listView->scrollToTop();
-                                     me->buildRows(o);
-                                   }
-                                 },
-                             .tag = kTag});
+  slide_.set(rt().tweens().to(groupScroll, {.x = -kScreenW * (pos - 1.0)},
+                              {.time = kSlideMs,
+                               .easing = engine::Easing::OutExpo,
+                               .onComplete =
+                                   [weak, old, changed, rebuildOld] {
+                                     auto me = weak.lock();
+                                     if (!me || !changed || !rebuildOld) return;
+                                     Page& o = me->Board[static_cast<size_t>(old - 1)];
+                                     if (o.listView) {
+                                       o.listView->scrollToTop();
+                                       me->buildRows(o);
+                                     }
+                                   },
+                               .tag = kTag}));
 }
 
 void LeaderboardScene::dragBegin(double x) {
-  if (slide_) slide_->cancel();
-  slide_.reset();
+  slide_.cancel();
   dragging_ = true;
   dragStartX_ = x;
   stripStartX_ = groupScroll->x;
@@ -515,7 +514,7 @@ void LeaderboardScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, id());
   setShowScene(true);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
-  touchListener_ = container->addTouchListener([weak](engine::TouchEvent& e) {
+  listenTouch(touchListener_, container, [weak](engine::TouchEvent& e) {
     auto me = weak.lock();
     return me ? me->onContainerTouch(e) : false;
   });
@@ -534,13 +533,12 @@ void LeaderboardScene::cancelRequests() {
 void LeaderboardScene::willHide() {
   // A reply that comes after this must not write a cache file.
   cancelRequests();
-  if (touchListener_ && container) container->removeTouchListener(touchListener_);
-  touchListener_ = 0;
+  touchListener_.remove();
   keyListener_.remove();
   clock_.cancelAll();
   scrollTimer_.cancel();
   rt().tweens().cancelTag(kTag);
-  slide_.reset();
+  slide_.cancel();
 }
 
 void LeaderboardScene::destroy() {

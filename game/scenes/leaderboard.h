@@ -107,9 +107,9 @@ class LeaderboardScene : public engine::Scene,
   void stopKeyScroll();
 
   std::shared_ptr<engine::Rect> touchArea_;
-  engine::ListenerId touchListener_ = 0;
+  ListenerSlot touchListener_;
   ListenerSlot keyListener_;
-  std::shared_ptr<engine::Tween> slide_;
+  TweenSlot slide_;
   SceneClock clock_;  // the timers and tweens of this run, cancelled as it hides
   TimerSlot scrollTimer_;
   double dragStartX_ = 0, stripStartX_ = 0;

@@ -244,8 +244,8 @@ void MenuScene::didShow(const nlohmann::json& params) {
 
   std::weak_ptr<MenuScene> weak = weak_from_this();
   startTakesTouches = true;
-  if (!startListener_) {
-    startListener_ = startText->addTouchListener([weak](engine::TouchEvent& e) {
+  if (!startListener_.isSet()) {
+    listenTouch(startListener_, startText, [weak](engine::TouchEvent& e) {
       auto me = weak.lock();
       if (!me || !me->startTakesTouches) return false;
       if (e.phase == engine::TouchPhase::Began) {
@@ -258,9 +258,9 @@ void MenuScene::didShow(const nlohmann::json& params) {
       return true;
     });
   }
-  if (!modalTouch_) {
-    modalTouch_ = bgmodal->addTouchListener([](engine::TouchEvent&) { return true; });
-    modalTap_ = bgmodal->addTapListener([](engine::TapEvent&) { return true; });
+  if (!modalTouch_.isSet()) {
+    listenTouch(modalTouch_, bgmodal, [](engine::TouchEvent&) { return true; });
+    listenTap(modalTap_, bgmodal, [](engine::TapEvent&) { return true; });
   }
   setFocused(std::nullopt);
   if (!keyListener_.isSet()) {
@@ -285,15 +285,13 @@ void MenuScene::willHide() {
       e->reset();
     }
   }
-  if (startListener_) startText->removeTouchListener(startListener_);
-  startListener_ = 0;
+  startListener_.remove();
   startTakesTouches = false;
-  if (modalTouch_) bgmodal->removeTouchListener(modalTouch_);
-  if (modalTap_) bgmodal->removeTapListener(modalTap_);
-  modalTouch_ = modalTap_ = 0;
+  modalTouch_.remove();
+  modalTap_.remove();
   keyListener_.remove();
   stopWobbles();
-  if (holdSlide_) holdSlide_->cancel();
+  holdSlide_.cancel();
   clock_.cancelAll();
   for (auto* slot : {&hintTimer_, &holdTimer_, &songdanh_, &botnuoc_}) slot->cancel();
   bodies().pause();
@@ -334,7 +332,7 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
     if (f) f->resume();
   // The options may have changed the language.
   if (title) {
-    if (titleWobble_) titleWobble_->cancel();
+    titleWobble_.cancel();
     title = libFunction::setImage(title, sceneImage("titlegame_" + options().language + ".png"));
     if (title) {
       title->x = kScreenW / 2.0;
@@ -409,14 +407,12 @@ void MenuScene::runWobble(const std::shared_ptr<engine::Image>& obj, double home
                                             if (!me || !o || !me->isShown()) return;
                                             me->runWobble(o, homeX, homeY, scales, isTitle);
                                           }});
-  (isTitle ? titleWobble_ : startWobble_) = tw;
+  (isTitle ? titleWobble_ : startWobble_).set(std::move(tw));
 }
 
 void MenuScene::stopWobbles() {
-  if (titleWobble_) titleWobble_->cancel();
-  if (startWobble_) startWobble_->cancel();
-  titleWobble_.reset();
-  startWobble_.reset();
+  titleWobble_.cancel();
+  startWobble_.cancel();
 }
 
 void MenuScene::startHintTimer() {
@@ -580,23 +576,22 @@ void MenuScene::showHoldDialog() {
   bgmodal->isVisible = true;
   bgmodal->toFront();
   groupHoldSetup->toFront();
-  if (holdSlide_) holdSlide_->cancel();
-  holdSlide_ =
-      rt().tweens().to(groupHoldSetup, {.x = kScreenW / 2.0}, {.time = 400, .onComplete = [] { setShowing(true); }});
+  holdSlide_.set(
+      rt().tweens().to(groupHoldSetup, {.x = kScreenW / 2.0}, {.time = 400, .onComplete = [] { setShowing(true); }}));
 }
 
 void MenuScene::hideHoldDialog() {
   setShowing(false);
   isHold = false;
-  if (holdSlide_) holdSlide_->cancel();
+  holdSlide_.cancel();
   std::weak_ptr<MenuScene> weak = weak_from_this();
   const double parked = -(groupHoldSetup->width() > 0 ? groupHoldSetup->width() : 600) / 2;
-  holdSlide_ = rt().tweens().to(groupHoldSetup, {.x = parked}, {.time = 400, .onComplete = [weak] {
-                                                                  auto me = weak.lock();
-                                                                  if (!me) return;
-                                                                  me->groupHoldSetup->isVisible = false;
-                                                                  me->bgmodal->isVisible = false;
-                                                                }});
+  holdSlide_.set(rt().tweens().to(groupHoldSetup, {.x = parked}, {.time = 400, .onComplete = [weak] {
+                                                                    auto me = weak.lock();
+                                                                    if (!me) return;
+                                                                    me->groupHoldSetup->isVisible = false;
+                                                                    me->bgmodal->isVisible = false;
+                                                                  }}));
 }
 
 void MenuScene::holdStep() {

@@ -108,13 +108,13 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   void setFocused(std::optional<int> position);
   void openCredits();
 
-  std::shared_ptr<engine::Tween> titleWobble_, startWobble_, holdSlide_;
+  TweenSlot titleWobble_, startWobble_, holdSlide_;
   SceneClock clock_;              // the timers and tweens of this run, cancelled as it hides
   TimerSlot hintTimer_;           // the key hint, five seconds after showing
   TimerSlot holdTimer_;           // a key held for the key setup, then its countdown
   TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
   ListenerSlot keyListener_;
-  engine::ListenerId startListener_ = 0, modalTouch_ = 0, modalTap_ = 0;
+  ListenerSlot startListener_, modalTouch_, modalTap_;
   bool keyPress_ = false;
   std::string okLang_;  // the language of the ok button's pictures
   bool shown_ = false;  // entered and not yet leaving

@@ -191,18 +191,18 @@ void PopupScene::didShow(const nlohmann::json& /*params*/) {
     return;
   }
   // The backdrop swallows every touch; lifting a finger on it puts the keyboard away.
-  touchListener_ = backdrop->addTouchListener([](engine::TouchEvent& e) {
+  listenTouch(touchListener_, backdrop, [](engine::TouchEvent& e) {
     if (e.phase == engine::TouchPhase::Ended) {
       auto& kb = popupKeyboard();
       if (kb.isShow && kb.hide && kb.isShow()) kb.hide();
     }
     return true;
   });
-  tapListener_ = backdrop->addTapListener([](engine::TapEvent&) { return true; });
+  listenTap(tapListener_, backdrop, [](engine::TapEvent&) { return true; });
   kind_->show(*this);
 
   std::weak_ptr<PopupScene> weak = weak_from_this();
-  timers_.push_back(rt().timers().performWithDelay(kPopupKeyDelayMs, [weak](int) {
+  keyDelay_.set(rt().timers().performWithDelay(kPopupKeyDelayMs, [weak](int) {
     auto me = weak.lock();
     if (!me || me->closing_) return;
     me->setFocused(std::nullopt);
@@ -216,16 +216,10 @@ void PopupScene::detachKeys() { keyListener_.remove(); }
 
 void PopupScene::willHide() {
   if (kind_) kind_->willHide(*this);
-  if (slide_) slide_->cancel();
-  slide_.reset();
-  for (auto& t : timers_)
-    if (t) t->cancel();
-  timers_.clear();
-  if (backdrop) {
-    if (touchListener_) backdrop->removeTouchListener(touchListener_);
-    if (tapListener_) backdrop->removeTapListener(tapListener_);
-  }
-  touchListener_ = tapListener_ = 0;
+  slide_.cancel();
+  keyDelay_.cancel();
+  touchListener_.remove();
+  tapListener_.remove();
   detachKeys();
 }
 
@@ -249,18 +243,18 @@ void PopupScene::showStep(std::function<void()> then, bool enableButtons) {
 }
 
 void PopupScene::slideTo(double x, double y, std::function<void()> then) {
-  if (slide_) slide_->cancel();
+  slide_.cancel();
   engine::TweenProps props;
   if (kind_ && (kind_->side() == PopupSide::Left || kind_->side() == PopupSide::Right)) {
     props.x = x;
   } else {
     props.y = y;
   }
-  slide_ =
+  slide_.set(
       rt().tweens().to(group, props, {.time = kPopupSlideMs, .easing = engine::Easing::Linear, .onComplete = [then] {
                                         if (then) then();
                                         setBack(false);
-                                      }});
+                                      }}));
 }
 
 void PopupScene::close(std::function<void()> then) {

@@ -162,10 +162,10 @@ class PopupScene : public engine::Scene, public std::enable_shared_from_this<Pop
  private:
   void detachKeys();
   std::unique_ptr<PopupKind> kind_;
-  std::shared_ptr<engine::Tween> slide_;
-  std::vector<std::shared_ptr<engine::Timer>> timers_;
+  TweenSlot slide_;
+  TimerSlot keyDelay_;  // the keys are taken a moment after the popup shows
   ListenerSlot keyListener_;
-  engine::ListenerId touchListener_ = 0, tapListener_ = 0;
+  ListenerSlot touchListener_, tapListener_;
   bool keyPress_ = false;  // the button event being delivered comes from a key
   bool shown_ = false;     // slid home
   bool closing_ = false;

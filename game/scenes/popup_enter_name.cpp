@@ -75,7 +75,8 @@ void EnterNameKind::build(PopupScene& p) {
     // The name of the last upload in this run, so a second game's entry is one press.
     if (options().username) textbox->setText(*options().username);
     std::weak_ptr<PopupScene> weak = std::static_pointer_cast<PopupScene>(p.shared_from_this());
-    inputListener_ = textbox->addUserInputListener([weak](const UserInputEvent& e) {
+    std::weak_ptr<TextBox> box = textbox;
+    inputListener_.set(textbox->addUserInputListener([weak](const UserInputEvent& e) {
       auto me = weak.lock();
       auto* k = me ? kindOf(*me) : nullptr;
       if (!k) return;
@@ -96,7 +97,10 @@ void EnterNameKind::build(PopupScene& p) {
             ok->press(engine::TouchPhase::Ended);
           }
       }
-    });
+    }),
+                       [box](engine::ListenerId id) {
+                         if (auto b = box.lock()) b->removeUserInputListener(id);
+                       });
     p.addItem("textbox", textbox);
   } else {
     engine::log("entername: no keyboard, so no text box");
@@ -117,10 +121,7 @@ void EnterNameKind::showError(const std::string& text) {
   errorLine->y = text.empty() ? kErrorTop : kErrorTop - b.yMin * s;
 }
 
-void EnterNameKind::lift(double y) {
-  if (lift_) lift_->cancel();
-  lift_ = rt().tweens().to(nameGroup, {.y = y}, {.time = kLiftMs});
-}
+void EnterNameKind::lift(double y) { lift_.set(rt().tweens().to(nameGroup, {.y = y}, {.time = kLiftMs})); }
 
 void EnterNameKind::setControls(PopupScene& p, bool on) {
   for (const char* name : {"ok", "cancel"})
@@ -223,10 +224,8 @@ void EnterNameKind::onReply(PopupScene& p, const std::string& name, const engine
 void EnterNameKind::willHide(PopupScene& /*p*/) {
   if (request_ != 0) engine::http().cancel(request_);
   request_ = 0;
-  if (textbox && inputListener_) textbox->removeUserInputListener(inputListener_);
-  inputListener_ = 0;
-  if (lift_) lift_->cancel();
-  lift_.reset();
+  inputListener_.remove();
+  lift_.cancel();
   if (auto kb = Key_board(); kb && kb->isShow) kb->hide();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/events.h"
 #include "engine/core/tween.h"
 #include "engine/net/http.h"
+#include "game/support/scene_clock.h"
 #include "game/support/bmf_font.h"
 #include "game/support/text_box.h"
 #include "game/scenes/popup.h"
@@ -43,8 +44,8 @@ class EnterNameKind : public PopupKind {
   // The message over the name, shrunk where it needs to so it stays inside the panel's frame.
   void showError(const std::string& text);
 
-  engine::ListenerId inputListener_ = 0;
-  std::shared_ptr<engine::Tween> lift_;
+  ListenerSlot inputListener_;
+  TweenSlot lift_;
   engine::RequestId request_ = 0;
 };
 

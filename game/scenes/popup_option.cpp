@@ -40,7 +40,7 @@ struct Slider {
   bool active = true;
   bool held = false;  // the slider has the touch (or the held key)
   double reference = 0, startX = 0;
-  engine::ListenerId listener = 0;
+  ListenerSlot listener;
   double left() const { return kBarX - kBarW / 2; }
   double right() const { return kBarX + kBarW / 2; }
   double centre() const { return kBarX; }
@@ -49,7 +49,7 @@ struct Slider {
 struct Box {
   std::string value;  // "en", "vn"
   std::shared_ptr<engine::Image> box;
-  engine::ListenerId listener = 0;
+  ListenerSlot listener;
 };
 
 // The volumes not yet written, and the timer that writes them once the knob rests.
@@ -57,11 +57,10 @@ constexpr double kVolumeSaveMs = 250;
 
 struct PendingVolumes : engine::System {
   nlohmann::json values = nlohmann::json::object();
-  std::shared_ptr<engine::Timer> timer;
+  TimerSlot timer;
 
   void flush() {
-    if (timer) timer->cancel();
-    timer.reset();
+    timer.cancel();
     if (values.empty()) return;
     saveData(values);
     values = nlohmann::json::object();
@@ -85,8 +84,7 @@ PendingVolumes& pendingVolumes() {
 void saveVolumeSoon(const char* key, double value) {
   PendingVolumes& p = pendingVolumes();
   p.values[key] = value;
-  if (p.timer) p.timer->cancel();
-  p.timer = rt().timers().performWithDelay(kVolumeSaveMs, [](int) { pendingVolumes().flush(); });
+  p.timer.set(rt().timers().performWithDelay(kVolumeSaveMs, [](int) { pendingVolumes().flush(); }));
 }
 
 void saveVolumesNow() { pendingVolumes().flush(); }
@@ -191,7 +189,7 @@ class OptionKind : public PopupKind {
     std::weak_ptr<PopupScene> weak = p.weak_from_this();
     for (Box& b : boxes_) {
       const std::string value = b.value;
-      b.listener = b.box->addTouchListener([weak, value](engine::TouchEvent& e) {
+      listenTouch(b.listener, b.box, [weak, value](engine::TouchEvent& e) {
         auto me = weak.lock();
         auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
         if (!k) return false;
@@ -203,7 +201,7 @@ class OptionKind : public PopupKind {
     for (size_t i = 0; i < sliders_.size(); ++i) {
       Slider& s = sliders_[i];
       if (s.name == "speed" && !full) continue;
-      s.listener = s.knob->addTouchListener([weak, i](engine::TouchEvent& e) {
+      listenTouch(s.listener, s.knob, [weak, i](engine::TouchEvent& e) {
         auto me = weak.lock();
         auto* k = me ? dynamic_cast<OptionKind*>(me->kindObject()) : nullptr;
         if (!k) return false;
@@ -318,14 +316,8 @@ class OptionKind : public PopupKind {
   void stopSlideChange() { slideChange_.cancel(); }
 
   void detach() {
-    for (Slider& s : sliders_) {
-      if (s.knob && s.listener) s.knob->removeTouchListener(s.listener);
-      s.listener = 0;
-    }
-    for (Box& b : boxes_) {
-      if (b.box && b.listener) b.box->removeTouchListener(b.listener);
-      b.listener = 0;
-    }
+    for (Slider& s : sliders_) s.listener.remove();
+    for (Box& b : boxes_) b.listener.remove();
   }
 
   void putCheck(const std::string& value) {

@@ -119,8 +119,8 @@ void SetupKeyScene::didShow(const nlohmann::json& params) {
     if (e.phase == engine::TouchPhase::Ended) s->chooseTouchPlay();
     return true;
   };
-  if (!bgTouch_) bgTouch_ = background->addTouchListener(touchPlay);
-  if (!playTouch_) playTouch_ = btnPlay->addTouchListener(touchPlay);
+  if (!bgTouch_.isSet()) listenTouch(bgTouch_, background, touchPlay);
+  if (!playTouch_.isSet()) listenTouch(playTouch_, btnPlay, touchPlay);
   keyController::clearKeySetup();
   if (!keyListener_.isSet()) {
     keyController::listen(keyListener_, weak, &SetupKeyScene::onKey);
@@ -129,13 +129,12 @@ void SetupKeyScene::didShow(const nlohmann::json& params) {
 
 void SetupKeyScene::willHide() {
   keyListener_.remove();
-  if (bgTouch_) background->removeTouchListener(bgTouch_);
-  if (playTouch_) btnPlay->removeTouchListener(playTouch_);
-  bgTouch_ = playTouch_ = 0;
+  bgTouch_.remove();
+  playTouch_.remove();
   clock_.cancelAll();
   holdTimer_.cancel();
   rt().tweens().cancelTag(kToastTag);
-  toastTimer_ = libFunction::removeTimer(toastTimer_);
+  toastTimer_.cancel();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -303,7 +302,7 @@ bool SetupKeyScene::backPressed() {
 
 void SetupKeyScene::showToast() {
   rt().tweens().cancelTag(kToastTag);
-  toastTimer_ = libFunction::removeTimer(toastTimer_);
+  toastTimer_.cancel();
   alertBar->setSize(alertText->width() * alertText->xScale + 40, alertBar->height());
   toastShowing = true;
   std::weak_ptr<SetupKeyScene> weak = shared_from_this();
@@ -313,12 +312,12 @@ void SetupKeyScene::showToast() {
                         [weak] {
                           auto s = weak.lock();
                           if (!s) return;
-                          s->toastTimer_ = rt().timers().performWithDelay(kToastStayMs, [weak](int) {
+                          s->toastTimer_.set(rt().timers().performWithDelay(kToastStayMs, [weak](int) {
                             auto s2 = weak.lock();
                             if (!s2) return;
                             s2->toastShowing = false;
                             rt().tweens().to(s2->alertBack, {.alpha = 0}, {.time = kToastFadeMs, .tag = kToastTag});
-                          });
+                          }));
                         },
                     .tag = kToastTag});
 }

@@ -67,8 +67,8 @@ class SetupKeyScene : public engine::Scene, public ClockOwner, public std::enabl
   bool promptRed_ = false;
   bool leaving_ = false;
   ListenerSlot keyListener_;
-  engine::ListenerId bgTouch_ = 0, playTouch_ = 0;
-  std::shared_ptr<engine::Timer> toastTimer_;
+  ListenerSlot bgTouch_, playTouch_;
+  TimerSlot toastTimer_;
   SceneClock clock_;     // the timers and tweens of this run, cancelled as it hides
   TimerSlot holdTimer_;  // a key held down: the assignment starts over
 };

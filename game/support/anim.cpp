@@ -34,26 +34,14 @@ void Anim::show(int frame, bool visible) {
 }
 
 void Anim::startTicking() {
-  if (ticking_ != 0) return;
+  if (ticking_.isSet()) return;
   std::weak_ptr<Anim> weak = std::static_pointer_cast<Anim>(shared_from_this());
-  auto id = std::make_shared<engine::ListenerId>(0);
-  *id = engine::rt().addEnterFrame([weak, id] {
-    auto self = weak.lock();
-    if (!self || self->ticking_ != *id) {
-      // Gone, or a later play took over: this listener is stale.
-      engine::rt().removeEnterFrame(*id);
-      return;
-    }
-    self->step();
+  listenEnterFrame(ticking_, [weak] {
+    if (auto self = weak.lock()) self->step();
   });
-  ticking_ = *id;
 }
 
-void Anim::stopTicking() {
-  if (ticking_ == 0) return;
-  engine::rt().removeEnterFrame(ticking_);
-  ticking_ = 0;
-}
+void Anim::stopTicking() { ticking_.remove(); }
 
 void Anim::play(PlayOptions options) {
   stopTicking();

@@ -14,6 +14,7 @@
 #include "engine/core/types.h"
 #include "engine/display/group.h"
 #include "engine/display/image.h"
+#include "game/support/scene_clock.h"
 
 namespace game::libMovie {
 
@@ -47,7 +48,7 @@ class Anim : public engine::Group {
 
   int numFrames() const { return static_cast<int>(frames_.size()); }
   int currentFrame() const { return current_; }
-  bool isPlaying() const { return ticking_ != 0; }
+  bool isPlaying() const { return ticking_.isSet(); }
   const std::vector<int>& sequence() const { return sequence_; }
   int position() const { return position_; }
   double cursor() const { return cursor_; }
@@ -73,7 +74,7 @@ class Anim : public engine::Group {
   double cursor_ = 1, speed_ = 1, endAlpha_ = 1;
   bool removeAtEnd_ = false, paused_ = false;
   std::function<void()> onComplete_;
-  engine::ListenerId ticking_ = 0;
+  ListenerSlot ticking_;
 };
 
 }  // namespace game::libMovie

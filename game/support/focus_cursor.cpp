@@ -52,11 +52,10 @@ std::shared_ptr<FocusCursor> FocusCursor::create() {
 }
 
 void FocusCursor::startIdleTimer() {
-  if (tmr) tmr->cancel();
   std::weak_ptr<FocusCursor> weak = std::static_pointer_cast<FocusCursor>(shared_from_this());
-  tmr = rt().timers().performWithDelay(kIdleMs, [weak](int) {
+  tmr.set(rt().timers().performWithDelay(kIdleMs, [weak](int) {
     if (auto me = weak.lock()) me->hide();
-  });
+  }));
 }
 
 void FocusCursor::show(double x, double y) {
@@ -66,8 +65,7 @@ void FocusCursor::show(double x, double y) {
   if (!isShow) {
     cursor->x = x;
     cursor->y = y;
-    if (fade_) fade_->cancel();
-    fade_ = rt().tweens().to(cursor, {.alpha = 1}, {.time = kFadeInMs});
+    fade_.set(rt().tweens().to(cursor, {.alpha = 1}, {.time = kFadeInMs}));
     isShow = true;
   }
   for (Ring* r : {&circle1, &circle2, &circle3}) r->image->alpha = 0;
@@ -88,16 +86,12 @@ void FocusCursor::setPosition(double x, double y, bool jump) {
 void FocusCursor::hide() {
   if (!isShow) return;
   // A fade-in still running would bring the pointer back after it was hidden.
-  if (fade_) fade_->cancel();
-  fade_.reset();
+  fade_.cancel();
   cursor->alpha = 0;
   isShow = false;
 }
 
-void FocusCursor::removeTimer() {
-  if (tmr) tmr->cancel();
-  tmr.reset();
-}
+void FocusCursor::removeTimer() { tmr.cancel(); }
 
 void FocusCursor::effectPress(std::function<void()> done) {
   if (cursor->alpha < 1) return;

@@ -16,6 +16,7 @@
 #include "engine/core/tween.h"
 #include "engine/display/group.h"
 #include "engine/display/image.h"
+#include "game/support/scene_clock.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ class FocusCursor : public engine::Group {
   Ring circle1, circle2, circle3;
   std::shared_ptr<engine::Image> cursor;  // the pointer; its tip is its position
   bool isShow = false;
-  std::shared_ptr<engine::Timer> tmr;  // hides the pointer after kIdleMs
+  TimerSlot tmr;  // hides the pointer after kIdleMs
 
   // Builds the pointer and the rings (all transparent) on the stage.
   static std::shared_ptr<FocusCursor> create();
@@ -55,7 +56,7 @@ class FocusCursor : public engine::Group {
 
  private:
   void startIdleTimer();
-  std::shared_ptr<engine::Tween> fade_;
+  TweenSlot fade_;
 };
 
 // The application-wide cursor. createCursor makes it (once; again after the runtime has

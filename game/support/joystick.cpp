@@ -172,13 +172,12 @@ void Joystick::placeInner() {
 }
 
 void Joystick::fadeTo(double target, double time, double delay) {
-  if (tween) tween->cancel();
   engine::TweenOptions o;
   o.time = std::max(0.0, time);
   o.delay = std::max(0.0, delay);
   engine::TweenProps props;
   props.alpha = target;
-  tween = engine::rt().tweens().to(shared_from_this(), props, o);
+  tween.set(engine::rt().tweens().to(shared_from_this(), props, o));
 }
 
 void Joystick::fadeIn() {
@@ -187,44 +186,35 @@ void Joystick::fadeIn() {
 
 void Joystick::subscribeTick(bool on) {
   if (on) {
-    if (tickId_) return;
+    if (tick_.isSet()) return;
     std::weak_ptr<Joystick> weak = std::static_pointer_cast<Joystick>(shared_from_this());
-    auto id = std::make_shared<engine::ListenerId>(0);
-    tickId_ = engine::rt().addEnterFrame([weak, id] {
+    listenEnterFrame(tick_, [weak] {
       auto self = weak.lock();
-      if (!self) {
-        // The stick is gone: take this listener away with it.
-        engine::rt().removeEnterFrame(*id);
-        return;
-      }
-      if (self->isStart && self->onMove_) self->onMove_(*self);
+      if (self && self->isStart && self->onMove_) self->onMove_(*self);
     });
-    *id = tickId_;
-  } else if (tickId_) {
-    engine::rt().removeEnterFrame(tickId_);
-    tickId_ = 0;
+  } else {
+    tick_.remove();
   }
 }
 
 void Joystick::listenTouches(bool on) {
   if (on) {
     std::weak_ptr<Joystick> weak = std::static_pointer_cast<Joystick>(shared_from_this());
-    if (!outerTouchId_) {
-      outerTouchId_ = joystickOuter->addTouchListener([weak](engine::TouchEvent& e) {
+    if (!outerTouch_.isSet()) {
+      listenTouch(outerTouch_, joystickOuter, [weak](engine::TouchEvent& e) {
         auto self = weak.lock();
         return self ? self->onOuterTouch(e) : false;
       });
     }
-    if (!knobTouchId_) {
-      knobTouchId_ = joystickTouch->addTouchListener([weak](engine::TouchEvent& e) {
+    if (!knobTouch_.isSet()) {
+      listenTouch(knobTouch_, joystickTouch, [weak](engine::TouchEvent& e) {
         auto self = weak.lock();
         return self ? self->onKnobTouch(e) : false;
       });
     }
   } else {
-    if (outerTouchId_) joystickOuter->removeTouchListener(outerTouchId_);
-    if (knobTouchId_) joystickTouch->removeTouchListener(knobTouchId_);
-    outerTouchId_ = knobTouchId_ = 0;
+    outerTouch_.remove();
+    knobTouch_.remove();
   }
 }
 

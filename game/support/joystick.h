@@ -16,6 +16,7 @@
 #include "engine/display/group.h"
 #include "engine/display/shapes.h"
 #include "engine/input/touch.h"
+#include "game/support/scene_clock.h"
 
 namespace engine {
 class Tween;
@@ -81,8 +82,8 @@ class Joystick : public engine::Group {
   bool fadeEffect = false;
   double fadeEffectAlpha = 1;  // resting opacity
   double fadeEffectDelay = 2000;
-  double fadeOutAlpha = 1;               // in-use opacity
-  std::shared_ptr<engine::Tween> tween;  // the running fade
+  double fadeOutAlpha = 1;  // in-use opacity
+  TweenSlot tween;          // the running fade
 
   std::shared_ptr<engine::DisplayObject> joystickBackground;
   std::shared_ptr<engine::DisplayObject> joystickOuter;
@@ -122,7 +123,7 @@ class Joystick : public engine::Group {
   void endTouch(int touchId);
 
   std::function<void(Joystick&)> onMove_;
-  engine::ListenerId tickId_ = 0, outerTouchId_ = 0, knobTouchId_ = 0;
+  ListenerSlot tick_, outerTouch_, knobTouch_;
   int touchId_ = 0;
 };
 

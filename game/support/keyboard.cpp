@@ -607,23 +607,23 @@ void Keyboard::attach(const std::shared_ptr<KeyboardInput>& in) {
 void Keyboard::startTyping() {
   rt().input().setTextInput(true);
   enterHeld_ = false;
-  if (textListener_) return;
+  if (textListener_.isSet()) return;
   std::weak_ptr<Keyboard> weak = weak_from_this();
-  textListener_ = rt().input().addTextListener([weak](const std::string& text) {
+  textListener_.set(rt().input().addTextListener([weak](const std::string& text) {
     auto kb = weak.lock();
     return kb ? kb->typeText(text) : false;
-  });
+  }),
+                    [](engine::ListenerId id) { rt().input().removeTextListener(id); });
 }
 
 void Keyboard::stopTyping() {
-  if (!textListener_) return;
-  rt().input().removeTextListener(textListener_);
-  textListener_ = 0;
+  if (!textListener_.isSet()) return;
+  textListener_.remove();
   rt().input().setTextInput(false);
 }
 
 bool Keyboard::typeText(const std::string& text) {
-  if (!input || !textListener_) return false;
+  if (!input || !textListener_.isSet()) return false;
   static constexpr std::string_view kNumberPad = "0123456789 -*#.";
   std::string next = buffer;
   for (const auto& c : utf8::chars(text)) {
@@ -976,7 +976,7 @@ bool Keyboard::onKeyEvent(const keyController::Event& e) {
 }
 
 bool Keyboard::physicalKey(const std::string& rawName, engine::TouchPhase phase) {
-  if (!textListener_ || !input) return false;
+  if (!textListener_.isSet() || !input) return false;
   if (rawName == "deleteBack") {
     // Held, it goes on removing as the on-screen key does.
     if (phase == engine::TouchPhase::Began) {

@@ -302,7 +302,7 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   TweenSlot showTween_, hideTween_, showAlphaTween_, hideAlphaTween_;
   std::shared_ptr<engine::Rect> catcher_;
   ListenerSlot keyListener_;
-  engine::ListenerId textListener_ = 0;
+  ListenerSlot textListener_;
   bool submitting_ = false;  // hiding for Enter: the input hears "submit" with "hide"
   bool enterHeld_ = false;   // Return went down while typing: its release is OK
 

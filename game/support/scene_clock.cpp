@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/core/runtime.h"
+#include "engine/display/display_object.h"
 #include "engine/scene/scene.h"
 #include "game/support/anim.h"
 
@@ -92,6 +94,37 @@ nlohmann::json SceneClock::dump() const {
   return {{"timer", {{"count", timers_.size()}, {"active", activeTimers()}}},
           {"tween", {{"count", tweens_.size()}, {"active", activeTweens()}}},
           {"paused", paused_}};
+}
+
+void listenEnterFrame(ListenerSlot& slot, std::function<void()> fn) {
+  slot.remove();
+  slot.set(engine::rt().addEnterFrame(std::move(fn)), [](engine::ListenerId id) { engine::rt().removeEnterFrame(id); });
+}
+
+void listenEvent(ListenerSlot& slot, std::string name, std::function<bool(const engine::Event&)> fn) {
+  slot.remove();
+  slot.set(engine::rt().events().add(std::move(name), std::move(fn)),
+           [](engine::ListenerId id) { engine::rt().events().remove(id); });
+}
+
+void listenTouch(ListenerSlot& slot, const std::shared_ptr<engine::DisplayObject>& obj,
+                 std::function<bool(engine::TouchEvent&)> fn) {
+  slot.remove();
+  if (!obj) return;
+  std::weak_ptr<engine::DisplayObject> w = obj;
+  slot.set(obj->addTouchListener(std::move(fn)), [w](engine::ListenerId id) {
+    if (auto o = w.lock()) o->removeTouchListener(id);
+  });
+}
+
+void listenTap(ListenerSlot& slot, const std::shared_ptr<engine::DisplayObject>& obj,
+               std::function<bool(engine::TapEvent&)> fn) {
+  slot.remove();
+  if (!obj) return;
+  std::weak_ptr<engine::DisplayObject> w = obj;
+  slot.set(obj->addTapListener(std::move(fn)), [w](engine::ListenerId id) {
+    if (auto o = w.lock()) o->removeTapListener(id);
+  });
 }
 
 SceneClock* clockOf(const std::shared_ptr<engine::Scene>& scene) {

@@ -34,7 +34,11 @@ class Anim;
 
 namespace engine {
 class Scene;
-}
+class DisplayObject;
+struct Event;
+struct TouchEvent;
+struct TapEvent;
+}  // namespace engine
 
 namespace game {
 
@@ -130,6 +134,21 @@ class ListenerSlot {
   ListenerSlot() = default;
   ListenerSlot(const ListenerSlot&) = delete;
   ListenerSlot& operator=(const ListenerSlot&) = delete;
+  // A move hands the listener over; the slot moved into takes off what it held before.
+  ListenerSlot(ListenerSlot&& o) noexcept : id_(o.id_), remove_(std::move(o.remove_)) {
+    o.id_ = 0;
+    o.remove_ = {};
+  }
+  ListenerSlot& operator=(ListenerSlot&& o) noexcept {
+    if (this != &o) {
+      remove();
+      id_ = o.id_;
+      remove_ = std::move(o.remove_);
+      o.id_ = 0;
+      o.remove_ = {};
+    }
+    return *this;
+  }
   ~ListenerSlot() { remove(); }
 
   void set(engine::ListenerId id, Remove remove) {
@@ -151,6 +170,16 @@ class ListenerSlot {
   engine::ListenerId id_ = 0;
   Remove remove_;
 };
+
+// The listeners a slot keeps most often. Each takes off what the slot held first, then
+// adds the new one. A touch or tap listener is taken off the object it was added to (if
+// that still exists).
+void listenEnterFrame(ListenerSlot& slot, std::function<void()> fn);
+void listenEvent(ListenerSlot& slot, std::string name, std::function<bool(const engine::Event&)> fn);
+void listenTouch(ListenerSlot& slot, const std::shared_ptr<engine::DisplayObject>& obj,
+                 std::function<bool(engine::TouchEvent&)> fn);
+void listenTap(ListenerSlot& slot, const std::shared_ptr<engine::DisplayObject>& obj,
+               std::function<bool(engine::TapEvent&)> fn);
 
 // A full-screen scene that owns the clock of its run.
 class ClockOwner {
