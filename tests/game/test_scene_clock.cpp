@@ -3,6 +3,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
+#include "engine/input/input.h"
 #include "game/support/anim.h"
 #include "game/support/scene_clock.h"
 
@@ -146,6 +147,46 @@ TEST_F(SceneClockTest, ASlotReplacesAndTheOwnersCancelAsTheyGo) {
   EXPECT_FALSE(t->isActive());
   ticks(6);
   EXPECT_EQ(left, 0);
+}
+
+// A listener slot takes off what it held when set again, when moved over and when it goes:
+// frame ticks through the runtime, touches through the real input on the object they were
+// added to.
+TEST_F(SceneClockTest, AListenerSlotTakesItsListenerOff) {
+  int frames = 0, touches = 0, other = 0;
+  auto box = engine::Rect::create(rt().stage(), 400, 240, 100, 100);
+  {
+    game::ListenerSlot tick, touch;
+    game::listenEnterFrame(tick, [&] { ++frames; });
+    game::listenEnterFrame(tick, [&] { frames += 10; });  // replaces the first
+    game::listenTouch(touch, box, [&](engine::TouchEvent& e) {
+      if (e.phase == engine::TouchPhase::Began) ++touches;
+      return true;
+    });
+    ticks(2);
+    EXPECT_EQ(frames, 20);
+    rt().input().touch(engine::TouchPhase::Began, 400, 240);
+    rt().input().touch(engine::TouchPhase::Ended, 400, 240);
+    ticks(1);
+    EXPECT_EQ(touches, 1);
+
+    game::ListenerSlot moved;
+    game::listenEnterFrame(moved, [&] { ++other; });
+    moved = std::move(tick);  // moved's own listener goes, tick's lives on in moved
+    frames = 0;
+    ticks(1);
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(other, 0);
+    EXPECT_FALSE(tick.isSet());
+  }
+  frames = touches = 0;
+  ticks(2);
+  rt().input().touch(engine::TouchPhase::Began, 400, 240);
+  rt().input().touch(engine::TouchPhase::Ended, 400, 240);
+  ticks(1);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(touches, 0);
+  EXPECT_FALSE(box->hasTouchListeners());
 }
 
 }  // namespace
