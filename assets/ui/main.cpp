@@ -189,6 +189,16 @@ void icon(cairo_t* cr, const std::string& name) {
         cairo_line_to(cr, r * std::cos(a), -32 + r * std::sin(a));
     }
     cairo_close_path(cr);
+  } else if (name == "btnwatch") {
+    // An eye: watching a run played back.
+    cairo_move_to(cr, -40, 0);
+    cairo_curve_to(cr, -20, -30, 20, -30, 40, 0);
+    cairo_curve_to(cr, 20, 30, -20, 30, -40, 0);
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, 0, 0, 13, 2 * M_PI, 0);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 6, 0, 2 * M_PI);
   } else if (name == "btncredit") {
     cairo_arc(cr, 0, -26, 9, 0, 2 * M_PI);
     cairo_new_sub_path(cr);

@@ -93,6 +93,12 @@ class Runtime {
   }
   int ioInFlight() const { return io_; }
 
+  // How many ticks the frame loops run for each tick of time that passes: 1 normally, 0 to
+  // hold the game still (frames are still drawn and input still arrives), 2 to play it at
+  // double speed. The ticks are the same either way; only how fast they come changes.
+  void setPace(int ticksPerTick) { pace_ = ticksPerTick < 0 ? 0 : ticksPerTick > 4 ? 4 : ticksPerTick; }
+  int pace() const { return pace_; }
+
   bool headless() const { return headless_; }
   void setHeadless(bool h) { headless_ = h; }
   bool exitRequested() const { return exitRequested_; }
@@ -121,6 +127,7 @@ class Runtime {
   std::vector<std::function<void()>> deferred_;
   int io_ = 0;
   bool headless_ = true, exitRequested_ = false;
+  int pace_ = 1;
 };
 
 Runtime& rt();

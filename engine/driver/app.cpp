@@ -314,8 +314,10 @@ bool WindowLoop::frame() {
   if (acc_ > 250) acc_ = 250;  // after a stall, do not race to catch up
   int n = 0;
   for (; acc_ >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
-    disp.beginTick();
-    rt().tick();
+    for (int k = 0; k < rt().pace() && !rt().exitRequested(); ++k) {
+      disp.beginTick();
+      rt().tick();
+    }
     acc_ -= kTickMs;
   }
   if (n == 8) acc_ = std::fmod(acc_, kTickMs);  // too far behind: drop the rest

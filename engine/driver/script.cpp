@@ -218,7 +218,9 @@ void ScriptRunner::step() {
   } else {
     realAnchor_ = -1;
   }
-  rt().tick();
+  // The script's time moves a tick a step; the game runs as many ticks as its pace asks.
+  ++scriptTicks_;
+  for (int k = 0; k < rt().pace() && !rt().exitRequested(); ++k) rt().tick();
   if (!rt().display().isHeadless() && rt().display().isOpen()) {
     // A script played in a window: show it, and keep the window answering.
     SDL_Event ev;
@@ -238,8 +240,8 @@ void ScriptRunner::step() {
 }
 
 void ScriptRunner::waitMs(double ms) {
-  double target = rt().clock().now() + ms;
-  while (rt().clock().now() + 1e-6 < target && !rt().exitRequested()) step();
+  double target = scriptMs() + ms;
+  while (scriptMs() + 1e-6 < target && !rt().exitRequested()) step();
 }
 
 bool ScriptRunner::exec(const ScriptCommand& c) {
@@ -249,11 +251,11 @@ bool ScriptRunner::exec(const ScriptCommand& c) {
   switch (c.kind) {
     case K::Wait: waitMs(c.ms); break;
     case K::Until: {
-      double limit = rt().clock().now() + c.ms;
+      double limit = scriptMs() + c.ms;
       while (true) {
         auto v = field(c.field);
         if (valueMatches(v, c.value)) break;
-        if (rt().clock().now() + 1e-6 >= limit || rt().exitRequested()) {
+        if (scriptMs() + 1e-6 >= limit || rt().exitRequested()) {
           log(where + "until " + c.field + " timed out: it is " + compactValue(v) + ", expected " + c.value);
           failed_ = true;
           break;
@@ -351,11 +353,11 @@ bool ScriptRunner::resume(const std::vector<ScriptCommand>& cmds, double budgetM
       continue;
     }
     if (!pending_) {
-      target_ = rt().clock().now() + c.ms;
+      target_ = scriptMs() + c.ms;
       pending_ = true;
     }
     while (true) {
-      double now = rt().clock().now();
+      double now = scriptMs();
       if (c.kind == K::Wait) {
         if (now + 1e-6 >= target_) break;
       } else {

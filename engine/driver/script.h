@@ -2,12 +2,14 @@
 #pragma once
 // The headless driver's script: parsing (all lines first, so a bad line stops before the run)
 // and running against the runtime.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/input/touch.h"
 
 namespace engine {
@@ -70,7 +72,11 @@ class ScriptRunner {
   double realAnchor_ = -1;
   std::size_t pc_ = 0;    // resume(): the next command
   bool pending_ = false;  // resume(): a wait or until is under way
-  double target_ = 0;     // its end on the virtual clock
+  double target_ = 0;     // its end in the script's time
+  // The script's time: a tick's length a step, whatever the game's pace (paused, it still
+  // passes, so a wait ends; at double speed a wait plays twice as many ticks).
+  std::int64_t scriptTicks_ = 0;
+  double scriptMs() const { return static_cast<double>(scriptTicks_) * kTickMs; }
 };
 
 // The engine's own dump fields: scene, overlay, texts, time, display, alert, url, lastKey.

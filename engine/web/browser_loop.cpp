@@ -67,8 +67,10 @@ void frame(void*) {
   auto& disp = rt().display();
   int n = 0;
   for (; a.acc >= kTickMs && n < 8 && !rt().exitRequested(); ++n) {
-    disp.beginTick();
-    rt().tick();
+    for (int k = 0; k < rt().pace() && !rt().exitRequested(); ++k) {
+      disp.beginTick();
+      rt().tick();
+    }
     a.acc -= kTickMs;
   }
   a.ticks += n;

@@ -11,6 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
 #include "game/state/daily_run.h"
+#include "game/state/replay_watch.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -243,7 +244,7 @@ void showWin(std::function<void()> done) {
   if (s.gReady && s.gReady->isShow) hideReady();
   bool wasShown = s.gWin && s.gWin->isShow;
   showTitle(s.gWin, std::move(done));
-  if (!wasShown && !dailyRun().active) saveLevelWon(progress().level);
+  if (!wasShown && !dailyRun().active && !watchingReplay()) saveLevelWon(progress().level);
 }
 void hideWin(std::function<void()> done) { hideTitle(record().gWin, std::move(done)); }
 
@@ -434,16 +435,19 @@ bool endDailyRun(bool won) {
 }  // namespace
 
 void showPopupPerpect() {
-  if (screenFlags().isPause || endDailyRun(true)) return;
+  // A run watched back ends in the replay player, not in the level's popups.
+  if (watchingReplay() || screenFlags().isPause || endDailyRun(true)) return;
   openPopup(progress().level < levelCount() ? "complete" : "win", "level");
 }
 
 void showPopupGameover() {
-  if (screenFlags().isPause || endDailyRun(false)) return;
+  if (watchingReplay() || screenFlags().isPause || endDailyRun(false)) return;
   openPopup("gameover", "level");
 }
 
 void pauseButton(engine::TouchPhase phase) {
+  // Watching a run, the replay player's own pause holds it: the level's would be play.
+  if (watchingReplay()) return;
   if (phase == engine::TouchPhase::Began) {
     soundTouch();
     return;

@@ -7,6 +7,7 @@
 
 #include "engine/core/runtime.h"
 #include "game/state/daily_run.h"
+#include "game/state/replay_watch.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
@@ -514,7 +515,7 @@ void MyFish::gameOver() {
   setGameOver(true);
   setPlaygame(false);
   // The day's reef keeps its hands off the campaign's save.
-  if (!dailyRun().active)
+  if (!dailyRun().active && !watchingReplay())
     saveData({{"levelCurrent", progress().levelCurrent},
               {"totalScore", config().totalscoreDefault},
               {"lifeFish", config().lifeFishDefault}});

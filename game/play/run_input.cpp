@@ -20,6 +20,7 @@ struct State {
   bool recordRead = false;
   bool open = false;
   runRecord::Run run;  // the run in progress (live)
+  bool daily = false;  // it is a run of the day's reef
   std::uint32_t ticks = 0;
   runRecord::Steer steer;  // what steering was handed last (live)
 
@@ -107,6 +108,7 @@ void beginRun() {
   run.start.version = version;
   random.seed(run.start.seed);
   s.run = std::move(run);
+  s.daily = dailyRun().active;
   // The run plays with the factors it starts with, which is all its record holds.
   holdDisplayScale();
 }
@@ -152,6 +154,13 @@ void endRun(runRecord::Outcome outcome, int lives, int totalscore) {
     return;
   }
   s.run.end = end;
+  if (s.daily) {
+    // The day's run is a record of its own; the game's record stays the campaign's.
+    runRecord::Record day;
+    day.runs.push_back(std::move(s.run));
+    writeDailyRecordFile(runRecord::encode(day));
+    return;
+  }
   if (atStartOfGame(s.run.start)) s.record.runs.clear();
   if (s.record.runs.size() >= runRecord::kMaxRuns) {
     engine::log("run record: full, this run is not kept");

@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "game/state/daily_run.h"
+#include "game/state/save_data.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
@@ -15,6 +16,7 @@
 #include "game/state/screen_flags.h"
 #include "game/text/language.h"
 #include "game/scenes/daily_reef.h"
+#include "game/scenes/replay_player.h"
 #include "game/scenes/popup.h"
 
 namespace game {
@@ -190,10 +192,19 @@ class DailyResultKind : public PopupKind {
     p.addText(language::get("txt_score"), 53, kScreenW / 2.0, 200);
     p.addText(std::to_string(d.score), 90, kScreenW / 2.0, 255);
     addLargeRow(p, {{"home", "btnhome"}, {"reset", "btnreload"}});
+    // The run just played, watched back from its own record (kept on this device; the run
+    // is written there as this panel opens).
+    auto watch = p.addButton("watch", "btnwatch1.png", "btnwatch2.png", 80, 80, 590, 245);
+    p.addItem("watch", watch);
   }
 
   void action(PopupScene& p, const std::string& button) override {
-    if (button == "reset") {
+    if (button == "watch") {
+      auto bytes = readDailyRecordFile();
+      if (!bytes || !replayPlayer::open(*bytes, kMenuScene) ||
+          !p.closeAndGo(kResetScene, {{"nameFile", nameFileParam()}}, false))
+        reenable(p, button);
+    } else if (button == "reset") {
       // Another try at the same water, from the level's start.
       dailyReef::prepareRun();
       if (!p.closeAndGo(kResetScene, {{"nameFile", nameFileParam()}}, false)) reenable(p, button);

@@ -37,6 +37,7 @@
 #include "game/scenes/register_play.h"
 #include "game/scenes/register_popup.h"
 #include "game/scenes/register_screens.h"
+#include "game/scenes/replay_player.h"
 #include "game/autopilot/autopilot.h"
 
 namespace game::startup {
@@ -227,6 +228,8 @@ void publishMetrics() {
 bool onBackKey(const engine::KeyEvent& e) {
   if (e.keyName != keyController::kDeviceBackKey || e.phase != engine::KeyPhase::Down) return false;
   // An overlay is never the current scene: the scene beneath it answers for the popup.
+  // A run being watched: back leaves it, whatever scene plays it.
+  if (replayPlayer::backPressed()) return true;
   auto scene = engine::rt().scenes().current();
   if (!scene || !screenFlags().isShowScene) return false;
   return scene->backPressed();
@@ -240,6 +243,7 @@ void installBackKeyHook() {
 void registerDumpProviders() {
   engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
   engine::rt().dumpProviders().add("daily", [] { return dumpDailyRun(); });
+  engine::rt().dumpProviders().add("replay", [] { return replayPlayer::dump(); });
   // The timers and tweens of the full-screen scene on show (null when it keeps none).
   engine::rt().dumpProviders().add("clock", [] {
     auto* c = clockOf(engine::rt().scenes().current());
@@ -248,7 +252,13 @@ void registerDumpProviders() {
 }
 
 void installAutopilot() {
-  Steering::setRunHook([] { autopilot::installIfRequested(); });
+  // A run watched back is steered by its record alone.
+  Steering::setRunHook([] {
+    if (runInput::replaying())
+      autopilot::uninstall();
+    else
+      autopilot::installIfRequested();
+  });
 }
 
 void registerScenes() {

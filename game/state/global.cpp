@@ -2,6 +2,7 @@
 #include "game/state/global.h"
 
 #include "game/state/daily_run.h"
+#include "game/state/replay_watch.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/level_run.h"
@@ -21,6 +22,7 @@ void resetGlobal() {
   resetLoadedAssets();
   resetDisplayScale();
   resetDailyRun();
+  setWatchingReplay(false);
 }
 
 namespace {

@@ -30,6 +30,9 @@
 namespace game::runRecord {
 
 inline constexpr const char* kFileName = "run_record.bin";
+// A run of the day's reef is kept apart from the game's record (which it must not clear):
+// the last one alone, to watch and to upload.
+inline constexpr const char* kDailyFileName = "daily_run.bin";
 inline constexpr std::size_t kMaxBytes = std::size_t{1} << 20;  // what the documents folder reads
 inline constexpr std::uint32_t kMaxRunTicks = 30 * 60 * 60;     // an hour of play in one level
 inline constexpr std::uint32_t kMaxTotalTicks = 30 * 60 * 60 * 12;

@@ -337,4 +337,15 @@ bool writeRunRecordFile(const std::string& bytes) {
   return ok;
 }
 
+std::optional<std::string> readDailyRecordFile() {
+  if (!files().exists(runRecord::kDailyFileName)) return std::nullopt;
+  return files().read(runRecord::kDailyFileName);
+}
+
+bool writeDailyRecordFile(const std::string& bytes) {
+  const bool ok = files().write(runRecord::kDailyFileName, bytes);
+  if (!ok) engine::log(std::string("run record: could not write ") + runRecord::kDailyFileName);
+  return ok;
+}
+
 }  // namespace game

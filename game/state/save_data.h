@@ -94,6 +94,9 @@ void resetSaveNotice();
 // crash-safe way as data.txt.
 std::optional<std::string> readRunRecordFile();
 bool writeRunRecordFile(const std::string& bytes);
+// The record of the last run of the day's reef (runRecord::kDailyFileName), kept the same way.
+std::optional<std::string> readDailyRecordFile();
+bool writeDailyRecordFile(const std::string& bytes);
 
 // The documents folder used for data.txt: the runtime's, unless a test gives its own.
 void setSaveFiles(engine::Files* files);

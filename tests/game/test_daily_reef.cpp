@@ -139,10 +139,53 @@ TEST_F(DailyReef, AnotherTryInTheSameProcessPlaysTheFirstOneAgain) {
   EXPECT_GT(a["daily"]["score"].get<int>(), 0);
   EXPECT_EQ(a["daily"], b["daily"]);
 
-  const auto v = faults::verifyRecord(docs() / "run_record.bin", work_);
+  const auto v = faults::verifyRecord(docs() / "daily_run.bin", work_);
   ASSERT_FALSE(v.lines.empty()) << v.out;
   EXPECT_EQ(v.last()["consistent"], true) << v.out;
   EXPECT_EQ(v.last()["totalscore"], b["daily"]["score"]) << v.out;
+}
+
+// The run just played, watched from its panel: played back in the level at normal speed from
+// its own record, held still by the pause and twice as fast at double speed, deaf to the
+// player's touches and keys, and ending with the score the run made. Then the menu, with the
+// campaign as it was.
+TEST_F(DailyReef, TheRunWatchedBackFromItsPanelEndsWithItsScore) {
+  { std::ofstream(docs() / "data.txt") << kCampaign; }
+  const std::string script =
+      "until daily.finished true 600000\n"
+      "wait 1500\n"
+      "tap 590 245\n"  // watch
+      "until replay.controls true 20000\n"
+      "wait 2000\n"
+      "dump normal_a.json\nwait 1000\ndump normal_b.json\n"
+      "tap 680 440\n"  // double speed
+      "dump fast_a.json\nwait 1000\ndump fast_b.json\n"
+      "tap 610 440\n"  // pause
+      "dump paused_a.json\nwait 1000\ndump paused_b.json\n"
+      "key press center\n"  // select goes on
+      "tap 770 30\n"        // the level's own pause button, under the player's controls
+      "touch began 400 300\ntouch moved 100 100\nwait 500\ntouch ended 100 100\n"
+      "key press left\nkey press up\n"
+      "until replay.ended true 600000\n"
+      "dump ended.json\n"
+      "until scene scripts.menu 20000\n"
+      "wait 500\n"
+      "dump final.json\nquit\n";
+  auto r = run(script, {"--daily", "1999-12-31", "--autoplay"});
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  auto tickOf = [&](const char* name) { return readDump(name)["replay"]["tick"].get<int>(); };
+  EXPECT_EQ(tickOf("normal_b.json") - tickOf("normal_a.json"), 30);
+  EXPECT_EQ(tickOf("fast_b.json") - tickOf("fast_a.json"), 60);
+  EXPECT_EQ(tickOf("paused_b.json"), tickOf("paused_a.json"));
+  EXPECT_NE(readDump("normal_a.json")["texts"].dump().find("REPLAY"), std::string::npos);
+
+  const auto ended = readDump("ended.json");
+  EXPECT_EQ(ended["overlay"], nullptr) << "the level's own popups stay shut";
+  EXPECT_EQ(ended["replay"]["endScore"], r.dump["daily"]["score"]);
+  EXPECT_GT(r.dump["daily"]["score"].get<int>(), 0);
+  EXPECT_EQ(r.dump["replay"], nullptr);
+  EXPECT_EQ(r.dump["global"]["_dxScale"], 1.0);
+  EXPECT_EQ(faults::slurp(docs() / "data.txt"), kCampaign);
 }
 
 TEST_F(DailyReef, TheDaysSeedWinsOverTheSeedFlag) {

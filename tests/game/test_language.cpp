@@ -102,7 +102,7 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
       // page is set
       "save_not_possible", "social_page_unset",
       // the end of a run of Today's Reef
-      "daily_title", "txt_score"};
+      "daily_title", "txt_score", "replay_label", "replay_paused"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);

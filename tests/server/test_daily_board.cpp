@@ -84,7 +84,7 @@ Played playDay(const fs::path& dir, const std::string& day) {
     return p;
   }
   p.score = r.dump["daily"]["score"].get<int>();
-  p.record = faults::slurp(dir / "docs" / rr::kFileName);
+  p.record = faults::slurp(dir / "docs" / rr::kDailyFileName);
   return p;
 }
 
