@@ -94,8 +94,16 @@ bool Display::setWindowIcon(const std::string& imageFile) {
   return true;
 }
 
-bool Display::openHeadless(int w, int h) { return openCanvas(kCanvasW, kCanvasH, w, h); }
-bool Display::openOffscreen(int w, int h) { return openCanvas(w, h, w, h); }
+bool Display::openHeadless(int w, int h) {
+  // The bare canvas is drawn at its own size: nearest sampling, as it always was.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  return openCanvas(kCanvasW, kCanvasH, w, h);
+}
+bool Display::openOffscreen(int w, int h) {
+  // Sampled as the window samples, so its frames and their cost are the window's.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  return openCanvas(w, h, w, h);
+}
 
 bool Display::openCanvas(int cw, int ch, int w, int h) {
   close();
@@ -119,6 +127,7 @@ bool Display::openCanvas(int cw, int ch, int w, int h) {
 
 void Display::close() {
   if (renderer_) {
+    draw_.setTarget(nullptr);        // its own copies first, while the renderer is there
     SDL_DestroyRenderer(renderer_);  // takes its textures with it
     renderer_ = nullptr;
     bumpRendererGeneration();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing level 44 mid-play on the software renderer, off screen, as a window of each size
-// would be drawn: ms a frame and draw calls a frame at 800 x 480 and at 1280 x 768 with
-// each picture set, with the atlases and with every frame from its own file. Each case
+// would be drawn (with the window's linear stretch): ms a frame and draw calls a frame at
+// 800 x 480, 1280 x 768 and 1920 x 1080 with each picture set, with the atlases and with
+// every frame from its own file, and with and without the renderer's stretched copies
+// (nocopies: every stretched picture through SDL's own stretch, each frame). Each case
 // also writes its frame as a PNG into the build folder (bench_draw_*.png) to look at.
 #include <benchmark/benchmark.h>
 
@@ -54,13 +56,15 @@ void BM_DrawLevel44(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   int art = static_cast<int>(state.range(2));
   bool atlases = state.range(3) != 0;
+  bool copies = state.range(4) != 0;
   if (!startLevel(44, w, h, art, atlases)) {
     state.SkipWithError("level 44 did not start");
     return;
   }
   auto& d = rt().display();
-  std::string name =
-      std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(art) + "x" + (atlases ? "" : "_noatlas");
+  d.renderer().setStretchedCopies(copies);
+  std::string name = std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(art) + "x" +
+                     (atlases ? "" : "_noatlas") + (copies ? "" : "_nocopies");
   state.SetLabel(name);
   int frame = 0;
   for (auto _ : state) {
@@ -75,18 +79,23 @@ void BM_DrawLevel44(benchmark::State& state) {
   }
   state.counters["drawCalls"] = d.renderer().drawCalls();
   state.counters["textures"] = static_cast<double>(d.textures().liveCount());
+  state.counters["copies"] = d.renderer().stretchedCopyCount();
+  state.counters["copiesMB"] = static_cast<double>(d.renderer().stretchedCopyBytes()) / (1 << 20);
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.counters["peakRssMB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
   d.screenshot("bench_draw_" + name + ".png");
 }
 BENCHMARK(BM_DrawLevel44)
-    ->ArgNames({"w", "h", "art", "atlases"})
-    ->Args({800, 480, 1, 1})
-    ->Args({800, 480, 1, 0})
-    ->Args({1280, 768, 1, 1})
-    ->Args({1280, 768, 2, 1})
-    ->Args({1280, 768, 2, 0})
+    ->ArgNames({"w", "h", "art", "atlases", "copies"})
+    ->Args({800, 480, 1, 1, 1})
+    ->Args({800, 480, 1, 0, 1})
+    ->Args({1280, 768, 1, 1, 1})
+    ->Args({1280, 768, 2, 1, 1})
+    ->Args({1280, 768, 2, 0, 1})
+    ->Args({1920, 1080, 2, 1, 1})
+    ->Args({1280, 768, 2, 1, 0})
+    ->Args({1920, 1080, 2, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 // Level 1 with its school replaced by 30 fish of its first kind: with the atlases the school
@@ -105,6 +114,9 @@ void BM_DrawSchoolOfOneKind(benchmark::State& state) {
   area->bootFish.clear();
   for (int i = 1; i <= 30; ++i) game::classBootFish::replace(first, area, i, area->groupFish);
   auto& d = rt().display();
+  // Draw calls as a renderer with a GPU gets them: the software renderer's stretched
+  // copies go out one a picture.
+  d.renderer().setStretchedCopies(false);
   for (int i = 0; i < 60; ++i) {
     d.beginTick();
     rt().tick();

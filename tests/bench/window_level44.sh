@@ -3,12 +3,20 @@
 # Level 44 in a real window with SDL's default renderer (under Xvfb, or on SDL's dummy video
 # driver with DISPLAY_KIND=dummy): frames a second by the game's own counter and resident
 # memory after SECONDS, for each picture set. The autopilot plays.
-#   [DISPLAY_KIND=xvfb|dummy] tests/bench/window_level44.sh [BUILD_DIR] [SECONDS] [WxH]
-# Needs xvfb-run for xvfb. Prints one line per picture set.
+#   [DISPLAY_KIND=xvfb|dummy] [RENDERER=default|software] [ARTS="1 2"] \
+#     tests/bench/window_level44.sh [BUILD_DIR] [SECONDS] [WxH]
+# RENDERER=software is the path of a machine without GL: SDL's software renderer, its
+# frames handed to X as they are. (Where Mesa is installed, as under Xvfb, SDL would
+# otherwise show the software renderer's frames through an OpenGL texture, drawn by Mesa's
+# own software rasteriser: that costs more than the game's drawing and is not what a
+# machine without GL does.) Needs xvfb-run for xvfb. Prints one line per picture set.
 set -eu
 build=${1:-build}
 secs=${2:-20}
 size=${3:-1280x768}
+if [ "${RENDERER:-default}" = software ]; then
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 in_display() {
@@ -18,7 +26,7 @@ in_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
 }
-for art in 1 2; do
+for art in ${ARTS:-1 2}; do
   log="$work/art$art.log"
   XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy \
     in_display "$build/game/reefbite" --assets "$build/resources" --docs "$work/docs$art" --seed 3 --level 44 --autoplay \
