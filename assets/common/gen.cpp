@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/common/gen.hpp"
 #include "assets/common/atlas.hpp"
+#include "assets/common/png.hpp"
 
 #include <cairo-ft.h>
 #include <ft2build.h>
@@ -45,7 +46,7 @@ void makeParents(const std::string& path) {
   }
 }
 
-bool savePng(cairo_surface_t* s, const std::string& path) {
+bool savePng(cairo_surface_t* s, const std::string& path, bool fewerColours) {
   cairo_surface_flush(s);
   if (gCapture) {
     gCapture(s);
@@ -54,7 +55,7 @@ bool savePng(cairo_surface_t* s, const std::string& path) {
   makeParents(path);
   // Write to a temporary name first so an interrupted run never leaves a half file.
   std::string tmp = path + ".tmp";
-  if (cairo_surface_write_to_png(s, tmp.c_str()) != CAIRO_STATUS_SUCCESS) return false;
+  if (!writePng(s, tmp, fewerColours)) return false;
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   return !ec;

@@ -28,7 +28,7 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
   cairo_t* cr() const { return cr_; }
   cairo_surface_t* surface() const { return surface_; }
-  int width() const { return w_; }    // in the picture's units
+  int width() const { return w_; }  // in the picture's units
   int height() const { return h_; }
   int pixelWidth() const { return w_ * k_; }
   int pixelHeight() const { return h_ * k_; }
@@ -41,7 +41,9 @@ class Canvas {
 
 // Creates the parent folders of path.
 void makeParents(const std::string& path);
-bool savePng(cairo_surface_t* s, const std::string& path);
+// A picture as PNG: with a palette where it takes one within the measured bound (png.hpp),
+// else in full colour; fewerColours false always writes full colour (review sheets).
+bool savePng(cairo_surface_t* s, const std::string& path, bool fewerColours = true);
 bool saveJpeg(cairo_surface_t* s, const std::string& path, int quality = 88);
 // Writes a plain image of the given size (used only while a drawing is missing).
 bool savePlaceholder(const std::string& path, int w, int h);
@@ -52,9 +54,9 @@ class Rng {
  public:
   explicit Rng(std::uint64_t seed) : s_(seed) {}
   std::uint64_t next();
-  double uniform();                        // [0, 1)
-  double range(double a, double b);        // [a, b)
-  int irange(int a, int b);                // inclusive
+  double uniform();                  // [0, 1)
+  double range(double a, double b);  // [a, b)
+  int irange(int a, int b);          // inclusive
  private:
   std::uint64_t s_;
 };

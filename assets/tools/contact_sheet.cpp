@@ -135,7 +135,7 @@ void mockScreens(const std::string& res, const std::string& out) {
     s.put("btncredit1.png", 170, 420);
     s.put("btnleaderboard1.png", 630, 420);
     s.put("btnoption1.png", 730, 420, 1, 1, 90, 90);
-    savePng(s.canvas.surface(), out + "/mock_menu.png");
+    savePng(s.canvas.surface(), out + "/mock_menu.png", false);
   }
   {
     Screen s{res};
@@ -163,7 +163,7 @@ void mockScreens(const std::string& res, const std::string& out) {
     s.put("img_soap4.png", 490, 120, 0.5);
     s.put("joystickDial.png", 95, 415, 1, 0.6);
     s.put("joystickInner.png", 110, 405, 1, 0.6);
-    savePng(s.canvas.surface(), out + "/mock_level.png");
+    savePng(s.canvas.surface(), out + "/mock_level.png", false);
   }
   {
     Screen s{res};
@@ -181,7 +181,7 @@ void mockScreens(const std::string& res, const std::string& out) {
     s.put("btnclose1.png", 692, 58);
     s.put("btnyes11_vn.png", 280, 330);
     s.put("btnno31_vn.png", 520, 330);
-    savePng(s.canvas.surface(), out + "/mock_popup.png");
+    savePng(s.canvas.surface(), out + "/mock_popup.png", false);
   }
   {
     Screen s{res};
@@ -200,7 +200,7 @@ void mockScreens(const std::string& res, const std::string& out) {
     s.put("img_map_fish6_dis.png", 740, 50);
     s.put("btnback1.png", 50, 430, 1, 1, 80, 80);
     s.put("btnplay1.png", 750, 430);
-    savePng(s.canvas.surface(), out + "/mock_map.png");
+    savePng(s.canvas.surface(), out + "/mock_map.png", false);
   }
   std::cout << "mock screens in " << out << "\n";
 }
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     }
     char name[64];
     std::snprintf(name, sizeof name, "/sheet%02d.png", ++sheets);
-    savePng(c.surface(), out + name);
+    savePng(c.surface(), out + name, false);
   }
   std::cout << images.size() << " images on " << sheets << " sheets in " << out << "\n";
   for (const auto& e : *entries) {
