@@ -270,7 +270,8 @@ void LeaderboardScene::finishPage(int page, const std::optional<std::string>& bo
   p.loading->setText("");
   p.loading->isVisible = false;
   if (!body) return;
-  p.records = scoreClient::parseList(*body);
+  p.records = scoreClient::parseList(
+      *body, 200, page == kDailyPage ? scoreClient::kFieldsPerDailyRecord : scoreClient::kFieldsPerRecord);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   p.listView = engine::ScrollList::create(p.group, {.x = kScreenW / 2.0 - kListW / 2,
                                                     .y = kScreenH / 2.0 + 45 - kListH / 2,

@@ -122,7 +122,8 @@ bool isWholeNumber(std::string_view s) {
 
 }  // namespace
 
-List readList(std::string_view body, std::size_t maxRecords) {
+List readList(std::string_view body, std::size_t maxRecords, std::size_t fields) {
+  fields = std::min(fields, std::size(kFieldCaps));
   // One pass over the bytes, each field copied only as far as its cap: a 1 MiB name costs a
   // scan, not a 1 MiB string.
   List out;
@@ -132,7 +133,7 @@ List readList(std::string_view body, std::size_t maxRecords) {
     const char c = i < body.size() ? body[i] : '~';
     if (c != '~' && c != '#' && c != '|') continue;
     if (i > start) {
-      if (rec.size() < kFieldsPerRecord) {
+      if (rec.size() < fields) {
         const std::string_view piece = body.substr(start, i - start);
         const std::string_view kept = clipField(piece, kFieldCaps[rec.size()]);
         if (kept.size() < piece.size()) out.clipped = true;
@@ -154,8 +155,8 @@ List readList(std::string_view body, std::size_t maxRecords) {
   return out;
 }
 
-std::vector<Record> parseList(std::string_view body, std::size_t maxRecords) {
-  return readList(body, maxRecords).records;
+std::vector<Record> parseList(std::string_view body, std::size_t maxRecords, std::size_t fields) {
+  return readList(body, maxRecords, fields).records;
 }
 
 bool isListReply(std::string_view body) {

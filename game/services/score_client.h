@@ -61,18 +61,22 @@ using Record = std::vector<std::string>;
 struct FieldCap {
   std::size_t chars, bytes;
 };
-inline constexpr FieldCap kFieldCaps[4] = {{30, 120}, {12, 12}, {19, 19}, {48, 192}};
+inline constexpr FieldCap kFieldCaps[5] = {{30, 120}, {12, 12}, {19, 19}, {48, 192}, {19, 19}};
 inline constexpr std::size_t kFieldsPerRecord = 4;
+// The day's board has a fifth field, the run id (a whole number) for watching the run.
+inline constexpr std::size_t kFieldsPerDailyRecord = 5;
 
 // Records split at "~" and fields at "#", "|" separating at both levels, empty pieces dropped.
-// At most maxRecords are kept, each with at most its four fields, each cut to its cap, so a
+// At most maxRecords are kept, each with at most `fields` fields (four, or five for the day's
+// board), each cut to its cap, so a
 // hostile reply cannot fill memory with rows or with one long field.
 struct List {
   std::vector<Record> records;
   bool clipped = false;  // some field was cut, or fields or records past the caps dropped
 };
-List readList(std::string_view body, std::size_t maxRecords = 200);
-std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 200);
+List readList(std::string_view body, std::size_t maxRecords = 200, std::size_t fields = kFieldsPerRecord);
+std::vector<Record> parseList(std::string_view body, std::size_t maxRecords = 200,
+                              std::size_t fields = kFieldsPerRecord);
 
 // Whether a 200 reply reads as a list at all: something else at that address (a captive
 // portal's page, an error document) must not replace the last good list. A list's first

@@ -364,7 +364,7 @@ TEST_F(LeaderboardTest, PageLabelsFollowTheLanguage) {
 
 // The fourth page is the board of Today's Reef: of the day chosen with --daily (else the
 // player's UTC date), its rows shown as the other lists' (the run id after the location is
-// not shown), and no cache: a failure never shows another day's board.
+// kept, not shown), and no cache: a failure never shows another day's board.
 TEST_F(LeaderboardTest, TheFourthPageIsTheDaysBoardAndKeepsNoCache) {
   game::chooseDailyReef(reefbite::daily::reefOf({2026, 12, 4}));
   StubServer stub;
@@ -374,7 +374,8 @@ TEST_F(LeaderboardTest, TheFourthPageIsTheDaysBoardAndKeepsNoCache) {
   const auto& p = l->Board[LeaderboardScene::kDailyPage - 1];
   ASSERT_TRUE(p.listView);
   EXPECT_EQ(p.listView->rowCount(), 2);
-  EXPECT_EQ(p.records[1], (game::scoreClient::Record{"Bo", "49", "2026-12-04", "Box"}));
+  // Each row keeps its run id, for watching the run.
+  EXPECT_EQ(p.records[1], (game::scoreClient::Record{"Bo", "49", "2026-12-04", "Box", "1"}));
   EXPECT_EQ(rowTexts(*l, 4, 0), (std::vector<std::string>{"Ana", "2026-12-04", "134", "ci"}));
   EXPECT_FALSE(docFile(game::scoreClient::cacheFile(4)));
   rt().scenes().gotoScene("scripts.menu", {});
@@ -446,7 +447,14 @@ TEST(ScoreList, FieldsAreCutToWhatTheirColumnsShow) {
     std::string body;
     sc::Record first;
     bool clipped = true;
+    std::size_t fields = sc::kFieldsPerRecord;
   } cases[] = {
+      // the day's board: a fifth field, the run id, cut like the others, and nothing after it
+      {"a#1#d#l#42", {"a", "1", "d", "l", "42"}, false, sc::kFieldsPerDailyRecord},
+      {"a#1#d#l#" + std::string(30, '7') + "#more",
+       {"a", "1", "d", "l", std::string(19, '7')},
+       true,
+       sc::kFieldsPerDailyRecord},
       {hugeName + "#900#2026-01-01#Hanoi", {std::string(30, 'n'), "900", "2026-01-01", "Hanoi"}},
       {vn + "#1", {vn.substr(0, 60), "1"}},
       {"a#1#d#l#extra#more", {"a", "1", "d", "l"}},
@@ -457,7 +465,7 @@ TEST(ScoreList, FieldsAreCutToWhatTheirColumnsShow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 40));
-    const auto list = sc::readList(c.body);
+    const auto list = sc::readList(c.body, 200, c.fields);
     ASSERT_EQ(list.records.size(), 1u);
     EXPECT_EQ(list.records[0], c.first);
     EXPECT_EQ(list.clipped, c.clipped);
