@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <thread>
@@ -132,6 +133,78 @@ TEST_P(BothStores, SchemaIsVersionedAndASecondOpenLeavesItAlone) {
   EXPECT_EQ(second->schemaVersion(), kSchemaVersion);
   EXPECT_EQ(second->count(), 1);
   EXPECT_TRUE(second->healthy());
+}
+
+// A store made by a server from before the day's boards (schema 1) gains them when opened,
+// keeping its scores.
+TEST_P(BothStores, AVersionOneStoreGainsTheDaysBoards) {
+  const char* v1 =
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "CREATE TABLE scores (id BIGINT PRIMARY KEY, name TEXT NOT NULL, score BIGINT NOT NULL,"
+      " device_name TEXT NOT NULL, resolution TEXT NOT NULL, created_at BIGINT NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (1);"
+      "INSERT INTO scores VALUES (1, 'old', 77, 'd', '1x1', 5);";
+  if (std::string(GetParam()) == "postgresql") {
+    PGconn* conn = PQconnectdb(path.c_str());
+    PGresult* r = PQexec(conn, v1);
+    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  auto store = open();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->schemaVersion(), kSchemaVersion);
+  EXPECT_EQ(store->count(), 1);
+  std::int64_t id = 0;
+  EXPECT_TRUE(store->insertDaily("2026-12-04", {"ana", 10, "d", "1x1", 6}, std::string(64, 'a'), &id));
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(store->dailyDigest(id), std::string(64, 'a'));
+  EXPECT_EQ(store->best(0, 10)->size(), 1u) << "a day's run is on no other list";
+}
+
+// A day's board: each player's best (a player is a name and a device), best first, ties in
+// arrival order; other days' runs apart; removed runs gone, their digests with them.
+TEST_P(BothStores, TheDaysBoardShowsEachPlayersBestRun) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  struct Run {
+    const char* day;
+    const char* name;
+    std::int64_t score;
+    const char* device;
+  };
+  const Run runs[] = {
+      {"2026-12-04", "ana", 50, "pc"},  // 1: beaten by her own 80
+      {"2026-12-04", "bo", 80, "pc"},   // 2
+      {"2026-12-04", "ana", 80, "pc"},  // 3: ties bo, after him
+      {"2026-12-04", "ana", 80, "pc"},  // 4: the same again: her first 80 counts
+      {"2026-12-04", "ana", 30, "tv"},  // 5: another device, another player
+      {"2026-12-05", "cy", 999, "pc"},  // 6: another day
+      {"2026-12-04", "dee", 90, "pc"},  // 7: removed below
+  };
+  std::vector<std::int64_t> ids;
+  for (const auto& r : runs) {
+    std::int64_t id = 0;
+    ASSERT_TRUE(store->insertDaily(r.day, {r.name, r.score, r.device, "1x1", 1}, std::string(64, 'b'), &id));
+    ids.push_back(id);
+  }
+  ASSERT_TRUE(store->removeDaily(ids[6]));
+  EXPECT_EQ(store->dailyDigest(ids[6]), "");
+  const auto board = store->bestDaily("2026-12-04", 50);
+  ASSERT_TRUE(board);
+  std::vector<std::pair<std::string, std::int64_t>> got;
+  for (const auto& e : *board) got.emplace_back(e.name + "/" + e.deviceName, e.id);
+  const std::vector<std::pair<std::string, std::int64_t>> want = {
+      {"bo/pc", ids[1]}, {"ana/pc", ids[2]}, {"ana/tv", ids[4]}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(store->bestDaily("2026-12-05", 50)->size(), 1u);
+  EXPECT_EQ(store->bestDaily("2026-12-04", 2)->size(), 2u);
+  EXPECT_TRUE(store->bestDaily("2026-12-06", 50)->empty());
 }
 
 TEST_P(BothStores, ConcurrentWritersAndReadersLoseNothing) {
