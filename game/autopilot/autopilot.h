@@ -43,9 +43,11 @@ struct World {
   bool steerable = false;             // the player's fish takes steering now
   double x = 0, y = 0, w = 0, h = 0;  // the player's fish
   int levelFish = 1;
-  double speed = 9;                          // the fish's full speed, per tick
-  bool isLeft = true;                        // faces left: its mouth is on its left
-  bool isProtected = false;                  // nothing can eat the fish now (entering, blinking, won)
+  double speed = 9;    // the fish's full speed, per tick
+  bool isLeft = true;  // faces left: its mouth is on its left
+  // Nothing can eat the fish any more (the level is won). The blinking after an entry is no
+  // such thing: it ends at a moment the fish cannot choose, so it keeps clear all along.
+  bool isProtected = false;
   engine::Bounds screen{0, 0, 800, 480};     // what the camera shows
   std::optional<engine::Bounds> background;  // the level's background
   std::vector<Thing> things;

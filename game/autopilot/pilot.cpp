@@ -305,7 +305,7 @@ World collectWorld() {
   w.levelFish = me->levelFish();
   w.speed = me->moveSpeed;
   w.isLeft = me->isLeft;
-  w.isProtected = me->isProtected() || levelRun().isWin;
+  w.isProtected = levelRun().isWin;
   w.steerable = me->steering && me->steering->joystick && me->steering->joystick->isStart && !me->hasEat();
   auto corner = [&](double x, double y) { return col.local({x, y}); };
   auto s0 = corner(0, 0), s1 = corner(kScreenW, kScreenH);

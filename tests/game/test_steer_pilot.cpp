@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The autopilot on the frame loop with a real player fish: --autoplay takes the stick when
 // steering starts, the finger goes through the touch area and the floating joystick (so no
-// key map is needed), the fish reaches and eats its prey, and the finger lets go when the
-// level is paused.
+// key map is needed), the fish reaches and eats its prey, keeps clear of a hunter while it
+// still blinks, and the finger lets go when the level is paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/runtime.h"
@@ -105,6 +107,39 @@ TEST_F(AutopilotPlays, TakesTheStickAndEatsThePrey) {
   EXPECT_GT(scene->fish->obj->x, x0);
   EXPECT_FALSE(scene->fish->isLeft);  // it turned towards the prey
   EXPECT_DOUBLE_EQ(game::levelRun().muctieu, 1);
+}
+
+TEST_F(AutopilotPlays, KeepsClearOfAHunterWhileStillBlinking) {
+  // The blink after the entry ends when it ends: a fish that waited inside a hunter for it
+  // would be eaten then. The bot backs away from the hunter while the blink still lasts,
+  // and leaves alone the prey beyond it.
+  auto hunter = game::BootFish::create(
+      {.typeFish = 1, .levelFish = 2, .score = 1, .percent = 1, .distanceRun = 0, .distanceChase = 0}, scene->area,
+      false);
+  ASSERT_TRUE(hunter);
+  scene->area->bootFish.push_back(hunter);
+  scene->area->groupFish->insert(hunter);
+  scene->fish->run();
+  ticks(40);
+  ASSERT_TRUE(scene->fish->isProtected());
+  // Side by side, their bodies just apart.
+  hunter->x = scene->fish->obj->x + (scene->fish->fishW() + hunter->fishW()) / 2 + 2;
+  hunter->y = scene->fish->obj->y;
+  auto gap = [&] {
+    return std::max(std::abs(scene->fish->obj->x - hunter->x) - (scene->fish->fishW() + hunter->fishW()) / 2,
+                    std::abs(scene->fish->obj->y - hunter->y) - (scene->fish->fishH() + hunter->fishH()) / 2);
+  };
+  scene->prey->x = hunter->x + 200;
+  scene->prey->y = hunter->y;
+  ASSERT_LT(gap(), 5);
+  double closest = gap();
+  for (int i = 0; i < 40; ++i) {
+    engine::rt().tick();
+    closest = std::min(closest, gap());
+  }
+  EXPECT_TRUE(scene->fish->isProtected());  // still blinking
+  EXPECT_GT(closest, 0);
+  EXPECT_GT(gap(), 20);
 }
 
 TEST_F(AutopilotPlays, LetsGoWhileTheLevelIsPaused) {
