@@ -17,6 +17,7 @@
 #include "game/state/options.h"
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
+#include "game/state/run_record.h"
 #include "game/state/settings_keys.h"
 #include "game/support/audio_channels.h"
 #include "game/support/focus_cursor.h"
@@ -24,6 +25,7 @@
 #include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
 #include "game/text/language.h"
+#include "game/scenes/replay_player.h"
 #include "game/scenes/scene_kit.h"
 
 namespace game {
@@ -166,12 +168,67 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
         }
       },
       50, 430);
+  watch = imageButton(
+      inner, "btnwatch", 80, "watch",
+      [weak](engine::ButtonEvent& e) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (e.phase == engine::TouchPhase::Began) {
+          classControl::soundTouch();
+          if (!me->keyPress_) hideCursor();
+        } else if (e.phase == engine::TouchPhase::Ended) {
+          me->watchRow(0);
+        }
+      },
+      kScreenW - 50, 430);
+  placeWatch();
 
   for (int page = 1; page <= numBoard; ++page) fetch(page);
 }
 
 void LeaderboardScene::placeNav() {
   if (navCurrent) navCurrent->x = 31.0 * (pos - 1 - (numBoard - 1) / 2.0);
+  placeWatch();
+}
+
+// The watch button shows on the day's board once it has runs to watch.
+void LeaderboardScene::placeWatch() {
+  if (!watch) return;
+  const bool shown = pos == kDailyPage && !Board[kDailyPage - 1].records.empty();
+  watch->isVisible = shown;
+  watch->isHitTestable = shown;
+  if (!shown && focused == 2) {
+    focused = 1;
+    if (cursorShown()) showCursorOn(1);
+  }
+}
+
+bool LeaderboardScene::watchRow(int index) {
+  const Page& p = Board[kDailyPage - 1];
+  if (leaving_ || watchRequest != 0 || index < 0 || index >= static_cast<int>(p.records.size())) return false;
+  const auto& rec = p.records[static_cast<size_t>(index)];
+  const std::string id = rec.size() > 4 ? rec[4] : "";
+  if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+  std::weak_ptr<LeaderboardScene> weak = weak_from_this();
+  watchRequest =
+      engine::http().get(scoreClient::serverBase() + scoreClient::dailyRunPath(id),
+                         [weak, id](const engine::HttpResponse& r) {
+                           auto me = weak.lock();
+                           if (!me) return;
+                           me->watchRequest = 0;
+                           if (me->leaving_) return;
+                           if (r.isError || r.status != 200) {
+                             engine::log("leaderboard: run " + id + " not fetched (" +
+                                         (r.isError ? r.errorMessage : "status " + std::to_string(r.status)) + ")");
+                             return;
+                           }
+                           // The player goes to the level, and comes back here when the run ends.
+                           me->leaving_ = true;
+                           me->cancelRequests();
+                           if (!replayPlayer::watch(r.body, kLeaderboardScene)) me->leaving_ = false;
+                         },
+                         {.timeoutMs = settings::scoreTimeoutMs(), .maxBodyBytes = runRecord::kMaxBytes});
+  return watchRequest != 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -284,6 +341,7 @@ void LeaderboardScene::finishPage(int page, const std::optional<std::string>& bo
                                                       if (auto me = weak.lock()) me->renderRow(page, row, index);
                                                     }});
   buildRows(p);
+  placeWatch();
   p.listTouch = engine::Rect::create(p.group, kScreenW / 2.0, kScreenH / 2.0 + 45, kListW, kListH);
   p.listTouch->setFillColor(0, 0, 0, 0);
   p.listTouch->alpha = 0;
@@ -423,6 +481,14 @@ bool LeaderboardScene::onListTouch(int page, engine::TouchEvent& e) {
     if (d.handedOver) dragEnd(e.x);
     d.active = false;
     rt().input().releaseFocus(e.id);
+    // A tap on a row of the day's board watches that run.
+    const bool tap = !d.handedOver && e.phase == engine::TouchPhase::Ended && std::fabs(e.x - d.startX) <= kSwipe &&
+                     std::fabs(e.y - d.startY) <= kSwipe;
+    if (tap && page == kDailyPage) {
+      const double top = kScreenH / 2.0 + 45 - kListH / 2;
+      const double y = e.y - top - p.listView->scrollY();
+      if (y >= 0) watchRow(static_cast<int>(y / kRowH));
+    }
   }
   return true;
 }
@@ -453,10 +519,13 @@ void LeaderboardScene::startKeyScroll(int direction) {
 
 void LeaderboardScene::stopKeyScroll() { scrollTimer_.cancel(); }
 
-void LeaderboardScene::showCursorOnBack() {
-  if (!focused) focused = 1;
-  reportFocus("leaderboard", focused, "back");
-  auto b = back->contentBounds();
+void LeaderboardScene::showCursorOnBack() { showCursorOn(focused.value_or(1)); }
+
+void LeaderboardScene::showCursorOn(int focus) {
+  if (focus == 2 && !(watch && watch->isVisible)) focus = 1;
+  focused = focus;
+  reportFocus("leaderboard", focused, focus == 2 ? "watch" : "back");
+  auto b = (focus == 2 ? watch : back)->contentBounds();
   cursorObject()->show((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
 }
 
@@ -470,7 +539,10 @@ bool LeaderboardScene::onKey(const keyController::Event& e) {
   if (key->horizontal()) {
     if (!key->began) return false;
     const bool left = !key->forward();
-    if ((left && pos == 1) || (!left && pos == numBoard)) showCursorOnBack();
+    // Past either end the cursor goes to the button at that end: back on the left, watch
+    // (the day's board, with runs) on the right.
+    if (left && pos == 1) showCursorOn(1);
+    if (!left && pos == numBoard) showCursorOn(2);
     classControl::playAudio("click2", classControl::kChannelTouch);
     gotoPage(pos + (left ? -1 : 1), false);
   } else if (key->vertical()) {
@@ -484,7 +556,7 @@ bool LeaderboardScene::onKey(const keyController::Event& e) {
     focusNav::select(key->began, focused.has_value(),
                      {[this](engine::TouchPhase phase) {
                         keyPress_ = true;
-                        back->press(phase);
+                        (focused == 2 && watch->isVisible ? watch : back)->press(phase);
                         keyPress_ = false;
                       },
                       {},
@@ -513,6 +585,7 @@ void LeaderboardScene::willShow(const nlohmann::json& /*params*/) {
 
 void LeaderboardScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, id());
+  leaving_ = false;  // back from watching a run
   setShowScene(true);
   std::weak_ptr<LeaderboardScene> weak = weak_from_this();
   listenTouch(touchListener_, container, [weak](engine::TouchEvent& e) {
@@ -529,6 +602,8 @@ void LeaderboardScene::cancelRequests() {
     if (p.request != 0) engine::http().cancel(p.request);
     p.request = 0;
   }
+  if (watchRequest != 0) engine::http().cancel(watchRequest);
+  watchRequest = 0;
 }
 
 void LeaderboardScene::willHide() {
@@ -595,6 +670,8 @@ nlohmann::json LeaderboardScene::dump() const {
                      {"failed", p.failed}});
   }
   return {{"pos", pos},
+          {"watch", watch && watch->isVisible},
+          {"watchPending", watchRequest != 0},
           {"x", groupScroll ? groupScroll->x : 0.0},
           {"focus", focused ? nlohmann::json(*focused) : nlohmann::json(nullptr)},
           {"pages", pages}};

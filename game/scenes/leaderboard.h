@@ -72,7 +72,11 @@ class LeaderboardScene : public engine::Scene,
   std::shared_ptr<engine::Group> groupNav;
   std::shared_ptr<engine::Image> navCurrent;
   std::shared_ptr<engine::Button> back;
-  std::optional<int> focused;  // 1-based in the focus list (the back button only)
+  // On the day's board, with rows: watches the best run (a tap on a row watches that one).
+  std::shared_ptr<engine::Button> watch;
+  std::optional<int> focused;  // 1-based in the focus list: 1 back, 2 watch
+  // A run's record being fetched for watching (0: none).
+  engine::RequestId watchRequest = 0;
 
   // Moves to page p (clamped) and slides there; rebuild: after the slide the page left
   // is scrolled to its top with its rows built again (swipes do, keys do not).
@@ -80,6 +84,9 @@ class LeaderboardScene : public engine::Scene,
   // One key-scroll step of the current page's list; false when refused.
   bool keyScroll(int direction);  // -1 towards the top, +1 towards the end
   bool onKey(const keyController::Event& e);
+  // Fetches the record of row `index` of the day's board and plays it back; false when the
+  // row has no run id or a fetch is under way.
+  bool watchRow(int index);
   nlohmann::json dump() const;
 
  private:
@@ -97,6 +104,8 @@ class LeaderboardScene : public engine::Scene,
   void leave();
   void cancelRequests();
   void showCursorOnBack();
+  void showCursorOn(int focus);
+  void placeWatch();
   // Touch paging: the container's own touches, and list touches handed over to it.
   bool onContainerTouch(engine::TouchEvent& e);
   bool onListTouch(int page, engine::TouchEvent& e);

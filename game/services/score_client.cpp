@@ -94,6 +94,8 @@ std::string listPath(int page) {
 
 std::string dailyBoardPath(const std::string& date) { return "/api/daily/board?date=" + date; }
 
+std::string dailyRunPath(const std::string& runId) { return "/api/daily/run?id=" + runId; }
+
 std::string cacheFile(int page) { return "score" + std::to_string(page) + ".sys"; }
 
 namespace {

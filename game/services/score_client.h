@@ -49,6 +49,8 @@ std::string listPath(int page);
 // The board of Today's Reef of a UTC date "YYYY-MM-DD": each row as a list's, with the run id
 // after the location.
 std::string dailyBoardPath(const std::string& date);
+// The record of a run listed on a day's board, by its run id.
+std::string dailyRunPath(const std::string& runId);
 // "score<page>.sys".
 std::string cacheFile(int page);
 

@@ -378,6 +378,12 @@ TEST_F(LeaderboardTest, TheFourthPageIsTheDaysBoardAndKeepsNoCache) {
   EXPECT_EQ(p.records[1], (game::scoreClient::Record{"Bo", "49", "2026-12-04", "Box", "1"}));
   EXPECT_EQ(rowTexts(*l, 4, 0), (std::vector<std::string>{"Ana", "2026-12-04", "134", "ci"}));
   EXPECT_FALSE(docFile(game::scoreClient::cacheFile(4)));
+  // The watch button stands on the day's board alone.
+  EXPECT_FALSE(l->watch->isVisible);
+  l->gotoPage(4, false);
+  EXPECT_TRUE(l->watch->isVisible);
+  l->gotoPage(3, false);
+  EXPECT_FALSE(l->watch->isVisible);
   rt().scenes().gotoScene("scripts.menu", {});
   rt().scenes().removeScene(game::kLeaderboardScene);
 
@@ -392,6 +398,8 @@ TEST_F(LeaderboardTest, TheFourthPageIsTheDaysBoardAndKeepsNoCache) {
     auto again = open();
     ASSERT_TRUE(runUntil([&] { return allFinished(*again); }));
     EXPECT_FALSE(again->Board[LeaderboardScene::kDailyPage - 1].listView);
+    again->gotoPage(4, false);
+    EXPECT_FALSE(again->watch->isVisible) << "no runs, nothing to watch";
     rt().scenes().gotoScene("scripts.menu", {});
     rt().scenes().removeScene(game::kLeaderboardScene);
   }

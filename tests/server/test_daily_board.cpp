@@ -397,6 +397,57 @@ TEST_P(Daily, TheOperatorsCommandsTakeADaysRunsOffTheirBoardOnly) {
   EXPECT_EQ(client().Get("/api/daily/run?id=2")->status, 404);
 }
 
+// The game watches a listed run from the leaderboard's fourth page, the day's board: by a tap
+// on its row, or by the keys (right past the last page puts the cursor on watch). The run
+// plays back to its listed score and the leaderboard comes back.
+TEST_P(Daily, TheGameWatchesAListedRunFromTheDaysBoard) {
+  if (std::string(GetParam()) != "sqlite") GTEST_SKIP() << "the game's side is the same for either store";
+  const auto& p = plays(dir_ / "plays");
+  start();
+  EXPECT_EQ(upload("Ana", p.honest.score, p.honest.record, kDay), 202);
+  settle(1);
+  ASSERT_EQ(split(board(kDay), '~').size(), 1u);
+  const std::string server = "http://127.0.0.1:" + std::to_string(server_->port());
+  struct Way {
+    const char* name;
+    const char* steps;
+  };
+  for (const Way way : {Way{"tap", "tap 400 142\n"}, Way{"keys", "key press right\nwait 300\nkey press center\n"}}) {
+    SCOPED_TRACE(way.name);
+    const fs::path work = dir_ / way.name;
+    // The day's run first (--daily picks the day whose board the page shows), then home.
+    const std::string script = std::string(
+                                   "until daily.finished true 600000\n"
+                                   "wait 1500\n"
+                                   "tap 300 425\n"
+                                   "until scene scripts.menu 20000\n"
+                                   "wait 1500\n"
+                                   "tap 630 420\n"
+                                   "until scene scripts.leaderboard 5000\n"
+                                   "wait 2000\n"
+                                   "key press right\nwait 300\nkey press right\nwait 300\nkey press right\n"
+                                   "wait 1500\n"
+                                   "dump board.json\n") +
+                               way.steps +
+                               "until replay.controls true 20000\n"
+                               "until replay.ended true 600000\n"
+                               "dump ended.json\n"
+                               "until scene scripts.leaderboard 30000\n"
+                               "dump final.json\n"
+                               "quit\n";
+    auto r = faults::runGame(
+        work, work / "docs", script,
+        {"--daily", kDay, "--autoplay", "--score-server", server, "--ads-server", "http://127.0.0.1:9/"}, 300);
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+    const auto boardDump = nlohmann::json::parse(faults::slurp(work / "board.json"));
+    EXPECT_EQ(boardDump["leaderboard"]["pos"], 4);
+    EXPECT_EQ(boardDump["leaderboard"]["watch"], true);
+    const auto ended = nlohmann::json::parse(faults::slurp(work / "ended.json"));
+    EXPECT_EQ(ended["replay"]["endScore"], p.honest.score);
+    EXPECT_EQ(r.dump["scene"], "scripts.leaderboard");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Daily, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
