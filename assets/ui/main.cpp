@@ -90,6 +90,48 @@ void glossyShape(cairo_t* cr, double x, double y, double w, double h, double r, 
   cairo_pattern_destroy(gl);
 }
 
+// The menu's card for the day's reef: a glossy plate in the buttons' blue with a calendar
+// page on the left; the game writes the day's level, time left, best and streak on the rest.
+void dailyCard(cairo_t* cr, int w, int h, bool pressed) {
+  const Rgb c = toneColour(Tone::Blue);
+  glossyShape(cr, 2, 2, w - 4, h - 4, 18, c, pressed);
+  const double dy = pressed ? 2 : 0;
+  const double s = h * 0.62, x = h * 0.16, y = (h - s) / 2 - 1 + dy;
+  // The page, its red band with two rings, and a star for the day.
+  roundedRect(cr, x, y, s, s, s * 0.14);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  setRgb(cr, darken(c, 0.6));
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_save(cr);
+  roundedRect(cr, x, y, s, s, s * 0.14);
+  cairo_clip(cr);
+  cairo_rectangle(cr, x, y, s, s * 0.28);
+  setRgb(cr, hex(0xe5483a));
+  cairo_fill(cr);
+  cairo_restore(cr);
+  for (double rx : {x + s * 0.3, x + s * 0.7}) {
+    roundedRect(cr, rx - s * 0.05, y - s * 0.08, s * 0.1, s * 0.2, s * 0.05);
+    setRgb(cr, darken(c, 0.5));
+    cairo_fill(cr);
+  }
+  const double cx = x + s / 2, cy = y + s * 0.64, r = s * 0.26;
+  for (int i = 0; i < 10; ++i) {
+    double a = -M_PI / 2 + i * M_PI / 5, rr = i % 2 ? r * 0.45 : r;
+    if (i == 0)
+      cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    else
+      cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+  }
+  cairo_close_path(cr);
+  setRgb(cr, hex(0xffc21a));
+  cairo_fill_preserve(cr);
+  setRgb(cr, hex(0xb26a00));
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+}
+
 void wordButton(cairo_t* cr, int w, int h, const std::string& word, Tone tone, bool pressed) {
   Rgb c = toneColour(tone);
   glossyShape(cr, 2, 2, w - 4, h - 4, (h - 4) / 2.0, c, pressed);
@@ -975,6 +1017,8 @@ bool produce(const Entry& e, const std::string& out) {
     Tone tone = base == "btnno" || base == "btncancel" ? Tone::Red : base == "btnreset" ? Tone::Orange : Tone::Green;
     if (kind == "_dis") tone = Tone::Grey;
     wordButton(cr, e.width, e.height, lang == "vn" ? it->second.vn : it->second.en, tone, kind == "2");
+  } else if (name == "btndaily1" || name == "btndaily2") {
+    dailyCard(cr, e.width, e.height, name == "btndaily2");
   } else if (lang.empty() && startsWith(name, "btn") && (endsWith(name, "1") || endsWith(name, "2"))) {
     iconButton(cr, e.width, name.substr(0, name.size() - 1), endsWith(name, "2"));
   } else if (!lang.empty()) {

@@ -10,6 +10,7 @@
 #include "engine/display/mask.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "game/state/daily_log.h"
 #include "game/state/daily_run.h"
 #include "game/state/replay_watch.h"
 #include "game/state/display_scale.h"
@@ -429,6 +430,7 @@ namespace {
 bool endDailyRun(bool won) {
   if (!dailyRun().active) return false;
   finishDailyRun(progress().totalscore, won);
+  noteDailyResult(dailyRun().reef->date, progress().totalscore);
   openPopup("daily", "level");
   return true;
 }

@@ -6,6 +6,8 @@
 #include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "engine/system/device.h"
+#include "game/state/daily_log.h"
+#include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -101,6 +103,32 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
           if (auto me = weak.lock()) me->onButton(e);
         },
         b.x, 420));
+  }
+
+  {
+    std::weak_ptr<MenuScene> weak = weak_from_this();
+    dailyButton = engine::Button::create(view(), {.defaultFile = sceneImage("btndaily1.png"),
+                                                  .overFile = sceneImage("btndaily2.png"),
+                                                  .width = kDailyW,
+                                                  .height = kDailyH,
+                                                  .name = "daily",
+                                                  .onEvent =
+                                                      [weak](engine::ButtonEvent& e) {
+                                                        if (auto me = weak.lock()) me->onButton(e);
+                                                      },
+                                                  .x = kDailyX,
+                                                  .y = kDailyY});
+    buttons.push_back(dailyButton);
+    dailyInfo = engine::Group::create(view());
+    dailyTitle = libBmf::newText(dailyInfo, "", loadedAssets().bmf.uvn_dalat2, {.size = 42, .align = "center"});
+    dailyTitle->setFillColor(1, 0.93, 0.45);
+    dailyLine1 = libBmf::newText(dailyInfo, "", loadedAssets().bmf.arial, {.size = 34, .align = "center"});
+    dailyLine2 = libBmf::newText(dailyInfo, "", loadedAssets().bmf.arial, {.size = 34, .align = "center"});
+    dailyTitle->y = kDailyY - 26;
+    dailyLine1->y = kDailyY + 4;
+    dailyLine2->y = kDailyY + 30;
+    for (auto* t : {&dailyTitle, &dailyLine1, &dailyLine2}) (*t)->x = kDailyTextX;
+    refreshDaily();
   }
 
   startText = engine::Image::create(view(), sceneImage("txttaptostart.png"));
@@ -272,6 +300,13 @@ void MenuScene::didShow(const nlohmann::json& params) {
   }
   startHintTimer();
   if (takeSaveNotice()) showSaveNotice();
+  refreshDaily();
+  dailyTimer_.set(clock_.add(rt().timers().performWithDelay(
+      1000,
+      [weak](int) {
+        if (auto me = weak.lock()) me->refreshDaily();
+      },
+      0)));
 }
 
 void MenuScene::willHide() {
@@ -293,7 +328,7 @@ void MenuScene::willHide() {
   stopWobbles();
   holdSlide_.cancel();
   clock_.cancelAll();
-  for (auto* slot : {&hintTimer_, &holdTimer_, &songdanh_, &botnuoc_}) slot->cancel();
+  for (auto* slot : {&hintTimer_, &holdTimer_, &songdanh_, &botnuoc_, &dailyTimer_}) slot->cancel();
   bodies().pause();
 }
 
@@ -341,6 +376,7 @@ void MenuScene::overlayEnded(const std::string& /*overlayId*/) {
     }
   }
   if (alertText) alertText->setText(language::get("alert_press_any_key_config"));
+  refreshDaily();
   if (saveNotice && saveNotice->isVisible && saveNoticeText) {
     saveNoticeText->setText(language::get("save_not_possible"));
     saveNoticeBox->setSize(saveNoticeText->width() + 40, 55);
@@ -543,6 +579,8 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
       classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
       openCredits();
     }
+  } else if (e.name == "daily") {
+    startDaily();
   } else if (e.name == "leaderboard") {
     setShowing(true);
     rt().scenes().gotoScene(kLeaderboardScene,
@@ -555,6 +593,48 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
   } else if (e.name == "ok") {
     hideHoldDialog();
   }
+}
+
+// Today's UTC date from the wall clock (only to know the day); the run itself plays the
+// shared rule's level and seed for it, from the level's start.
+void MenuScene::startDaily() {
+  if (starting || screenFlags().isPause) return;
+  const auto today = reefbite::daily::utcDate(dailyClockNow());
+  chooseDailyReef(reefbite::daily::reefOf(today));
+  dailyReef::prepareRun();
+  starting = true;
+  startTakesTouches = false;
+  setShowing(true);
+  classControl::decreaseVolume(&clock_, classControl::kChannelMusic);
+  rt().scenes().gotoScene(kLoadGameScene, {.effect = "fade", .time = 500, .params = {{"nameFile", nameFileParam()}}});
+}
+
+namespace {
+// A line of the card kept inside its box: a longer text is drawn smaller, never cut.
+void fitText(const std::shared_ptr<libBmf::BmfText>& t, const std::string& text, double width) {
+  if (!t) return;
+  t->xScale = t->yScale = 1;
+  t->setText(text);
+  const double w = t->contentBounds().xMax - t->contentBounds().xMin;
+  if (w > width && w > 0) t->xScale = t->yScale = width / w;
+}
+
+std::string clockText(std::int64_t seconds) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return buf;
+}
+}  // namespace
+
+void MenuScene::refreshDaily() {
+  const std::int64_t now = dailyClockNow();
+  const auto today = reefbite::daily::utcDate(now);
+  const auto reef = reefbite::daily::reefOf(today);
+  fitText(dailyTitle, language::get("daily_title"), kDailyTextW);
+  fitText(dailyLine1, language::get("daily_menu_level", {reef.level, clockText(reefbite::daily::secondsLeft(now))}),
+          kDailyTextW);
+  fitText(dailyLine2, language::get("daily_menu_best", {dailyBestOn(today), dailyStreakOn(today)}), kDailyTextW);
 }
 
 void MenuScene::openCredits() {
@@ -633,8 +713,8 @@ void MenuScene::clearHold() {
 // Keys
 
 std::string MenuScene::itemName(int position) const {
-  static const char* names[] = {"facebook", "info", "play", "leaderboard", "option"};
-  return position >= 1 && position <= 5 ? names[position - 1] : "";
+  static const char* names[] = {"facebook", "info", "play", "leaderboard", "option", "daily"};
+  return position >= 1 && position <= 6 ? names[position - 1] : "";
 }
 
 engine::Point MenuScene::itemPoint(int position) const {
@@ -644,6 +724,7 @@ engine::Point MenuScene::itemPoint(int position) const {
     case 3: return {500, 300};
     case 4: return {630, 420};
     case 5: return {730, 420};
+    case 6: return {kDailyX, kDailyY};
     default: return {0, 0};
   }
 }
@@ -716,8 +797,11 @@ bool MenuScene::onKey(const keyController::Event& e) {
   if (key->began) {
     holdStep();
     if (!controller) return false;
-    const int count = 5;
-    if (key->horizontal()) {
+    const int count = 5;  // the row of the walk; the card of Today's Reef sits above it
+    if (key->horizontal() && focused == 6) {
+      setFocused(key->forward() ? 3 : 1);
+      placeCursor(*focused);
+    } else if (key->horizontal()) {
       setFocused(*focusNav::step(focused, count, key->forward(), kDefaultFocus));
       placeCursor(*focused);
     } else if (key->vertical()) {
@@ -728,6 +812,10 @@ bool MenuScene::onKey(const keyController::Event& e) {
           setFocused(3);
         else if (*focused == 4)
           setFocused(3);
+        else if (*focused == 1)
+          setFocused(6);
+      } else if (*focused == 6) {
+        setFocused(1);
       } else if (*focused == 3) {
         setFocused(4);
         clearHold();
@@ -792,6 +880,14 @@ nlohmann::json MenuScene::dump() const {
   j["buttons"] = en;
   const auto& c = adsCalls::counts();
   j["banner"] = c.bannerShown;
+  if (dailyInfo) {
+    auto edges = [](const engine::Bounds& b) { return nlohmann::json::array({b.xMin, b.yMin, b.xMax, b.yMax}); };
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& t : {dailyTitle, dailyLine1, dailyLine2})
+      if (t) lines.push_back({{"text", t->text()}, {"bounds", edges(t->contentBounds())}});
+    j["daily"] = {{"card", dailyButton ? edges(dailyButton->contentBounds()) : nlohmann::json(nullptr)},
+                  {"lines", lines}};
+  }
   return j;
 }
 

@@ -71,8 +71,19 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   std::shared_ptr<libBmf::BmfText> holdMessage, countdown;
   std::shared_ptr<BubbleEmitter> bubbles1, bubbles2;
 
-  std::optional<int> focused;  // 1 facebook, 2 info, 3 start text, 4 leaderboard, 5 option
-  bool isHold = false;         // the hold dialog is up
+  // Today's Reef: its card (a button) and what it says, the day's level, its time left, the
+  // best of today and the streak of days played.
+  std::shared_ptr<engine::Button> dailyButton;
+  std::shared_ptr<engine::Group> dailyInfo;
+  std::shared_ptr<libBmf::BmfText> dailyTitle, dailyLine1, dailyLine2;
+  static constexpr double kDailyX = 150, kDailyY = 292, kDailyW = 250, kDailyH = 100;
+  static constexpr double kDailyTextX = 185, kDailyTextW = 160;  // the card's part for text
+  void refreshDaily();
+
+  // 1 facebook, 2 info, 3 start text, 4 leaderboard, 5 option, 6 Today's Reef (reached by
+  // up from the facebook button, which it stands above)
+  std::optional<int> focused;
+  bool isHold = false;  // the hold dialog is up
   bool startTakesTouches = false;
   bool starting = false;  // a new game is on its way to the map
   nlohmann::json mapParams;
@@ -113,6 +124,8 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
   TimerSlot hintTimer_;           // the key hint, five seconds after showing
   TimerSlot holdTimer_;           // a key held for the key setup, then its countdown
   TimerSlot songdanh_, botnuoc_;  // the waves and the bubbles, replayed every 5 s and 8 s
+  TimerSlot dailyTimer_;          // the time left on the card, each second
+  void startDaily();
   ListenerSlot keyListener_;
   ListenerSlot startListener_, modalTouch_, modalTap_;
   bool keyPress_ = false;

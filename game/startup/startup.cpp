@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
 #include "engine/system/device.h"
+#include "game/state/daily_log.h"
 #include "game/state/daily_run.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -173,6 +174,8 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
       {settings::kAds, "missing"},
       // Known keys, so REEFBITE_SOCIAL_PAGE and REEFBITE_WEBSITE are read from the environment.
       {kSocialPageSetting, ""},
+      // REEFBITE_DAILY_CLOCK: the moment the menu takes for now (tests); the wall clock else.
+      {kDailyClockSetting, ""},
       {kWebsiteSetting, homepage},
   };
   // The ad ids and the ads server key are settings too, so the environment can override them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/state/global.h"
 
+#include "game/state/daily_log.h"
 #include "game/state/daily_run.h"
 #include "game/state/replay_watch.h"
 #include "game/state/display_scale.h"
@@ -22,6 +23,7 @@ void resetGlobal() {
   resetLoadedAssets();
   resetDisplayScale();
   resetDailyRun();
+  resetDailyLog();
   setWatchingReplay(false);
 }
 

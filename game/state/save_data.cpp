@@ -348,4 +348,15 @@ bool writeDailyRecordFile(const std::string& bytes) {
   return ok;
 }
 
+std::optional<std::string> readDailyLogFile() {
+  if (!files().exists(kDailyLogFile)) return std::nullopt;
+  return files().read(kDailyLogFile);
+}
+
+bool writeDailyLogFile(const std::string& text) {
+  const bool ok = files().write(kDailyLogFile, text);
+  if (!ok) engine::log(std::string("daily: could not write ") + kDailyLogFile);
+  return ok;
+}
+
 }  // namespace game

@@ -97,6 +97,10 @@ bool writeRunRecordFile(const std::string& bytes);
 // The record of the last run of the day's reef (runRecord::kDailyFileName), kept the same way.
 std::optional<std::string> readDailyRecordFile();
 bool writeDailyRecordFile(const std::string& bytes);
+// The day's reef on this device (daily.json: the best of the day, the streak), kept the same way.
+inline constexpr const char* kDailyLogFile = "daily.json";
+std::optional<std::string> readDailyLogFile();
+bool writeDailyLogFile(const std::string& text);
 
 // The documents folder used for data.txt: the runtime's, unless a test gives its own.
 void setSaveFiles(engine::Files* files);

@@ -19,9 +19,15 @@ class DailyReef : public faults::GameRunTest<> {
  protected:
   DailyReef() : GameRunTest("daily_reef_") {}
 
-  faults::RunResult run(const std::string& script, std::vector<std::string> flags) {
+  faults::RunResult run(const std::string& script, std::vector<std::string> flags, const faults::RunEnv& env = {}) {
     flags.insert(flags.end(), {"--score-server", "http://127.0.0.1:9/", "--ads-server", "http://127.0.0.1:9/"});
-    return faults::runGame(work_ / "run", docs(), script, flags, 120);
+    return faults::runGame(work_ / "run", docs(), script, flags, 120, "", env);
+  }
+  // The menu's "now": a moment of a given UTC date, `hour` hours in.
+  static faults::RunEnv at(const char* date, int hour) {
+    const auto d = reefbite::daily::parseDate(date);
+    const auto t = reefbite::daily::dayNumber(*d) * 86400 + hour * 3600;
+    return {.vars = {{"REEFBITE_DAILY_CLOCK", std::to_string(t)}}};
   }
 };
 
@@ -195,6 +201,120 @@ TEST_F(DailyReef, TheDaysSeedWinsOverTheSeedFlag) {
   ASSERT_EQ(a.exitCode, 0) << faults::tail(a.log);
   ASSERT_EQ(b.exitCode, 0) << faults::tail(b.log);
   EXPECT_EQ(a.dump["daily"], b.dump["daily"]);
+}
+
+// --- The menu's card ---------------------------------------------------------------------
+
+constexpr const char* kMenuData = R"({"isGamepad":false,"language":"%s","levelCurrent":0,"levelOpen":1,"lifeFish":3,)"
+                                  R"("moveSpeed":9,"totalScore":0,"volumeMusic":0.5,"volumeSound":1.0})";
+
+void writeMenuData(const fs::path& docs, const std::string& lang) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, kMenuData, lang.c_str());
+  std::ofstream(docs / "data.txt") << buf;
+}
+
+// The card says the day's level and the time to UTC midnight, and every line of it stays in
+// its box in both languages, even with the longest best and streak a player may reach.
+TEST_F(DailyReef, TheMenusCardShowsTheDayAndFitsInBothLanguages) {
+  for (const char* lang : {"en", "vn"}) {
+    writeMenuData(docs(), lang);
+    std::ofstream(docs() / "daily.json") << R"({"best":999999999,"streak":99999,"lastPlayed":"2027-03-14"})";
+    auto r = run("until scene scripts.menu 20000\nwait 1500\nscreenshot menu_card.png\ndump final.json\nquit\n", {},
+                 at("2027-03-15", 5));
+    ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+    fs::copy_file(work_ / "run" / "menu_card.png", work_ / (std::string("menu_card_") + lang + ".png"),
+                  fs::copy_options::overwrite_existing);
+    const auto& card = r.dump["menu"]["daily"];
+    const auto reef = reefbite::daily::reefOf(*reefbite::daily::parseDate("2027-03-15"));
+    const std::string level = std::to_string(reef.level);
+    const std::string dayLine = card["lines"][1]["text"];
+    EXPECT_NE(dayLine.find(" " + level + " - "), std::string::npos) << card;
+    EXPECT_NE(dayLine.find("19:00:00"), std::string::npos) << card;
+    // Played yesterday: the streak stands, today's best is still to come.
+    EXPECT_NE(card["lines"][2]["text"].get<std::string>().find(" 0 - "), std::string::npos) << card;
+    EXPECT_NE(card["lines"][2]["text"].get<std::string>().find("99999"), std::string::npos) << card;
+    const double left = card["card"][0], top = card["card"][1], right = card["card"][2], bottom = card["card"][3];
+    for (const auto& line : card["lines"]) {
+      EXPECT_GE(line["bounds"][0].get<double>(), left + 79) << lang << " " << line;  // clear of the calendar
+      EXPECT_LE(line["bounds"][2].get<double>(), right - 8) << lang << " " << line;
+      EXPECT_GE(line["bounds"][1].get<double>(), top) << lang << " " << line;
+      EXPECT_LE(line["bounds"][3].get<double>(), bottom) << lang << " " << line;
+    }
+  }
+}
+
+// Touch, or the keys and the focus cursor (up from the bottom-left button), start the day's
+// run: the menu's date, from the level's start, in under 3 s beyond the level's loading.
+TEST_F(DailyReef, TheCardStartsTheDaysRunByTouchAndByKeys) {
+  struct Case {
+    const char* how;
+    const char* press;
+  } cases[] = {
+      {"touch", "tap 150 292\n"},
+      {"keys", "key press down\nkey press left\nkey press left\nkey press up\ndump focus.json\nkey press center\n"},
+  };
+  for (const auto& c : cases) {
+    writeMenuData(docs(), "en");
+    const std::string script = std::string("until scene scripts.menu 20000\nwait 1000\ndump menu.json\n") + c.press +
+                               "until scene scripts.loadgame 20000\ndump loading.json\n"
+                               "until scene scripts.level 20000\nuntil global.isShowScene true 20000\n"
+                               "dump final.json\nquit\n";
+    auto r = run(script, {}, at("2028-02-29", 23));
+    ASSERT_EQ(r.exitCode, 0) << c.how << "\n" << faults::tail(r.log);
+    if (std::string(c.how) == "keys") {
+      const auto focus = readDump("focus.json");
+      EXPECT_EQ(focus["menu"]["item"], "daily");
+      EXPECT_EQ(focus["cursor"]["shown"], true) << focus["cursor"];
+      EXPECT_EQ(focus["cursor"]["item"], "daily") << focus["cursor"];
+    }
+    const auto reef = reefbite::daily::reefOf(*reefbite::daily::parseDate("2028-02-29"));
+    EXPECT_EQ(r.dump["daily"]["date"], "2028-02-29") << c.how;
+    EXPECT_EQ(r.dump["daily"]["level"], reef.level) << c.how;
+    EXPECT_EQ(r.dump["daily"]["active"], true) << c.how;
+    EXPECT_EQ(r.dump["global"]["lifeFish"], 3);
+    EXPECT_EQ(r.dump["global"]["totalscore"], 0);
+    // From the press to the level on show, less the loading screen's own time.
+    const double pressed = readDump("menu.json")["time"], loading = readDump("loading.json")["time"];
+    const double shown = r.dump["time"];
+    const double loadScreenMs = 200 + 100 * 50;  // the level's loading: its wait and its 100 steps
+    RecordProperty(std::string("menu_to_run_ms_") + c.how, static_cast<int>(shown - pressed - loadScreenMs));
+    EXPECT_LE(shown - pressed - loadScreenMs, 3000) << c.how << ": to loading " << loading - pressed;
+  }
+}
+
+// The best of the day and the streak are kept on the device across starts: a day played
+// after the last one adds to the streak, a missed day starts it again, and a day's best is
+// the best of its tries. The campaign's save is left as it was.
+TEST_F(DailyReef, TheBestAndTheStreakAreKeptAcrossDays) {
+  writeMenuData(docs(), "en");
+  const std::string before = faults::slurp(docs() / "data.txt");
+  auto play = [&](const char* date, int tries) {
+    std::string script = "until scene scripts.menu 20000\nwait 500\ntap 150 292\n";
+    for (int i = 0; i < tries; ++i) {
+      script += "until daily.finished true 600000\nwait 1500\n";
+      script += i + 1 < tries ? "tap 500 425\nuntil daily.active true 20000\n" : "tap 300 425\n";
+    }
+    script += "until scene scripts.menu 20000\nwait 500\ndump final.json\nquit\n";
+    auto r = run(script, {"--autoplay"}, at(date, 12));
+    EXPECT_EQ(r.exitCode, 0) << date << "\n" << faults::tail(r.log);
+    return r.dump;
+  };
+  auto streakLine = [](const nlohmann::json& d) { return d["menu"]["daily"]["lines"][2]["text"].get<std::string>(); };
+  const auto first = play("2027-12-31", 2);
+  const int best = first["daily"]["score"];
+  EXPECT_EQ(streakLine(first), "BEST " + std::to_string(best) + " - STREAK 1");
+  const auto next = play("2028-01-01", 1);
+  EXPECT_NE(streakLine(next).find("STREAK 2"), std::string::npos) << streakLine(next);
+  const auto missed = play("2028-01-03", 1);
+  EXPECT_NE(streakLine(missed).find("STREAK 1"), std::string::npos) << streakLine(missed);
+  EXPECT_EQ(faults::slurp(docs() / "data.txt"), before);
+
+  // A log that is not one starts afresh, and the game goes on.
+  std::ofstream(docs() / "daily.json", std::ios::trunc) << R"({"best":-5,"streak":[[[[1]]]]})";
+  auto r = run("until scene scripts.menu 20000\nwait 500\ndump final.json\nquit\n", {}, at("2028-01-03", 13));
+  ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
+  EXPECT_EQ(streakLine(r.dump), "BEST 0 - STREAK 0");
 }
 
 }  // namespace

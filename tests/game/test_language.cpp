@@ -102,7 +102,9 @@ TEST_F(LanguageTest, TablesAreCompleteInBothLanguages) {
       // page is set
       "save_not_possible", "social_page_unset",
       // the end of a run of Today's Reef
-      "daily_title", "txt_score", "replay_label", "replay_paused"};
+      "daily_title", "txt_score", "replay_label", "replay_paused",
+      // the menu's card of Today's Reef
+      "daily_menu_level", "daily_menu_best"};
   std::set<std::string> have;
   for (auto& [k, v] : en.items()) have.insert(k);
   EXPECT_EQ(have, keys);
