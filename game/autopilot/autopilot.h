@@ -3,7 +3,9 @@
 // The autopilot: a bot that plays a level through the same door as a person. It holds a
 // finger on the play area and moves it like a thumb on the floating joystick, so it steers
 // whatever state the key map is in (a first start has none). It goes for prey it may eat and
-// for stars and extra lives, and keeps away from whatever can eat it.
+// for stars and extra lives, and keeps away from whatever can eat it: every threat by its
+// body and the way it moves, each way to swim weighed over the next moments. It sees only
+// what is on the screen and in the display tree, as a player does.
 //
 // Wiring: start-up hands installIfRequested to Steering::setRunHook, so the bot takes the
 // stick the first time a fish can be steered (it does nothing without --autoplay). Sharks,
@@ -72,8 +74,8 @@ std::optional<engine::Point> decide(const World& w, Memory& m);
 
 // The world of the level being played, from the current scene's display tree.
 World collectWorld();
-// Sharks (their whole row while warned or crossing), hazard angels, bombs (and where they
-// fall to) and the stars angels drop, of the play area the large fish were made for.
+// Sharks (their row ahead while warned or crossing), hazard angels' bodies, bombs and the
+// stars angels drop (both falling), of the play area the large fish were made for.
 void probeLargeFish(World& w);
 using Probe = std::function<void(World&)>;
 void addProbe(Probe p);
