@@ -14,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +55,31 @@ CREATE TABLE daily_runs (
 );
 CREATE INDEX daily_runs_by_day ON daily_runs (day, score DESC, id);
 )sql";
+
+constexpr const char* kSchemaV3 = R"sql(
+CREATE TABLE listed_digests (
+  digest TEXT   PRIMARY KEY,
+  board  TEXT   NOT NULL,
+  row_id BIGINT NOT NULL
+);
+)sql";
+
+// A verified run's row and its digest in one statement (so in one transaction), unless the
+// digest is known: then its row as listed before. Two at once with one digest: the second
+// fails on the digest's key and, tried again, finds the first.
+constexpr const char* kInsertVerified =
+    "WITH known AS (SELECT row_id FROM listed_digests WHERE digest = $6), "
+    "added AS (INSERT INTO scores (name, score, device_name, resolution, created_at) "
+    "SELECT $1::text, $2::bigint, $3::text, $4::text, $5::bigint WHERE NOT EXISTS (SELECT 1 FROM known) RETURNING id), "
+    "noted AS (INSERT INTO listed_digests (digest, board, row_id) SELECT $6, '', id FROM added RETURNING row_id) "
+    "SELECT row_id, 1 FROM noted UNION ALL SELECT row_id, 0 FROM known";
+constexpr const char* kInsertVerifiedDaily =
+    "WITH known AS (SELECT row_id FROM listed_digests WHERE digest = $7), "
+    "added AS (INSERT INTO daily_runs (day, name, score, device_name, resolution, created_at, digest) "
+    "SELECT $1::text, $2::text, $3::bigint, $4::text, $5::text, $6::bigint, $7::text "
+    "WHERE NOT EXISTS (SELECT 1 FROM known) RETURNING id), "
+    "noted AS (INSERT INTO listed_digests (digest, board, row_id) SELECT $7, $1, id FROM added RETURNING row_id) "
+    "SELECT row_id, 1 FROM noted UNION ALL SELECT row_id, 0 FROM known";
 
 constexpr int kPoolSize = 8;
 constexpr int kRetryMs = 1000;
@@ -118,8 +144,8 @@ class PostgresStore final : public ScoreStore {
   bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
-  bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
-                   std::int64_t* id) override;
+  bool insertVerified(const std::string& board, const ScoreEntry& entry, const std::string& digest, std::int64_t* id,
+                      bool* fresh) override;
   std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) override;
   std::optional<std::string> dailyDigest(std::int64_t id) override;
   bool removeDaily(std::int64_t id) override;
@@ -213,6 +239,11 @@ bool PostgresStore::migrate(PGconn* conn, std::string* error) {
       return fail(why);
     }
   }
+  if (version < 3) {
+    if (!exec(conn, kSchemaV3, &why) || !exec(conn, "INSERT INTO schema_version (version) VALUES (3)", &why)) {
+      return fail(why);
+    }
+  }
   if (!exec(conn, "COMMIT", &why)) return fail(why);
   return true;
 }
@@ -239,10 +270,7 @@ bool PostgresStore::prepare(PGconn* conn, std::string* error) {
              "$2",
              2) &&
          one("ping", "SELECT 1", 0) && one("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version", 0) &&
-         one("insert_daily",
-             "INSERT INTO daily_runs (day, name, score, device_name, resolution, created_at, digest) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
-             7) &&
+         one("insert_verified", kInsertVerified, 6) && one("insert_verified_daily", kInsertVerifiedDaily, 7) &&
          // Each player's best run of the day (ties: the first), then the best of those.
          one("best_daily",
              "SELECT name, score, device_name, resolution, created_at, id FROM ("
@@ -485,17 +513,31 @@ std::optional<std::vector<ScoreEntry>> PostgresStore::best(std::int64_t since, i
   return out;
 }
 
-bool PostgresStore::insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
-                                std::int64_t* id) {
+bool PostgresStore::insertVerified(const std::string& board, const ScoreEntry& entry, const std::string& digest,
+                                   std::int64_t* id, bool* fresh) {
   const std::string score = std::to_string(entry.score), created = std::to_string(entry.createdAt);
-  const char* values[] = {
-      day.c_str(),     entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
-      created.c_str(), digest.c_str()};
-  PGresult* result = query("insert_daily", 7, values, false);
+  PGresult* result = nullptr;
+  if (board.empty()) {
+    const char* values[] = {entry.name.c_str(),       score.c_str(),   entry.deviceName.c_str(),
+                            entry.resolution.c_str(), created.c_str(), digest.c_str()};
+    result = query("insert_verified", 6, values, false);
+  } else {
+    const char* values[] = {
+        board.c_str(),   entry.name.c_str(), score.c_str(), entry.deviceName.c_str(), entry.resolution.c_str(),
+        created.c_str(), digest.c_str()};
+    result = query("insert_verified_daily", 7, values, false);
+  }
   if (result == nullptr) return false;
-  if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+  const bool ok = PQntuples(result) == 1;
+  if (ok) {
+    if (id != nullptr) *id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+    if (fresh != nullptr) *fresh = std::strcmp(PQgetvalue(result, 0, 1), "1") == 0;
+  } else {
+    setFailure(StoreFailure::broken);
+    logLimited(LogLevel::error, "failed score writes", "storing a verified run gave no row");
+  }
   PQclear(result);
-  return true;
+  return ok;
 }
 
 std::optional<std::vector<ScoreEntry>> PostgresStore::bestDaily(const std::string& day, int limit) {

@@ -612,7 +612,9 @@ void RunQueue::finish(const Item& item) {
       return done(true);
     }
   }
-  if (day.empty() ? !lister_(entry) : !(dailyLister_ && dailyLister_(day, entry, verdict.digest))) {
+  bool fresh = true;
+  if (day.empty() ? !lister_(entry, verdict.digest, fresh)
+                  : !(dailyLister_ && dailyLister_(day, entry, verdict.digest, fresh))) {
     releaseDigest();
     // The store is away: the run waits for the next turn.
     logLimited(LogLevel::warning, "runs waiting for the store", who + " verified, but the store failed; kept");
@@ -626,6 +628,18 @@ void RunQueue::finish(const Item& item) {
   meta["id"] = entry.id;
   meta["digest"] = verdict.digest;
   const fs::path listed = fs::path(settings_.dir) / "listed" / (verdict.digest + ".run");
+  std::error_code ec;
+  if (!fresh) {
+    // The store knows this play: listed through another process, or through this one by a
+    // run that a crash stopped before its record was kept here. No second row; the record
+    // is kept if it is not, so --reverify and --remove find it.
+    logLimited(LogLevel::info, "runs refused",
+               who + " refused: the same play is listed already, as row " + std::to_string(entry.id));
+    if (metrics_) ++metrics_->runsRefused;
+    if (!fs::exists(listed, ec) && !fs::exists(listed.string() + ".removed", ec))
+      writeDurable(listed, meta.dump() + "\n" + file->record);
+    return done(true);
+  }
   if (!writeDurable(listed, meta.dump() + "\n" + file->record))
     logLine(LogLevel::error, "runs: " + who + " listed but its record could not be kept for --reverify");
   logLimited(LogLevel::info, "runs listed", who + " verified and listed as row " + std::to_string(entry.id));

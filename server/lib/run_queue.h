@@ -86,13 +86,15 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
 
 class RunQueue {
  public:
-  // Lists a verified run: stores the entry (its id set) or returns false (store failure:
-  // the run stays queued and is tried again).
-  using Lister = std::function<bool(ScoreEntry& entry)>;
+  // Lists a verified run once by the digest of its inputs: stores the entry (its id set;
+  // fresh false when that digest was listed before, as row id) or returns false (store
+  // failure: the run stays queued and is tried again).
+  using Lister = std::function<bool(ScoreEntry& entry, const std::string& digest, bool& fresh)>;
   // Whether a score would enter one of the boards as they stand.
   using Ranker = std::function<bool(std::int64_t score)>;
   // Lists a verified run of the day's reef on the board of `day` (entry.id set to its run id).
-  using DailyLister = std::function<bool(const std::string& day, ScoreEntry& entry, const std::string& digest)>;
+  using DailyLister =
+      std::function<bool(const std::string& day, ScoreEntry& entry, const std::string& digest, bool& fresh)>;
 
   RunQueue(RunSettings settings, Lister lister, Ranker ranker, Metrics* metrics = nullptr,
            DailyLister dailyLister = nullptr);

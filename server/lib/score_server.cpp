@@ -179,10 +179,11 @@ struct ScoreServer::Impl {
     return false;
   }
   // A verified run goes on the lists as an upload would.
-  bool list(ScoreEntry& entry) {
-    const bool stored = store->insert(entry, &entry.id);
+  bool list(ScoreEntry& entry, const std::string& digest, bool& fresh) {
+    const bool stored = store->insertVerified("", entry, digest, &entry.id, &fresh);
     noteStore(stored);
     if (!stored) return false;
+    if (!fresh) return true;  // listed before: the kept lists have it
     mergeIntoCache(entry);
     ++metrics.uploadsStored;
     return true;
@@ -198,10 +199,11 @@ struct ScoreServer::Impl {
   std::mutex dailyMutex;
   std::map<std::string, DailyList> dailyLists;
 
-  bool listDaily(const std::string& day, ScoreEntry& entry, const std::string& digest) {
-    const bool stored = store->insertDaily(day, entry, digest, &entry.id);
+  bool listDaily(const std::string& day, ScoreEntry& entry, const std::string& digest, bool& fresh) {
+    const bool stored = store->insertVerified(day, entry, digest, &entry.id, &fresh);
     noteStore(stored);
     if (!stored) return false;
+    if (!fresh) return true;
     {
       std::lock_guard lock(dailyMutex);
       if (auto it = dailyLists.find(day); it != dailyLists.end()) it->second.readAtMs = 0;
@@ -767,9 +769,11 @@ bool ScoreServer::start(std::string* error) {
   const ServerConfig& c = s.options.config;
   if (auto settings = runSettingsFor(c, s.options.dbPath)) {
     s.runs = std::make_unique<RunQueue>(
-        *settings, [&s](ScoreEntry& e) { return s.list(e); }, [&s](std::int64_t score) { return s.wouldEnter(score); },
-        &s.metrics,
-        [&s](const std::string& day, ScoreEntry& e, const std::string& digest) { return s.listDaily(day, e, digest); });
+        *settings, [&s](ScoreEntry& e, const std::string& digest, bool& fresh) { return s.list(e, digest, fresh); },
+        [&s](std::int64_t score) { return s.wouldEnter(score); }, &s.metrics,
+        [&s](const std::string& day, ScoreEntry& e, const std::string& digest, bool& fresh) {
+          return s.listDaily(day, e, digest, fresh);
+        });
     if (!s.runs->open(&why)) {
       if (error) *error = why;
       return false;
@@ -781,7 +785,7 @@ bool ScoreServer::start(std::string* error) {
       s.runs->start();
     }
   } else if (c.requireVerified) {
-    logLine(LogLevel::info, "scores in memory and no runs_dir: uploads are listed unverified");
+    logLine(LogLevel::warning, "no runs_dir for this store: no runs are taken, and uploads are listed unverified");
   }
   HttpLimits limits;
   limits.threads = std::max(1, s.options.threads);

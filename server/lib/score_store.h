@@ -61,8 +61,17 @@ class ScoreStore {
   // Today's Reef: one board per UTC date ("YYYY-MM-DD"), of verified runs only, in a table of
   // its own with ids of its own (the run ids the board serves). `digest` names the run's
   // kept record.
-  virtual bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
-                           std::int64_t* id) = 0;
+  bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest, std::int64_t* id) {
+    bool fresh = false;
+    return insertVerified(day, entry, digest, id, &fresh);
+  }
+  // A verified run, listed once: its row (on the all-time lists for board "", else on the
+  // board of that day) and its inputs' digest are stored in one transaction. When the digest
+  // is there already (the same play listed before: through another process, or through this
+  // one before a crash cut it short) nothing is stored, *id is the row it was listed as and
+  // *fresh is false. A digest stays when its row is removed: a removed play cannot come back.
+  virtual bool insertVerified(const std::string& board, const ScoreEntry& entry, const std::string& digest,
+                              std::int64_t* id, bool* fresh) = 0;
   // The day's board: each player's best run (one row per name and device), best first;
   // equal scores in the order they arrived. Each row's id is its run id.
   virtual std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) = 0;
@@ -88,7 +97,7 @@ class ScoreStore {
 };
 
 // The schema version this build creates and reads.
-inline constexpr int kSchemaVersion = 2;  // 2: the daily boards
+inline constexpr int kSchemaVersion = 3;  // 2: the daily boards; 3: the listed runs' digests
 
 // Copies every score of `from` into `to` in the order they arrived (so ties keep their order).
 // `to` must hold no scores yet, so a copy run twice cannot double them. Returns how many were

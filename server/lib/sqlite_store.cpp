@@ -45,6 +45,12 @@ CREATE TABLE IF NOT EXISTS daily_runs (
 );
 CREATE INDEX IF NOT EXISTS daily_runs_by_day ON daily_runs (day, score DESC, id);
 INSERT INTO schema_version (version) SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version WHERE version >= 2);
+CREATE TABLE IF NOT EXISTS listed_digests (
+  digest TEXT    PRIMARY KEY,
+  board  TEXT    NOT NULL,
+  row_id INTEGER NOT NULL
+);
+INSERT INTO schema_version (version) SELECT 3 WHERE NOT EXISTS (SELECT 1 FROM schema_version WHERE version >= 3);
 )sql";
 
 // Each player's best run of the day (ties: the first), then the best of those.
@@ -108,8 +114,8 @@ class SqliteStore final : public ScoreStore {
   bool remove(std::int64_t id) override;
   std::optional<std::vector<ScoreEntry>> best(std::int64_t since, int limit) override;
   std::optional<std::int64_t> count() override;
-  bool insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
-                   std::int64_t* id) override;
+  bool insertVerified(const std::string& board, const ScoreEntry& entry, const std::string& digest, std::int64_t* id,
+                      bool* fresh) override;
   std::optional<std::vector<ScoreEntry>> bestDaily(const std::string& day, int limit) override;
   std::optional<std::string> dailyDigest(std::int64_t id) override;
   bool removeDaily(std::int64_t id) override;
@@ -129,6 +135,8 @@ class SqliteStore final : public ScoreStore {
     sqlite3_stmt* ping = nullptr;
     sqlite3_stmt* version = nullptr;
     sqlite3_stmt* insertDaily = nullptr;
+    sqlite3_stmt* findDigest = nullptr;
+    sqlite3_stmt* noteDigest = nullptr;
     sqlite3_stmt* bestDaily = nullptr;
     sqlite3_stmt* dailyDigest = nullptr;
     sqlite3_stmt* removeDaily = nullptr;
@@ -237,12 +245,14 @@ bool SqliteStore::Connection::prepare(std::string* error) {
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
              &insertDaily) &&
          one(kBestDaily, &bestDaily) && one("SELECT digest FROM daily_runs WHERE id = ?1", &dailyDigest) &&
-         one("DELETE FROM daily_runs WHERE id = ?1", &removeDaily);
+         one("DELETE FROM daily_runs WHERE id = ?1", &removeDaily) &&
+         one("SELECT row_id FROM listed_digests WHERE digest = ?1", &findDigest) &&
+         one("INSERT INTO listed_digests (digest, board, row_id) VALUES (?1, ?2, ?3)", &noteDigest);
 }
 
 void SqliteStore::Connection::close() {
-  for (sqlite3_stmt* stmt :
-       {insert, remove, best, count, page, ping, version, insertDaily, bestDaily, dailyDigest, removeDaily})
+  for (sqlite3_stmt* stmt : {insert, remove, best, count, page, ping, version, insertDaily, bestDaily, dailyDigest,
+                             removeDaily, findDigest, noteDigest})
     sqlite3_finalize(stmt);
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
@@ -436,28 +446,63 @@ std::optional<std::int64_t> SqliteStore::count() {
   return result;
 }
 
-bool SqliteStore::insertDaily(const std::string& day, const ScoreEntry& entry, const std::string& digest,
-                              std::int64_t* id) {
+bool SqliteStore::insertVerified(const std::string& board, const ScoreEntry& entry, const std::string& digest,
+                                 std::int64_t* id, bool* fresh) {
   // Verified runs come one at a time from the replay workers, never on a request's thread:
   // they may wait for the writer.
   std::lock_guard lock(writer_.mutex);
-  sqlite3_busy_timeout(writer_.db, 2000);
-  sqlite3_stmt* stmt = writer_.insertDaily;
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  const bool bound = bindText(stmt, 1, day) && bindText(stmt, 2, entry.name) &&
-                     sqlite3_bind_int64(stmt, 3, entry.score) == SQLITE_OK && bindText(stmt, 4, entry.deviceName) &&
-                     bindText(stmt, 5, entry.resolution) && sqlite3_bind_int64(stmt, 6, entry.createdAt) == SQLITE_OK &&
-                     bindText(stmt, 7, digest);
-  const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
-  if (rc == SQLITE_DONE && id != nullptr) *id = sqlite3_last_insert_rowid(writer_.db);
-  sqlite3_reset(stmt);
-  sqlite3_busy_timeout(writer_.db, kBusyMs);
+  sqlite3* db = writer_.db;
+  sqlite3_busy_timeout(db, 2000);
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  bool known = false;
+  std::int64_t row = 0;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* find = writer_.findDigest;
+    sqlite3_reset(find);
+    rc = bindText(find, 1, digest) ? sqlite3_step(find) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW) {
+      known = true;
+      row = sqlite3_column_int64(find, 0);
+      rc = SQLITE_DONE;
+    }
+    sqlite3_reset(find);
+  }
+  if (rc == SQLITE_DONE && !known) {
+    sqlite3_stmt* stmt = board.empty() ? writer_.insert : writer_.insertDaily;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const int at = board.empty() ? 1 : 2;  // the daily row begins with its day
+    const bool bound = (board.empty() || bindText(stmt, 1, board)) && bindText(stmt, at, entry.name) &&
+                       sqlite3_bind_int64(stmt, at + 1, entry.score) == SQLITE_OK &&
+                       bindText(stmt, at + 2, entry.deviceName) && bindText(stmt, at + 3, entry.resolution) &&
+                       sqlite3_bind_int64(stmt, at + 4, entry.createdAt) == SQLITE_OK &&
+                       (board.empty() || bindText(stmt, 7, digest));
+    rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
+    sqlite3_reset(stmt);
+    row = sqlite3_last_insert_rowid(db);
+    if (rc == SQLITE_DONE) {
+      sqlite3_stmt* note = writer_.noteDigest;
+      sqlite3_reset(note);
+      rc = bindText(note, 1, digest) && bindText(note, 2, board) && sqlite3_bind_int64(note, 3, row) == SQLITE_OK
+               ? sqlite3_step(note)
+               : SQLITE_MISUSE;
+      sqlite3_reset(note);
+    }
+  }
+  if (rc == SQLITE_DONE)
+    rc =
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE : sqlite3_extended_errcode(db);
+  if (rc != SQLITE_DONE) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyMs);
   setFailure(rc == SQLITE_DONE ? StoreFailure::none : failureOf(rc));
-  if (rc != SQLITE_DONE)
+  if (rc != SQLITE_DONE) {
     logLimited(LogLevel::error, "failed score writes",
-               std::string("storing a daily run failed: ") + sqlite3_errstr(rc));
-  return rc == SQLITE_DONE;
+               std::string("storing a verified run failed: ") + sqlite3_errstr(rc));
+    return false;
+  }
+  if (id != nullptr) *id = row;
+  if (fresh != nullptr) *fresh = !known;
+  return true;
 }
 
 std::optional<std::vector<ScoreEntry>> SqliteStore::bestDaily(const std::string& day, int limit) {

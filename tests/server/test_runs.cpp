@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/state/run_record.h"
+#include "temp_postgres.h"
 
 namespace fs = std::filesystem;
 namespace rr = game::runRecord;
@@ -118,7 +119,8 @@ int replayMs(const fs::path& dir, const std::string& record) {
 // The server executable on a port of its own, over a folder that outlives it.
 class Server {
  public:
-  Server(const fs::path& dir, const nlohmann::json& config) : dir_(dir) {
+  // db: the store's --db value (a SQLite file in dir when empty).
+  Server(const fs::path& dir, const nlohmann::json& config, const std::string& store = {}) : dir_(dir) {
     std::ofstream(dir / "server.json") << config.dump();
     int out[2];
     if (::pipe(out) != 0) return;
@@ -129,7 +131,7 @@ class Server {
       ::dup2(err, 2);
       ::close(out[0]);
       ::close(out[1]);
-      const std::string db = (dir / "scores.db").string(), cfg = (dir / "server.json").string();
+      const std::string db = store.empty() ? (dir / "scores.db").string() : store, cfg = (dir / "server.json").string();
       ::execl(REEFBITE_SERVER_EXE, REEFBITE_SERVER_EXE, "--db", db.c_str(), "--port", "0", "--config", cfg.c_str(),
               static_cast<char*>(nullptr));
       ::_exit(127);
@@ -387,4 +389,72 @@ TEST_F(Runs, AcceptedRunsOutliveKillDashNine) {
   const std::string after = server.allTime();
   EXPECT_EQ(rowsOf(after), 2u) << after;
   EXPECT_EQ(after.find("P1#"), std::string::npos) << after;
+}
+
+// A run is listed once whatever stops the server between the store's row and the record
+// kept beside the queue. The state a kill -9 leaves there (the row stored, the run still
+// queued, no listed record) is made on disk, and the restarted server replays the run again
+// without listing it twice. A second server process on the same store, with a queue of its
+// own, refuses the same play in other bytes: the store keeps the digests. Both stores.
+TEST_F(Runs, ARunIsListedOnceAcrossCrashesAndProcesses) {
+  const Played play = playLevel1(dir_ / "play", 9);
+  ASSERT_GT(play.score, 0);
+  auto record = rr::decode(play.record);
+  ASSERT_TRUE(record);
+  record->runs[0].start.version = "1.0.0-copy";
+  const std::string otherBytes = rr::encode(*record);
+
+  auto* pg = reefbite::test::TempPostgres::shared();
+  ASSERT_TRUE(pg->ok()) << reefbite::test::TempPostgres::why();
+  const std::pair<const char*, std::string> stores[] = {{"sqlite", (dir_ / "shared.db").string()},
+                                                        {"postgresql", pg->createDatabase()}};
+  for (const auto& [kind, db] : stores) {
+    SCOPED_TRACE(kind);
+    ASSERT_FALSE(db.empty());
+    const fs::path a = dir_ / (std::string(kind) + "-a"), b = dir_ / (std::string(kind) + "-b");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    auto metric = [](const Server& s, const std::string& name) {
+      auto res = s.client().Get("/metrics");
+      if (!res) return -1L;
+      const auto at = res->body.find("\n" + name + " ");
+      return at == std::string::npos ? -1L : std::stol(res->body.substr(at + name.size() + 2));
+    };
+    {
+      Server server(a, config({{"runs_dir", (a / "runs").string()}}), db);
+      ASSERT_TRUE(server.ok()) << server.log();
+      EXPECT_EQ(server.post("Once", play.score, play.record), 202);
+      EXPECT_EQ(rowsOf(server.waitForRows(1)), 1u) << server.log();
+      server.stop(SIGKILL);
+    }
+    fs::path listed;
+    for (const auto& e : fs::directory_iterator(a / "runs" / "listed")) listed = e.path();
+    ASSERT_FALSE(listed.empty());
+    const std::string kept = slurp(listed);
+    std::ofstream(a / "runs" / "queue" / "77.run", std::ios::binary) << kept;
+    fs::remove(listed);
+
+    Server again(a, config({{"runs_dir", (a / "runs").string()}}), db);
+    ASSERT_TRUE(again.ok()) << again.log();
+    for (auto end = std::chrono::steady_clock::now() + 300s;
+         !fs::exists(listed) && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(listed)) << again.log();
+    EXPECT_TRUE(slurp(listed) == kept) << "kept again as it was listed, with its row";
+    EXPECT_EQ(metric(again, "reefbite_runs_queued"), 0);
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(rowsOf(again.allTime()), 1u) << again.allTime() << again.log();
+
+    Server other(b, config({{"runs_dir", (b / "runs").string()}}), db);
+    ASSERT_TRUE(other.ok()) << other.log();
+    EXPECT_EQ(other.post("Twice", play.score, otherBytes), 202);
+    for (auto end = std::chrono::steady_clock::now() + 300s;
+         metric(other, "reefbite_runs_refused_total") < 1 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(metric(other, "reefbite_runs_refused_total"), 1) << other.log();
+    EXPECT_EQ(metric(other, "reefbite_runs_listed_total"), 0);
+    const std::string list = other.allTime();
+    EXPECT_EQ(rowsOf(list), 1u) << list;
+    EXPECT_EQ(list.find("Twice#"), std::string::npos) << list;
+  }
 }
