@@ -437,8 +437,12 @@ bool RunQueue::open(std::string* error) {
       logLine(LogLevel::warning, "runs: " + e.path().string() + " cannot be read; left as it is");
       continue;
     }
-    Item item{std::stoull(stem), f->meta["address"].get<std::string>(), f->meta["score"].get<std::int64_t>(),
-              f->meta["sha"].get<std::string>(), !dayOf(f->meta).empty()};
+    Item item{std::stoull(stem),
+              f->meta["address"].get<std::string>(),
+              f->meta["score"].get<std::int64_t>(),
+              f->meta["sha"].get<std::string>(),
+              !dayOf(f->meta).empty(),
+              recordTicks(f->record).value_or(0)};
     nextSeq_ = std::max(nextSeq_, item.seq + 1);
     shas_.insert(item.sha);
     items_[item.seq] = item;
@@ -474,7 +478,15 @@ RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& 
   {
     std::lock_guard lock(mutex_);
     if (shas_.count(sha)) return Accepted::duplicate;
-    if (items_.size() >= settings_.maxQueued) return Accepted::full;
+    if (items_.size() >= settings_.maxQueued) {
+      // Full, most likely of a flood: an address with nothing waiting and nothing refused
+      // still gets its run in (up to twice the cap in all), so a player is not locked out
+      // by runs that others keep queued.
+      const bool newcomer =
+          items_.size() < 2 * settings_.maxQueued && !refusedFrom_.count(address) &&
+          std::none_of(items_.begin(), items_.end(), [&](const auto& kv) { return kv.second.address == address; });
+      if (!newcomer) return Accepted::full;
+    }
     seq = nextSeq_++;
     shas_.insert(sha);
   }
@@ -487,7 +499,7 @@ RunQueue::Accepted RunQueue::accept(const ScoreEntry& entry, const std::string& 
   }
   {
     std::lock_guard lock(mutex_);
-    items_[seq] = Item{seq, address, entry.score, sha, !day.empty()};
+    items_[seq] = Item{seq, address, entry.score, sha, !day.empty(), recordTicks(record).value_or(0)};
     if (metrics_) metrics_->runsQueued = static_cast<long>(items_.size());
   }
   wake_.notify_one();
@@ -507,16 +519,32 @@ bool RunQueue::keepUnverified(const ScoreEntry& entry, const std::string& addres
 
 bool RunQueue::pick(Item& out) {
   // Under mutex_. Runs that would enter a board first, then the address served longest
-  // ago, then the oldest.
+  // ago, then the oldest. Long runs (a whole game, or a forgery made as long as a record
+  // may be) never take the last worker: it stays for short ones, so a flood of records
+  // that each run to their budget cannot hold back a level's run for that long.
+  const int workers = std::max(1, settings_.workers);
+  int longBusy = 0;
+  for (const auto seq : busy_) {
+    const auto it = items_.find(seq);
+    if (it != items_.end() && it->second.ticks > kLongRunTicks) ++longBusy;
+  }
+  const bool longAllowed = workers == 1 || longBusy < workers - 1;
+  // Among those, an address none of whose runs was refused before one that sent a
+  // forgery, and one with fewer runs waiting before one with more: a crowd of addresses
+  // that each queued several runs is not a queue every newcomer waits behind.
+  std::map<std::string, std::size_t> waiting;
+  for (const auto& [seq, item] : items_) ++waiting[item.address];
   const Item* best = nullptr;
-  std::tuple<int, std::uint64_t, std::uint64_t> bestKey{};
+  using Key = std::tuple<int, int, std::size_t, std::uint64_t, std::uint64_t>;
+  Key bestKey{};
   for (const auto& [seq, item] : items_) {
     if (busy_.count(seq)) continue;
+    if (item.ticks > kLongRunTicks && !longAllowed) continue;
     const auto served = servedAt_.find(item.address);
     // A day's board is short-lived: its runs go first too.
     const bool enters = item.daily || (ranker_ && ranker_(item.score));
-    const std::tuple<int, std::uint64_t, std::uint64_t> key{enters ? 0 : 1,
-                                                            served == servedAt_.end() ? 0 : served->second, seq};
+    const Key key{enters ? 0 : 1, refusedFrom_.count(item.address) ? 1 : 0, waiting[item.address],
+                  served == servedAt_.end() ? 0 : served->second, seq};
     if (!best || key < bestKey) {
       best = &item;
       bestKey = key;
@@ -528,6 +556,12 @@ bool RunQueue::pick(Item& out) {
   servedAt_[out.address] = ++turn_;
   if (servedAt_.size() > 100000) servedAt_.clear();  // a bound on what a flood of addresses leaves
   return true;
+}
+
+void RunQueue::noteRefused(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (refusedFrom_.size() >= 100000) refusedFrom_.clear();  // bounded, whatever a flood of addresses sends
+  ++refusedFrom_[address];
 }
 
 void RunQueue::work() {
@@ -575,6 +609,7 @@ void RunQueue::finish(const Item& item) {
     return;
   }
   if (!verdict.ok) {
+    noteRefused(item.address);
     logLimited(LogLevel::info, "runs refused", who + " refused: " + verdict.reason);
     if (metrics_) {
       ++metrics_->runsRefused;
@@ -606,6 +641,7 @@ void RunQueue::finish(const Item& item) {
   const std::string day = dayOf(file->meta);
   if (!day.empty()) {
     if (const std::string fault = dailyFault(verdict, day); !fault.empty()) {
+      noteRefused(item.address);
       logLimited(LogLevel::info, "runs refused", who + " refused: " + fault);
       if (metrics_) ++metrics_->runsRefused;
       releaseDigest();

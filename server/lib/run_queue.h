@@ -135,7 +135,10 @@ class RunQueue {
     std::int64_t score = 0;
     std::string sha;
     bool daily = false;
+    std::uint32_t ticks = 0;  // of play, as the record's header says
   };
+  // Longer than this, a run is long (see pick): 15 minutes of play, a replay of some 6 s.
+  static constexpr std::uint32_t kLongRunTicks = 30 * 60 * 15;
   void work();
   bool pick(Item& out);
   void finish(const Item& item);
@@ -150,9 +153,11 @@ class RunQueue {
   bool stopping_ = false;
   std::map<std::uint64_t, Item> items_;  // waiting, by arrival
   std::set<std::uint64_t> busy_;
-  std::set<std::string> shas_;                     // of every record queued or listed, byte for byte
-  std::set<std::string> digests_;                  // of every listed run's inputs
-  std::map<std::string, std::uint64_t> servedAt_;  // per address: the turn it was last served
+  std::set<std::string> shas_;                        // of every record queued or listed, byte for byte
+  std::set<std::string> digests_;                     // of every listed run's inputs
+  std::map<std::string, std::uint64_t> servedAt_;     // per address: the turn it was last served
+  std::map<std::string, std::uint32_t> refusedFrom_;  // per address: its runs refused so far
+  void noteRefused(const std::string& address);
   std::uint64_t turn_ = 0, nextSeq_ = 1;
   std::vector<std::thread> workers_;
 };

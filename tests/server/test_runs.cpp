@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/state/run_record.h"
+#include "raw_socket.h"
 #include "temp_postgres.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,7 @@ class Server {
     pid_ = -1;
   }
   bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_url_encode(false);
@@ -457,4 +459,65 @@ TEST_F(Runs, ARunIsListedOnceAcrossCrashesAndProcesses) {
     EXPECT_EQ(rowsOf(list), 1u) << list;
     EXPECT_EQ(list.find("Twice#"), std::string::npos) << list;
   }
+}
+
+// Records as long as a record may be, each replayed to its budget, cannot hold every worker:
+// the last one stays for short runs, so a level's run sent after two of them is listed
+// while both are still replaying.
+TEST_F(Runs, LongRunsLeaveAWorkerForShortOnes) {
+  const Played honest = playLevel1(dir_ / "play", 11);
+  ASSERT_GT(honest.score, 0);
+  auto record = rr::decode(honest.record);
+  ASSERT_TRUE(record);
+  Server server(dir_, config({{"verify_workers", 2},
+                              {"verify_budget_base_ms", 100000},
+                              {"verify_budget_max_ms", 100000},
+                              {"max_record_bytes", 1 << 20}}));
+  ASSERT_TRUE(server.ok()) << server.log();
+  for (const char* version : {"long-a", "long-b"}) {
+    rr::Record endless;
+    endless.runs.assign(std::min<std::size_t>(1000, ((std::size_t{1} << 20) - 64) / honest.record.size()),
+                        record->runs[0]);
+    for (auto& run : endless.runs) run.start.version = version;
+    EXPECT_EQ(server.post("Long", 1'000'000, rr::encode(endless)), 202);
+  }
+  std::this_thread::sleep_for(300ms);  // both taken, if the workers may take them
+  EXPECT_EQ(server.post("Short", honest.score, honest.record), 202);
+  const std::string list = server.waitForRows(1);
+  EXPECT_EQ(list.rfind("Short#", 0), 0u) << list << server.log();
+  auto res = server.client().Get("/metrics");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->body.find("\nreefbite_runs_refused_total 0\n"), std::string::npos) << "a long replay ended first:\n"
+                                                                                    << res->body;
+  server.stop(SIGKILL);  // the long replays would run on to their budget
+}
+
+// A queue that others keep full still takes the run of an address with none waiting, up to
+// twice its cap in all; an address with a run waiting is told to come back. (No verifier
+// can run here, so every run stays queued.)
+TEST_F(Runs, AFullQueueStillTakesANewcomersRun) {
+  Server server(dir_, config({{"verifier", (dir_ / "no-such-game").string()}, {"max_queued_runs", 2}}));
+  ASSERT_TRUE(server.ok()) << server.log();
+  rr::Record r;
+  r.runs.resize(1);
+  r.runs[0].start.lives = 3;
+  r.runs[0].start.moveSpeed = 9;
+  r.runs[0].end.ticks = 30;
+  int n = 0;
+  auto post = [&](const char* from) {
+    r.runs[0].start.version = "v" + std::to_string(++n);
+    const std::string body = rr::encode(r);
+    reefbite::test::RawSocket s(server.port(), from);
+    s.send("POST /api/runs?username=P&score=1&devicename=ci&resolution=800x480 HTTP/1.1\r\nHost: x\r\n"
+           "Connection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    return reefbite::test::statusOf(s.readFor(10000));
+  };
+  EXPECT_EQ(post("127.0.0.21"), 202);
+  EXPECT_EQ(post("127.0.0.21"), 202);
+  EXPECT_EQ(post("127.0.0.21"), 503) << "full, and this address has runs waiting";
+  EXPECT_EQ(post("127.0.0.22"), 202) << "a newcomer";
+  EXPECT_EQ(post("127.0.0.22"), 503);
+  EXPECT_EQ(post("127.0.0.23"), 202);
+  EXPECT_EQ(post("127.0.0.24"), 503) << "twice the cap";
 }
