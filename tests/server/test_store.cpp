@@ -190,7 +190,9 @@ TEST_P(BothStores, TheDaysBoardShowsEachPlayersBestRun) {
   std::vector<std::int64_t> ids;
   for (const auto& r : runs) {
     std::int64_t id = 0;
-    ASSERT_TRUE(store->insertDaily(r.day, {r.name, r.score, r.device, "1x1", 1}, std::string(64, 'b'), &id));
+    // Each its own play: the store lists one run per digest.
+    const std::string digest = std::string(63, 'b') + static_cast<char>('0' + ids.size());
+    ASSERT_TRUE(store->insertDaily(r.day, {r.name, r.score, r.device, "1x1", 1}, digest, &id));
     ids.push_back(id);
   }
   ASSERT_TRUE(store->removeDaily(ids[6]));
@@ -346,3 +348,29 @@ TEST(PostgresLog, NoticesGoThroughTheServersLogOnOneLine) {
 }
 
 }  // namespace
+
+// A verified run is stored once by its inputs' digest, on either board: the same digest
+// again stores nothing and names the row listed first, even after that row is removed.
+TEST_P(BothStores, AVerifiedRunIsStoredOncePerDigest) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  const std::string a(64, 'a'), b(64, 'b');
+  std::int64_t first = 0, again = 0, daily = 0, dailyAgain = 0;
+  bool fresh = false;
+  ASSERT_TRUE(store->insertVerified("", {"ana", 10, "d", "1x1", 1}, a, &first, &fresh));
+  EXPECT_TRUE(fresh);
+  ASSERT_TRUE(store->insertVerified("", {"ana", 10, "d", "1x1", 2}, a, &again, &fresh));
+  EXPECT_FALSE(fresh);
+  EXPECT_EQ(again, first);
+  ASSERT_TRUE(store->insertVerified("2026-12-04", {"bo", 5, "d", "1x1", 3}, b, &daily, &fresh));
+  EXPECT_TRUE(fresh);
+  ASSERT_TRUE(store->insertVerified("2026-12-04", {"bo", 5, "d", "1x1", 4}, b, &dailyAgain, &fresh));
+  EXPECT_FALSE(fresh);
+  EXPECT_EQ(dailyAgain, daily);
+  EXPECT_EQ(store->count(), 1);
+  EXPECT_EQ(store->bestDaily("2026-12-04", 50)->size(), 1u);
+  ASSERT_TRUE(store->remove(first));
+  ASSERT_TRUE(store->insertVerified("", {"ana", 10, "d", "1x1", 5}, a, &again, &fresh));
+  EXPECT_FALSE(fresh) << "a removed play does not come back";
+  EXPECT_EQ(store->count(), 0);
+}
