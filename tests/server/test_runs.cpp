@@ -427,6 +427,10 @@ TEST_F(Runs, ARunIsListedOnceAcrossCrashesAndProcesses) {
       ASSERT_TRUE(server.ok()) << server.log();
       EXPECT_EQ(server.post("Once", play.score, play.record), 202);
       EXPECT_EQ(rowsOf(server.waitForRows(1)), 1u) << server.log();
+      // The run's record is kept and it leaves the queue just after its row is listed.
+      for (auto end = std::chrono::steady_clock::now() + 60s;
+           !fs::is_empty(a / "runs" / "queue") && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
       server.stop(SIGKILL);
     }
     fs::path listed;
@@ -439,10 +443,13 @@ TEST_F(Runs, ARunIsListedOnceAcrossCrashesAndProcesses) {
     Server again(a, config({{"runs_dir", (a / "runs").string()}}), db);
     ASSERT_TRUE(again.ok()) << again.log();
     for (auto end = std::chrono::steady_clock::now() + 300s;
-         !fs::exists(listed) && std::chrono::steady_clock::now() < end;)
+         !fs::is_empty(a / "runs" / "queue") && std::chrono::steady_clock::now() < end;)
       std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(fs::exists(listed)) << again.log();
     EXPECT_TRUE(slurp(listed) == kept) << "kept again as it was listed, with its row";
+    for (auto end = std::chrono::steady_clock::now() + 10s;
+         metric(again, "reefbite_runs_queued") != 0 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(50ms);
     EXPECT_EQ(metric(again, "reefbite_runs_queued"), 0);
     std::this_thread::sleep_for(1200ms);
     EXPECT_EQ(rowsOf(again.allTime()), 1u) << again.allTime() << again.log();
@@ -508,9 +515,10 @@ TEST_F(Runs, AFullQueueStillTakesANewcomersRun) {
     r.runs[0].start.version = "v" + std::to_string(++n);
     const std::string body = rr::encode(r);
     reefbite::test::RawSocket s(server.port(), from);
-    s.send("POST /api/runs?username=P&score=1&devicename=ci&resolution=800x480 HTTP/1.1\r\nHost: x\r\n"
-           "Connection: close\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body);
+    s.send(
+        "POST /api/runs?username=P&score=1&devicename=ci&resolution=800x480 HTTP/1.1\r\nHost: x\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
     return reefbite::test::statusOf(s.readFor(10000));
   };
   EXPECT_EQ(post("127.0.0.21"), 202);
