@@ -398,6 +398,19 @@ void collectTexts(const DisplayObject& o, std::vector<std::string>& out) {
   if (o.isGroup())
     for (auto& c : static_cast<const Group&>(o).children()) collectTexts(*c, out);
 }
+
+// Each visible text with the box it takes on the canvas, rounded so that the same layout
+// always reads the same.
+void collectTextBoxes(const DisplayObject& o, nlohmann::json& out) {
+  if (!o.isVisible || o.alpha <= 0) return;
+  if (auto t = o.textForDump()) {
+    const Bounds b = o.contentBounds();
+    const auto r = [](double v) { return std::round(v * 100) / 100; };
+    out.push_back({{"text", *t}, {"box", {r(b.xMin), r(b.yMin), r(b.xMax), r(b.yMax)}}});
+  }
+  if (o.isGroup())
+    for (auto& c : static_cast<const Group&>(o).children()) collectTextBoxes(*c, out);
+}
 }  // namespace
 
 std::vector<std::string> visibleTexts() {
@@ -405,6 +418,14 @@ std::vector<std::string> visibleTexts() {
   collectTexts(*rt().stage(), out);
   return out;
 }
+
+namespace {
+nlohmann::json visibleTextBoxes() {
+  auto out = nlohmann::json::array();
+  collectTextBoxes(*rt().stage(), out);
+  return out;
+}
+}  // namespace
 
 void registerEngineDumpProviders() {
   // The sound service comes up with the first sound; bring it up now, so "audio" is in the
@@ -420,6 +441,7 @@ void registerEngineDumpProviders() {
     return id.empty() ? nlohmann::json(nullptr) : nlohmann::json(id);
   });
   d.add("texts", [] { return nlohmann::json(visibleTexts()); });
+  d.add("textBoxes", [] { return visibleTextBoxes(); });
   d.add("time", [] { return nlohmann::json(rt().clock().now()); });
   d.add("textInput", [] { return nlohmann::json(rt().input().textInput()); });
   d.add("display", [] {

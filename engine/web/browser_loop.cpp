@@ -31,6 +31,9 @@ struct BrowserApp {
   // Counters the page reads (Module.reefbiteStats): ticks run, ticks given up after a stall,
   // frames drawn.
   double ticks = 0, dropped = 0, frames = 0;
+  // The page has said it is away (a phone held upright): the window's own focus coming back
+  // does not bring the game back until the page says so.
+  bool pageAway = false;
   std::string dumpText;
 };
 
@@ -54,7 +57,10 @@ void frame(void*) {
     return;
   }
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) a.window->handle(ev);
+  while (SDL_PollEvent(&ev)) {
+    if (a.pageAway && ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) continue;
+    a.window->handle(ev);
+  }
   double now = emscripten_get_now();
   if (a.last < 0) a.last = now;
   a.acc += now - a.last;
@@ -104,6 +110,9 @@ int runInBrowser(const AppConfig& cfg, std::vector<ScriptCommand> script, bool s
   }
   // A finger is a touch and only that: no mouse events made up from it.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // clang-format off
+  EM_ASM({ if (Module.reefbiteRunning) Module.reefbiteRunning(); });
+  // clang-format on
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
   return 0;
 }
@@ -129,6 +138,14 @@ EMSCRIPTEN_KEEPALIVE void reefbite_back() {
   e.phase = engine::KeyPhase::Up;
   engine::rt().input().key(e);
   if (!handled && engine::app->cfg.backExitsWhenUnhandled) engine::rt().requestExit();
+}
+
+// The page is away or back (a phone held upright shows only the hint to turn it): the same
+// as the window's focus, so a level in play pauses and the sounds hold.
+EMSCRIPTEN_KEEPALIVE void reefbite_focus(int gained) {
+  if (!engine::app || engine::app->scripted) return;
+  engine::app->pageAway = gained == 0;
+  engine::windowFocusChanged(gained != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE double reefbite_stat(int which) {

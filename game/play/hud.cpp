@@ -15,6 +15,7 @@
 #include "game/state/replay_watch.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/support/lib_function.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
 #include "game/state/progress.h"
@@ -130,8 +131,6 @@ std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, dou
   auto t = std::make_shared<Title>();
   t->text = text;
   t->group = std::make_shared<engine::Group>();
-  t->group->xScale = displayScale().dx;
-  t->group->yScale = displayScale().dy;
   std::vector<std::string> soapFrames;
   for (int i = 1; i <= 8; ++i) soapFrames.push_back(config().path.image + "img_soap" + std::to_string(i) + ".png");
   for (size_t i = 0; i < text.size(); ++i) {
@@ -147,13 +146,24 @@ std::shared_ptr<Title> newTitle(const std::string& text, double letterScale, dou
     L.letter->alpha = 0;
     t->letters.push_back(std::move(L));
   }
-  double w1 = getWidthSoap(*t);
-  double width = t->letters.empty() ? 0 : 90.0 * static_cast<double>(t->letters.size() - 1) + w1;
-  t->group->x = 400 - width * displayScale().dx / 2 + w1 * displayScale().dx / 2;
+  // Centred by its scaled width, so laid out again whenever the stretch changes.
+  std::weak_ptr<Title> weak = t;
+  libFunction::onScaleChange(t, [weak] {
+    if (auto me = weak.lock()) placeTitle(*me);
+  });
+  placeTitle(*t);
   t->group->y = 120;
   t->group->alpha = 0;
   t->isShow = false;
   return t;
+}
+
+void placeTitle(Title& t) {
+  t.group->xScale = displayScale().dx;
+  t.group->yScale = displayScale().dy;
+  double w1 = getWidthSoap(t);
+  double width = t.letters.empty() ? 0 : 90.0 * static_cast<double>(t.letters.size() - 1) + w1;
+  t.group->x = 400 - width * displayScale().dx / 2 + w1 * displayScale().dx / 2;
 }
 
 double getWidthSoap(const Title& t) {

@@ -84,6 +84,8 @@ void resetHud();
 std::shared_ptr<Title> newTitle(const std::string& text, double letterScale = 0.6, double soapScale = 0.5);
 // The width of the first letter group (0 for an empty title).
 double getWidthSoap(const Title& t);
+// The title's stretch and its centred place for the stretch factors as they are now.
+void placeTitle(Title& t);
 void showTitle(const std::shared_ptr<Title>& t, std::function<void()> done = {});
 void hideTitle(const std::shared_ptr<Title>& t, std::function<void()> done = {});
 

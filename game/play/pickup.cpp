@@ -2,8 +2,10 @@
 #include "game/play/pickup.h"
 
 #include "engine/core/runtime.h"
+#include "game/play/run_input.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/support/lib_function.h"
 
 namespace game {
 
@@ -38,8 +40,7 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   if ((type != "star" && type != "1up") || !area) return nullptr;
   auto p = std::make_shared<Pickup>();
   p->load(config().path.image + (type == "star" ? "img_star.png" : "img_1up.png"));
-  p->xScale = displayScale().dx;
-  p->yScale = displayScale().dy;
+  libFunction::keepScaled(p);
   p->name = type;
   p->groupIndex = record.groupIndex;
   p->score = record.score.value_or(0);
@@ -49,7 +50,7 @@ std::shared_ptr<Pickup> newObject(const levelData::LevelActor& record, const std
   p->y = kScreenH + (area->bgH - kScreenH) / 2 - area->y;
 
   BodyPiece piece;
-  piece.radius = p->width() * displayScale().dx / 2;
+  piece.radius = p->width() * runInput::playScaleX() / 2;
   p->body = bodies().add(p, {piece});
   p->body->owner = p;
   p->body->tags->type = "sanvat";

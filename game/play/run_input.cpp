@@ -225,6 +225,12 @@ std::optional<runRecord::End> replayEnd() { return state().replayEnd; }
 
 bool pointerSteering(bool live) { return state().playing ? state().playing->start.pointer : live; }
 
+double playScaleX() {
+  const auto& s = state();
+  if (!s.open) return displayScale().dx;
+  return s.playing ? s.playing->start.dx : s.run.start.dx;
+}
+
 const runRecord::Record& gameRecord() {
   readRecord();
   return state().record;

@@ -45,6 +45,10 @@ std::uint8_t keys(std::uint8_t held);  // runRecord::kKey* bits
 void pointer(std::optional<double>& x, std::optional<double>& y);
 // Whether the fish follows the pointer: the setting live, the run's start state replaying.
 bool pointerSteering(bool live);
+// The horizontal stretch factor that decides the level's course: the one the run began with
+// (a window resized or a phone turned during it changes how it is drawn, not how it plays);
+// outside a run, the display's own.
+double playScaleX();
 
 // Replaying: the run the next level scene plays (nullptr: back to live play).
 void replay(const runRecord::Run* run);

@@ -9,6 +9,7 @@
 #include "game/play/run_input.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/support/lib_function.h"
 #include "game/support/key_controller.h"
 
 namespace game {
@@ -135,8 +136,7 @@ void Steering::build() {
   };
   joystick = stick::newJoystick(p);
   joystick->joystickStop();
-  joystick->xScale = displayScale().dx;
-  joystick->yScale = displayScale().dy;
+  libFunction::keepScaled(joystick);
 
   // Everything but the HUD strip; unseen, but it takes the touches nothing else took.
   bgtouch = std::make_shared<engine::Rect>();

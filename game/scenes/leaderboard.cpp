@@ -144,8 +144,7 @@ void LeaderboardScene::create(const nlohmann::json& /*params*/) {
   groupNav = engine::Group::create(inner);
   groupNav->x = cx;
   groupNav->y = cy - 165;
-  groupNav->xScale = displayScale().dx;
-  groupNav->yScale = displayScale().dy;
+  libFunction::keepScaled(groupNav);
   for (int i = 0; i < numBoard; ++i) {
     auto dot = engine::Image::create(groupNav, config().path.image + "radio1.png", 31, 31);
     dot->x = 31.0 * (i - (numBoard - 1) / 2.0);

@@ -142,8 +142,7 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   alertBox->setFillColor(0, 0, 0, 0.7);
   alertText = libBmf::newText(alertMessage, language::get("alert_press_any_key_config"), loadedAssets().bmf.arial,
                               {.size = 50, .align = "center", .space = 14});
-  alertMessage->xScale = displayScale().dx;
-  alertMessage->yScale = displayScale().dy;
+  libFunction::keepScaled(alertMessage);
   alertMessage->x = W / 2;
   alertMessage->y = H - 50;
   alertMessage->alpha = 0;
@@ -155,8 +154,7 @@ void MenuScene::create(const nlohmann::json& /*params*/) {
   saveNoticeBox->setFillColor(0, 0, 0, 0.7);
   saveNoticeText =
       libBmf::newText(saveNotice, "", loadedAssets().bmf.arial, {.size = 50, .align = "center", .space = 14});
-  saveNotice->xScale = displayScale().dx;
-  saveNotice->yScale = displayScale().dy;
+  libFunction::keepScaled(saveNotice);
   saveNotice->x = W / 2;
   saveNotice->y = 35;
   saveNotice->alpha = 0;

@@ -59,8 +59,11 @@ std::shared_ptr<libBmf::BmfText> makeText(const std::shared_ptr<engine::Group>& 
   auto t = libBmf::newText(parent, text, font, {.size = size, .align = align, .space = space});
   t->x = x;
   t->y = y;
-  t->xScale = displayScale().dx;
-  t->yScale = displayScale().dy;
+  fitWidth(*t);
+  std::weak_ptr<libBmf::BmfText> weak = t;
+  libFunction::onScaleChange(t, [weak] {
+    if (auto me = weak.lock()) fitWidth(*me);
+  });
   return t;
 }
 
@@ -89,7 +92,12 @@ void SetupKeyScene::create(const nlohmann::json& /*params*/) {
   btnPlay->setFillColor(1, 1, 0, 1);
   btnPlay->name = "playnow";
   // Anchored at its right edge: a bitmap text is centred on its position.
-  btnPlay->x = W - 20 - btnPlay->width() * btnPlay->xScale / 2;
+  std::weak_ptr<libBmf::BmfText> play = btnPlay;
+  auto placePlay = [play] {
+    if (auto b = play.lock()) b->x = kScreenW - 20 - b->width() * b->xScale / 2;
+  };
+  placePlay();
+  libFunction::onScaleChange(btnPlay, placePlay);
 
   alertBack = engine::Group::create(view());
   alertBack->x = W / 2;

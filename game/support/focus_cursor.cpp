@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/support/lib_function.h"
 #include "game/support/audio_channels.h"
 
 namespace game {
@@ -40,8 +41,17 @@ std::shared_ptr<FocusCursor> FocusCursor::create() {
     r->image->alpha = 0;
   }
   c->cursor = engine::Image::create(c, img + "cursor.png", 40, 54);
-  c->cursor->xScale = displayScale().dx;
-  c->cursor->yScale = displayScale().dy;
+  libFunction::keepScaled(c->cursor);
+  // The rings take their stretch at each pulse.
+  std::weak_ptr<FocusCursor> weak = c;
+  libFunction::onScaleChange(c, [weak] {
+    auto me = weak.lock();
+    if (!me) return;
+    for (Ring* r : {&me->circle1, &me->circle2, &me->circle3}) {
+      r->dxScale = displayScale().dx;
+      r->dyScale = displayScale().dy;
+    }
+  });
   c->cursor->anchorX = 0;
   c->cursor->anchorY = 0;
   c->cursor->x = 0;

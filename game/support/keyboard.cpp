@@ -11,6 +11,7 @@
 #include "engine/scene/scene.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/support/lib_function.h"
 #include "game/state/loaded_assets.h"
 #include "game/support/bmf_font.h"
 #include "game/support/key_controller.h"
@@ -391,8 +392,7 @@ void Keyboard::build(const std::string& name) {
         k->bmfLabel = libBmf::newText(k, "", opts_.bmfFont, {.size = opts_.bmfSize, .align = "center"});
         k->bmfLabel->x = opts_.xOffset;
         k->bmfLabel->y = opts_.yOffset;
-        k->bmfLabel->xScale = displayScale().dx;
-        k->bmfLabel->yScale = displayScale().dy;
+        libFunction::keepScaled(k->bmfLabel);
         k->bmfLabel->setFillColor(colorText_.r, colorText_.g, colorText_.b, colorText_.a);
         k->bmfLabel->listInDump = false;
       } else {
@@ -831,8 +831,7 @@ void Keyboard::showPreview(const KeyboardKey& k) {
     auto t = libBmf::newText(preview_, label, opts_.bmfFont, {.size = k.labelSize, .align = "center"});
     t->x = opts_.xOffset;
     t->y = opts_.yOffset;
-    t->xScale = displayScale().dx;
-    t->yScale = displayScale().dy;
+    libFunction::keepScaled(t);
     t->setFillColor(colorText_.r, colorText_.g, colorText_.b, colorText_.a);
     t->listInDump = false;
   } else {

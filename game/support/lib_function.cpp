@@ -147,9 +147,53 @@ std::pair<double, double> getScale() {
   return {f.dxScale, f.dyScale};
 }
 
+namespace {
+struct Follower {
+  std::weak_ptr<const void> owner;
+  std::function<void()> relayout;
+};
+// In the order they asked, so a relayout that builds on another's comes after it.
+std::vector<Follower>& followers() {
+  static std::vector<Follower> list;
+  return list;
+}
+void dropGone() {
+  auto& list = followers();
+  std::erase_if(list, [](const Follower& f) { return f.owner.expired(); });
+}
+}  // namespace
+
 void publishDisplayScale() {
   auto [dx, dy] = getScale();
+  const bool changed = dx != displayScale().dx || dy != displayScale().dy;
   setDisplayScale(dx, dy);
+  if (!changed) return;
+  dropGone();
+  // A relayout may ask for more: those already have the new factors.
+  const auto now = followers();
+  for (const auto& f : now)
+    if (!f.owner.expired()) f.relayout();
+}
+
+void onScaleChange(const std::shared_ptr<const void>& owner, std::function<void()> relayout) {
+  if (!owner || !relayout) return;
+  auto& list = followers();
+  // Screens come and go: the list keeps only what is still shown.
+  if (list.size() >= 64 && list.size() % 64 == 0) dropGone();
+  list.push_back({owner, std::move(relayout)});
+}
+
+void keepScaled(const std::shared_ptr<engine::DisplayObject>& o) {
+  if (!o) return;
+  o->xScale = displayScale().dx;
+  o->yScale = displayScale().dy;
+  std::weak_ptr<engine::DisplayObject> weak = o;
+  onScaleChange(o, [weak] {
+    if (auto p = weak.lock()) {
+      p->xScale = displayScale().dx;
+      p->yScale = displayScale().dy;
+    }
+  });
 }
 
 // ---- Geometry and lists

@@ -84,7 +84,14 @@ std::optional<nlohmann::json> getTableFromFile(const std::string& fileName);
 // The stretch-compensation factors for the display as it is now: (displayScale().dx, displayScale().dy).
 std::pair<double, double> getScale();
 // Computes them from the display and publishes them as displayScale().dx and displayScale().dy.
+// When they change (a window resized, a phone turned) everything that keeps its shape by
+// them is laid out again at once, in the order it asked.
 void publishDisplayScale();
+// Gives o the factors now and again whenever they change, for as long as o lives.
+void keepScaled(const std::shared_ptr<engine::DisplayObject>& o);
+// Runs relayout whenever the factors change, for as long as owner lives (relayout holds
+// no strong reference to it).
+void onScaleChange(const std::shared_ptr<const void>& owner, std::function<void()> relayout);
 
 // ---- Geometry and lists
 

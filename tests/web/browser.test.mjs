@@ -226,6 +226,68 @@ describe('a phone with a notch', () => {
   });
 });
 
+describe('turning a phone', () => {
+  const upright = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
+  const sideways = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+  async function firstStart(view) {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport(view);
+    await page.goto(`${server.base}/index.html`);
+    // Once the loading screen has faded out.
+    await until(page, 'the key setup alone', (d) => d.scene === 'scripts.setupkey' &&
+      d.texts.length === 3 && d.texts.includes('Play now'), 90000);
+    return { ctx, page };
+  }
+  // What of the page shows, and where the canvas is (CSS pixels).
+  const pageLook = (page) => page.evaluate(() => {
+    const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { turn: shown('turn'), dim: shown('dim'), status: shown('status'), tap: shown('tap-to-start'),
+             fullscreen: shown('fullscreen'), canvas: [r.x, r.y, r.width, r.height].map(Math.round) };
+  });
+  // The same texts in the same boxes (canvas units), give or take a rounding.
+  function sameLayout(got, want, what) {
+    assert.deepEqual(got.map((t) => t.text), want.map((t) => t.text), what);
+    got.forEach((t, i) => t.box.forEach((v, k) => assert.ok(Math.abs(v - want[i].box[k]) < 0.05,
+      `${what}: "${t.text}" at ${JSON.stringify(t.box)}, a start that way up has ${JSON.stringify(want[i].box)}`)));
+  }
+
+  test('held upright only the hint shows, over the dimmed scene at its own shape; turned either way, all is laid out at once as a start that way up would', async () => {
+    const a = await firstStart(upright), b = await firstStart(sideways);
+    try {
+      const up = await dump(a.page), side = await dump(b.page);
+      // Upright: the canvas is 5:3 across the width, centred, so nothing is squashed.
+      assert.deepEqual([up.display.width, up.display.height, up.display.dxScale, up.display.dyScale], [1170, 702, 1, 1]);
+      assert.deepEqual(await pageLook(a.page),
+        { turn: true, dim: true, status: false, tap: false, fullscreen: false, canvas: [0, 305, 390, 234] });
+      assert.equal(up.display.focus, false, 'held upright the game is away');
+      // Sideways: the window filled, the texts kept in shape by the stretch factors.
+      assert.deepEqual([side.display.width, side.display.height, side.display.dyScale], [2532, 1170, 1]);
+      assert.ok(Math.abs(side.display.dxScale - 0.7701) < 1e-3, JSON.stringify(side.display));
+      assert.equal((await pageLook(b.page)).turn, false);
+      await a.page.screenshot({ path: path.join(outDir, 'turn-upright.png') });
+
+      await a.page.setViewport(sideways);
+      await b.page.setViewport(upright);
+      // The first state at the new size is already laid out again.
+      const aTurned = await until(a.page, 'the new size', (d) => d.display.width === 2532, 10000);
+      const bTurned = await until(b.page, 'the new size', (d) => d.display.width === 1170, 10000);
+      sameLayout(aTurned.textBoxes, side.textBoxes, 'turned sideways');
+      sameLayout(bTurned.textBoxes, up.textBoxes, 'turned upright');
+      assert.equal(aTurned.display.dyScale, 1);
+      assert.deepEqual([bTurned.display.dxScale, bTurned.display.dyScale], [1, 1]);
+      assert.equal((await pageLook(a.page)).turn, false);
+      assert.equal((await dump(b.page)).display.focus, false);
+      await a.page.screenshot({ path: path.join(outDir, 'turn-sideways.png') });
+      await b.page.screenshot({ path: path.join(outDir, 'turn-upright-again.png') });
+    } finally {
+      await a.ctx.close();
+      await b.ctx.close();
+    }
+  });
+});
+
 describe('a phone in landscape, by touch', () => {
   const vp = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   // Canvas points (800 x 480) to the page's CSS pixels: the canvas fills the window.
@@ -333,6 +395,18 @@ describe('a phone in landscape, by touch', () => {
     await new Promise((r) => setTimeout(r, 1000));
     await page.keyboard.press('Escape');
     await until(page, 'the resume by Escape', (d) => d.global.isPause === false, 5000);
+  });
+
+  test('held upright during play, the level pauses; turned back, the pause waits for the player', async () => {
+    await until(page, 'play', (d) => d.scene === 'scripts.level' && d.global.isPause === false, 10000);
+    await page.setViewport({ ...vp, width: vp.height, height: vp.width, isLandscape: false });
+    await until(page, 'the pause', (d) => d.global.isPause === true && d.popup.kind === 'pause' && !d.display.focus, 10000);
+    await page.setViewport(vp);
+    const d = await until(page, 'the page back', (s) => s.display.width === 2532, 10000);
+    assert.equal(d.global.isPause, true);
+    await new Promise((r) => setTimeout(r, 1000));  // the popup slides in
+    await page.keyboard.press('Escape');
+    await until(page, 'the resume', (s) => s.global.isPause === false, 5000);
   });
 
   test('a reload keeps the saved documents and skips the key setup', async () => {
