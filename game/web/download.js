@@ -8,7 +8,8 @@
 // reefbiteDownload(url, want, opts, part) -> Promise<ArrayBuffer>
 //   want   { size, sha256 }       as the build's manifest has them
 //   opts   onProgress(got, size), onSlow(why), tries (failures in a row, 6), stallMs (15000),
-//          slowMs (4000: no byte for that long is reported as slow)
+//          slowMs (4000: no byte for that long is reported as slow), waits (the pauses after
+//          each failure, ms: 1000, 2000, 4000, 8000, 15000)
 //   part   { chunks, got }        kept by the caller to go on after a give-up; it also counts
 //                                 requests and bytes received in all (for tests and tools)
 // Rejects with an Error named 'ReefbiteMismatch' (another build's file) or 'ReefbiteUnreachable'.
@@ -45,6 +46,7 @@ var reefbiteDownload = (function () {
     part = part || {};
     if (!part.chunks) { part.chunks = []; part.got = 0; part.requests = 0; part.received = 0; }
     var tries = opts.tries || 6, stallMs = opts.stallMs || 15000, slowMs = opts.slowMs || 4000;
+    var waits = opts.waits && opts.waits.length ? opts.waits : WAITS;
     var failures = 0;
 
     function restart() { part.chunks = []; part.got = 0; }
@@ -111,7 +113,7 @@ var reefbiteDownload = (function () {
         if (e.name === 'ReefbiteMismatch') { restart(); throw e; }
         failures += 1;
         if (failures >= tries) throw fail('ReefbiteUnreachable', url + ': ' + (e && e.message));
-        var wait = WAITS[Math.min(failures - 1, WAITS.length - 1)];
+        var wait = waits[Math.min(failures - 1, waits.length - 1)];
         if (opts.onSlow) opts.onSlow('retry');
         return new Promise(function (resolve) { setTimeout(resolve, wait); }).then(loop);
       });

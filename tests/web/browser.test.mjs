@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { dump, launchChromium, outDir, root, startServer, until, untilScene } from './harness.mjs';
+import { dump, launchChromium, outDir, root, startServer, throttlingProxy, until, untilScene } from './harness.mjs';
 
 const scenarios = ['startup_first_start', 'keys_setup_touch'];
 const extra = {};
@@ -74,9 +74,31 @@ describe('a page drawn at the canvas size', () => {
       const logs = [], lines = [];
       page.on('console', (m) => { logs.push(m.text()); lines.push({ type: m.type(), text: m.text(), at: Date.now() }); });
       await page.setViewport({ width: 800, height: 480, deviceScaleFactor: 1 });
+      // Every look of the page's pill, and when.
+      await page.evaluateOnNewDocument(() => {
+        window.reefbitePill = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const s = document.getElementById('status');
+          const note = () => window.reefbitePill.push({ at: performance.now(), hidden: s.hidden,
+            text: s.classList.contains('bar') ? '' : s.textContent, bar: s.getAttribute('aria-valuenow') });
+          note();
+          new MutationObserver(note).observe(s, { attributes: true, childList: true, characterData: true, subtree: true });
+        });
+      });
       await page.goto(`${server.base}/index.html?level=1&autoplay=1`);
-      // One loading indicator: the page's pill goes as the game draws its first frame.
+      // One loading indicator: the page's download bar until the program starts, then the
+      // game's own loading screen from its first frame; no words or percentage of the page's.
       await page.waitForFunction(() => Module.reefbiteFirstFrameMs !== undefined, { timeout: 60000, polling: 50 });
+      const look = await page.evaluate(() => ({ pill: window.reefbitePill, running: Module.reefbiteRunningMs,
+        firstFrame: Module.reefbiteFirstFrameTexts }));
+      assert.deepEqual(look.firstFrame, ['Loading...0%']);
+      // Gone as the program starts, and never back.
+      const gone = look.pill.findIndex((p) => p.hidden);
+      assert.ok(gone > 0 && look.pill[gone].at <= look.running, JSON.stringify(look));
+      assert.ok(look.pill.slice(gone).every((p) => p.hidden), JSON.stringify(look));
+      assert.deepEqual(look.pill.filter((p) => !p.hidden && p.text !== '…' && p.text !== ''), [], 'the pill said something');
+      assert.ok(look.pill.some((p) => !p.hidden && Number(p.bar) > 0), JSON.stringify(look.pill));
+      await new Promise((r) => setTimeout(r, 500));
       assert.equal(await page.evaluate(() => document.getElementById('status').hidden), true);
       const d = await until(page, 'the fish at play', (s) => s.scene === 'scripts.level' && s.player && s.player.hasBody, 60000);
       assert.equal(d.display.art, 1);
@@ -112,6 +134,43 @@ describe('a page drawn at the canvas size', () => {
       assert.deepEqual(logs.filter((l) => missingFile.test(l)), []);
     } finally {
       await ctx.close();
+    }
+  });
+});
+
+describe('a link that goes away while the game downloads', () => {
+  test('the page says it could not load; a tap goes on from the bytes it had', async () => {
+    // 2 MB/s a connection, so reefbite.data is part way when the link goes.
+    const proxy = await throttlingProxy(server.port, 2e6);
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await ctx.newPage();
+      await page.setViewport({ width: 800, height: 480, deviceScaleFactor: 1 });
+      // The shipped pauses (1, 2, 4, 8, 15 s, six tries) made short, so giving up comes soon.
+      await page.evaluateOnNewDocument(() => { window.reefbiteRetry = { waits: [100, 200], tries: 3 }; });
+      await page.goto(`${proxy.base}/index.html`);
+      const got = () => page.evaluate(() => (Module.reefbiteLoads['reefbite.data'] || {}).got || 0);
+      await page.waitForFunction(() => ((Module.reefbiteLoads['reefbite.data'] || {}).got || 0) > 1e6,
+        { timeout: 60000, polling: 50 });
+      await proxy.cut();
+      await page.waitForFunction(() => /could not load — tap to retry/.test(document.getElementById('status').textContent) &&
+        document.getElementById('status').classList.contains('tappable'), { timeout: 30000, polling: 100 });
+      const had = await got();
+      const size = await page.evaluate(() => Module.reefbiteManifest.files['reefbite.data'].size);
+      assert.ok(had > 1e6 && had < size, `${had} of ${size}`);
+      assert.equal(await dump(page), null, 'the program started without its files');
+      await proxy.restore();
+      await page.mouse.click(400, 240);
+      await until(page, 'the first screen', (d) => d.scene === 'scripts.setupkey', 120000);
+      // Going on: one range from where it stopped, not the whole file again.
+      const ranges = proxy.heads().filter((h) => /^GET \/reefbite\.data\?v=/.test(h))
+        .map((h) => Number((/\r\nRange: bytes=([0-9]+)-/i.exec(h) || [])[1] || 0));
+      assert.ok(ranges.length >= 2 && ranges[ranges.length - 1] >= had, JSON.stringify({ ranges, had }));
+      const data = await page.evaluate(() => Module.reefbiteLoads['reefbite.data']);
+      assert.ok(data.received < size * 1.05, `started over: ${JSON.stringify({ received: data.received, size })}`);
+    } finally {
+      await ctx.close();
+      await proxy.close();
     }
   });
 });

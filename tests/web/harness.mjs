@@ -241,3 +241,54 @@ export function slowLink(kbit) {
     },
   };
 }
+
+// Between the browser and the server, at a limited rate on each connection, with a switch:
+// cut() drops every connection and refuses new ones (the network gone), restore() takes
+// connections again on the same port. Notes each request's head.
+export function throttlingProxy(targetPort, bytesPerSecond) {
+  const heads = [];
+  const sockets = new Set();
+  const slice = 16384, everyMs = Math.max(1, Math.round(1000 * slice / bytesPerSecond));
+  const onClient = (client) => {
+    const up = net.connect(targetPort, '127.0.0.1');
+    sockets.add(client).add(up);
+    const queue = [];
+    let timer = null;
+    const drain = () => {
+      timer = null;
+      if (!queue.length) { up.resume(); return; }
+      let d = queue.shift();
+      if (d.length > slice) { queue.unshift(d.subarray(slice)); d = d.subarray(0, slice); }
+      client.write(d);
+      timer = setTimeout(drain, everyMs);
+    };
+    up.on('data', (d) => {
+      queue.push(d);
+      up.pause();
+      if (!timer) drain();
+    });
+    client.on('data', (d) => {
+      for (const m of d.toString('latin1').matchAll(/(?:^|\r\n)((?:GET|HEAD) \S+ HTTP\/1\.1\r\n(?:[^\r\n]+\r\n)*)\r\n/g)) heads.push(m[1]);
+    });
+    client.pipe(up);
+    const done = () => { clearTimeout(timer); client.destroy(); up.destroy(); sockets.delete(client); sockets.delete(up); };
+    client.on('error', done).on('close', done);
+    up.on('error', done).on('close', done);
+  };
+  let srv = net.createServer(onClient);
+  let port = 0;
+  const listen = () => new Promise((resolve) => srv.listen(port, '127.0.0.1', () => { port = srv.address().port; resolve(); }));
+  return listen().then(() => ({
+    base: `http://127.0.0.1:${port}`,
+    heads: () => heads.slice(),
+    cut() {
+      for (const s of sockets) s.destroy();
+      return new Promise((r) => srv.close(r));
+    },
+    restore() {
+      srv = net.createServer(onClient);
+      return listen();
+    },
+    close() { for (const s of sockets) s.destroy(); return new Promise((r) => srv.close(() => r())); },
+  }));
+}

@@ -42,7 +42,7 @@ describe('a 1.6 Mbit/s link', { skip: link ? false : 'needs root and iproute2 (a
     });
     const sent = link.sent();
     await page.goto(`${server.base}/`);
-    await page.waitForFunction(() => Number((/([0-9]+) %/.exec(document.getElementById('status').textContent) || [])[1]) >= 30,
+    await page.waitForFunction(() => Number(document.getElementById('status').getAttribute('aria-valuenow')) >= 30,
       { timeout: 120000, polling: 200 });
     await server.stop();
     await new Promise((r) => setTimeout(r, 3000));
