@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/play/steering.h"
+#include "game/state/daily_log.h"
 #include "game/state/daily_run.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
@@ -158,7 +159,10 @@ void endRun(runRecord::Outcome outcome, int lives, int totalscore) {
     // The day's run is a record of its own; the game's record stays the campaign's.
     runRecord::Record day;
     day.runs.push_back(std::move(s.run));
-    writeDailyRecordFile(runRecord::encode(day));
+    const std::string bytes = runRecord::encode(day);
+    writeDailyRecordFile(bytes);
+    // And for the day's board, sent when the server can be reached.
+    if (dailyRun().reef) queueDailyRun(dailyRun().reef->date, totalscore, options().username.value_or(""), bytes);
     return;
   }
   if (atStartOfGame(s.run.start)) s.record.runs.clear();

@@ -27,6 +27,7 @@
 #include "game/play/bubble_emitter.h"
 #include "game/play/pickup.h"
 #include "game/play/play_kit.h"
+#include "game/services/daily_upload.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/daily_reef.h"
 #include "game/scenes/popup.h"
@@ -299,6 +300,8 @@ void MenuScene::didShow(const nlohmann::json& params) {
   startHintTimer();
   if (takeSaveNotice()) showSaveNotice();
   refreshDaily();
+  // Day's runs played while the server could not be reached go now, if it can.
+  dailyUpload::sendQueued();
   dailyTimer_.set(clock_.add(rt().timers().performWithDelay(
       1000,
       [weak](int) {

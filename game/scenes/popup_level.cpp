@@ -17,6 +17,7 @@
 #include "game/text/language.h"
 #include "game/scenes/daily_reef.h"
 #include "game/scenes/replay_player.h"
+#include "game/services/daily_upload.h"
 #include "game/scenes/popup.h"
 
 namespace game {
@@ -196,6 +197,8 @@ class DailyResultKind : public PopupKind {
     // is written there as this panel opens).
     auto watch = p.addButton("watch", "btnwatch1.png", "btnwatch2.png", 80, 80, 590, 245);
     p.addItem("watch", watch);
+    // The run joins the queue for the day's board as the panel opens: off it goes.
+    rt().timers().performWithDelay(100, [](int) { dailyUpload::sendQueued(); });
   }
 
   void action(PopupScene& p, const std::string& button) override {

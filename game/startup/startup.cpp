@@ -29,6 +29,7 @@
 #include "game/play/run_input.h"
 #include "game/play/steering.h"
 #include "game/services/ads_manager.h"
+#include "game/services/daily_upload.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/credit.h"
 #include "game/scenes/menu.h"
@@ -247,6 +248,7 @@ void registerDumpProviders() {
   engine::rt().dumpProviders().add("global", [] { return dumpGlobal(); });
   engine::rt().dumpProviders().add("daily", [] { return dumpDailyRun(); });
   engine::rt().dumpProviders().add("replay", [] { return replayPlayer::dump(); });
+  engine::rt().dumpProviders().add("dailyUpload", [] { return dailyUpload::dump(); });
   // The timers and tweens of the full-screen scene on show (null when it keeps none).
   engine::rt().dumpProviders().add("clock", [] {
     auto* c = clockOf(engine::rt().scenes().current());

@@ -6,6 +6,8 @@
 // campaign's save knows nothing of it.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,7 @@ struct DailyLog {
   int best = 0;                                     // its best score
   int streak = 0;                                   // days in a row, ending at lastPlayed
 };
+struct UnsentRun;
 
 inline constexpr int kMaxDailyStreak = 100000;
 inline constexpr int kMaxDailyScore = 1000000000;
@@ -38,6 +41,24 @@ int dailyStreakOn(const reefbite::daily::Date& today);
 // 1970) when one is set. Read only to know which day it is.
 std::int64_t dailyClockNow();
 inline constexpr const char* kDailyClockSetting = "daily-clock";
+
+// The runs of the day's reef not yet taken by the score server, oldest first: each one's
+// date and score, its record in daily_unsent_<slot>.bin. At most kMaxUnsent; a run queued
+// when it is full pushes out the oldest.
+struct UnsentRun {
+  reefbite::daily::Date date;
+  int score = 0;
+  int slot = 0;      // 1 to kMaxUnsent
+  std::string name;  // the name it goes up under: the player's last given, else kDailyName
+};
+inline constexpr const char* kDailyName = "Player";
+inline constexpr std::size_t kMaxUnsentNameBytes = 30;
+inline constexpr int kMaxUnsent = 8;
+const std::vector<UnsentRun>& unsentDailyRuns();
+void queueDailyRun(const reefbite::daily::Date& date, int score, const std::string& name, const std::string& record);
+std::optional<std::string> unsentRecord(const UnsentRun& run);
+// Sent and taken (or refused for good): it leaves the queue.
+void dropUnsent(int slot);
 
 // Back to nothing read (tests, resetGlobal).
 void resetDailyLog();

@@ -359,4 +359,13 @@ bool writeDailyLogFile(const std::string& text) {
   return ok;
 }
 
+std::optional<std::string> readDocument(const std::string& name) {
+  if (!files().exists(name)) return std::nullopt;
+  return files().read(name);
+}
+
+bool writeDocument(const std::string& name, const std::string& bytes) { return files().write(name, bytes); }
+
+bool removeDocument(const std::string& name) { return files().remove(name); }
+
 }  // namespace game

@@ -101,6 +101,11 @@ bool writeDailyRecordFile(const std::string& bytes);
 inline constexpr const char* kDailyLogFile = "daily.json";
 std::optional<std::string> readDailyLogFile();
 bool writeDailyLogFile(const std::string& text);
+// Any other file of the documents folder, read, written and removed the same way (the queue
+// of day's runs not yet sent: daily_unsent_N.bin).
+std::optional<std::string> readDocument(const std::string& name);
+bool writeDocument(const std::string& name, const std::string& bytes);
+bool removeDocument(const std::string& name);
 
 // The documents folder used for data.txt: the runtime's, unless a test gives its own.
 void setSaveFiles(engine::Files* files);

@@ -84,6 +84,11 @@ class LoopbackServer {
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::string url(const std::string& path) const { return base() + path; }
   int requests() const { return requests_; }
+  // The request line of every request so far ("POST /path?query HTTP/1.1"), in order.
+  std::vector<std::string> requestLines() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return heads_;
+  }
 
  private:
   void acceptLoop() {
@@ -107,6 +112,10 @@ class LoopbackServer {
       req.append(buf, static_cast<size_t>(n));
     }
     ++requests_;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      heads_.push_back(req.substr(0, req.find("\r\n")));
+    }
     std::string target;
     if (req.size() > 4) target = req.substr(4, req.find(' ', 4) - 4);
     handler_(Connection{c, stop_}, target);
@@ -121,6 +130,7 @@ class LoopbackServer {
   std::thread acceptor_;
   std::mutex mu_;
   std::vector<std::thread> workers_;
+  std::vector<std::string> heads_;
 };
 
 }  // namespace testsupport

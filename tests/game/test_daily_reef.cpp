@@ -3,12 +3,15 @@
 // campaign it leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <string>
 
 #include "rules/daily_reef.h"
 #include "tests/common/daily_dates.h"
 #include "tests/game/test_faults_run.h"
+#include "tests/common/loopback_server.h"
 #include "test_verify_run.h"
 
 namespace {
@@ -315,6 +318,53 @@ TEST_F(DailyReef, TheBestAndTheStreakAreKeptAcrossDays) {
   auto r = run("until scene scripts.menu 20000\nwait 500\ndump final.json\nquit\n", {}, at("2028-01-03", 13));
   ASSERT_EQ(r.exitCode, 0) << faults::tail(r.log);
   EXPECT_EQ(streakLine(r.dump), "BEST 0 - STREAK 0");
+}
+
+// --- Offline -------------------------------------------------------------------------------
+
+// With no server the day's reef plays and its run waits on the device; a server that cannot
+// take it yet (503) leaves it waiting, and once one takes it (202) it is gone from the queue.
+// It goes up as the day's board asks: the record to /api/runs with the date it is for.
+TEST_F(DailyReef, ARunPlayedOfflineIsSentWhenTheServerIsBack) {
+  writeMenuData(docs(), "en");
+  const std::string played =
+      "until scene scripts.menu 20000\nwait 500\ntap 150 292\n"
+      "until daily.finished true 600000\nwait 1500\ntap 300 425\n"
+      "until scene scripts.menu 20000\nwait 1000\ndump final.json\nquit\n";
+  auto offline = run(played, {"--autoplay"}, at("2027-06-30", 10));  // the server's port is closed
+  ASSERT_EQ(offline.exitCode, 0) << faults::tail(offline.log);
+  const int score = offline.dump["daily"]["score"];
+  EXPECT_EQ(offline.dump["dailyUpload"]["queued"], 1) << offline.dump["dailyUpload"];
+  EXPECT_EQ(faults::slurp(docs() / "daily_unsent_1.bin"), faults::slurp(docs() / "daily_run.bin"));
+
+  std::atomic<int> status{503};
+  // A POST reaches this reader with no target: it answers it with the status of the moment.
+  testsupport::LoopbackServer server([&](const testsupport::LoopbackServer::Connection& c, const std::string& target) {
+    c.send(testsupport::LoopbackServer::reply(target.empty() ? status.load() : 404, ""));
+  });
+  const std::string menu =
+      "until scene scripts.menu 20000\nwait 1000\nuntil dailyUpload.sending false 20000\n"
+      "dump final.json\nquit\n";
+  auto busy =
+      faults::runGame(work_ / "run", docs(), menu, {"--score-server", server.base(), "--ads-server", server.base()},
+                      120, "", at("2027-06-30", 11));
+  ASSERT_EQ(busy.exitCode, 0) << faults::tail(busy.log);
+  EXPECT_EQ(busy.dump["dailyUpload"]["queued"], 1) << busy.dump["dailyUpload"];
+
+  status = 202;
+  auto back =
+      faults::runGame(work_ / "run", docs(), menu, {"--score-server", server.base(), "--ads-server", server.base()},
+                      120, "", at("2027-07-01", 1));
+  ASSERT_EQ(back.exitCode, 0) << faults::tail(back.log);
+  EXPECT_EQ(back.dump["dailyUpload"]["queued"], 0) << back.dump["dailyUpload"];
+  EXPECT_EQ(back.dump["dailyUpload"]["last"], "taken");
+  EXPECT_FALSE(fs::exists(docs() / "daily_unsent_1.bin"));
+  const auto lines = server.requestLines();
+  const auto sent = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind("POST /api/runs?username=Player&score=" + std::to_string(score) + "&", 0) == 0 &&
+           l.find("&daily=2027-06-30 ") != std::string::npos;
+  });
+  EXPECT_EQ(sent, 2) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
