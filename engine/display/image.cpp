@@ -76,6 +76,14 @@ std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& path, std::vecto
   return s;
 }
 
+std::shared_ptr<ImageSheet> ImageSheet::deferred(const std::string& path, std::vector<FrameRect> frames) {
+  auto s = std::make_shared<ImageSheet>();
+  s->frames_ = std::move(frames);
+  s->path_ = path;
+  s->read_ = false;
+  return s;
+}
+
 std::shared_ptr<ImageSheet> ImageSheet::grid(const std::string& path, int frameW, int frameH, int count) {
   int density = 1;
   auto tex = rt().display().textures().get(path, density);
@@ -89,7 +97,8 @@ std::shared_ptr<ImageSheet> ImageSheet::grid(const std::string& path, int frameW
 
 const std::shared_ptr<Texture>& ImageSheet::texture() {
   auto& cache = rt().display().textures();
-  if (tex_ && (epoch_ != cache.epoch() || !tex_->valid())) {
+  if (!read_ || (tex_ && (epoch_ != cache.epoch() || !tex_->valid()))) {
+    read_ = true;
     epoch_ = cache.epoch();
     int density = 1;
     if (auto t = cache.get(path_, density)) {

@@ -49,6 +49,9 @@ struct FrameRect {
 class ImageSheet {
  public:
   static std::shared_ptr<ImageSheet> load(const std::string& path, std::vector<FrameRect> frames);
+  // The same, its picture read at its first texture() (a missing one draws nothing): for
+  // sheets whose frames are known without it, decoded ahead meanwhile (fonts).
+  static std::shared_ptr<ImageSheet> deferred(const std::string& path, std::vector<FrameRect> frames);
   // Equal frames in rows, left to right then top to bottom.
   static std::shared_ptr<ImageSheet> grid(const std::string& path, int frameW, int frameH, int count);
   int frameCount() const { return static_cast<int>(frames_.size()); }
@@ -61,6 +64,7 @@ class ImageSheet {
   std::shared_ptr<Texture> tex_;
   int density_ = 1;
   unsigned epoch_ = 0;
+  bool read_ = true;  // false until a deferred sheet's picture has been asked for
   std::vector<FrameRect> frames_;
   std::string path_;
 };

@@ -2,9 +2,14 @@
 #include "engine/display/texture.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -29,8 +34,7 @@ Texture::~Texture() {
 
 bool Texture::valid() const { return tex_ && generation_ == rendererGeneration(); }
 
-namespace {
-bool allOpaque(SDL_Surface* s) {
+bool Texture::allOpaque(SDL_Surface* s) {
   if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format) && !s->format->palette) return true;
   if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
   Uint32 amask = s->format->Amask;
@@ -41,12 +45,8 @@ bool allOpaque(SDL_Surface* s) {
   }
   return true;
 }
-}  // namespace
 
-std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string& label) {
-  if (!s) return nullptr;
-  SDL_Renderer* r = rt().display().sdlRenderer();
-  if (!r) return nullptr;
+std::uint32_t Texture::textureFormat() {
   // One 32-bit layout for every texture, the one whose channels sit where the screen's do:
   // the software renderer's blits are many times faster from it than from 24-bit or
   // paletted pictures, or from another channel order.
@@ -55,21 +55,181 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string&
     Uint32 screen = SDL_GetWindowPixelFormat(w);
     if (screen == SDL_PIXELFORMAT_RGB888 || screen == SDL_PIXELFORMAT_ARGB8888) want = SDL_PIXELFORMAT_ARGB8888;
   }
-  SDL_Surface* conv = s->format->format == want ? s : SDL_ConvertSurfaceFormat(s, want, 0);
-  if (!conv) conv = s;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, conv);
-  bool opaque = allOpaque(conv);
-  int w = conv->w, h = conv->h;
-  if (conv != s) SDL_FreeSurface(conv);
+  return want;
+}
+
+SDL_Surface* Texture::prepare(SDL_Surface* s, std::uint32_t format) {
+  if (!s) return nullptr;
+  return s->format->format == format ? s : SDL_ConvertSurfaceFormat(s, format, 0);
+}
+
+std::shared_ptr<Texture> Texture::fromPrepared(SDL_Surface* s, const std::string& label, bool opaque) {
+  if (!s) return nullptr;
+  SDL_Renderer* r = rt().display().sdlRenderer();
+  if (!r) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
   if (!t) {
     log("display: cannot make a texture for " + label + ": " + SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  auto tex = std::make_shared<Texture>(t, w, h, label);
+  auto tex = std::make_shared<Texture>(t, s->w, s->h, label);
   tex->opaque_ = opaque;
   return tex;
 }
+
+std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, const std::string& label) {
+  if (!s || !rt().display().sdlRenderer()) return nullptr;
+  SDL_Surface* conv = prepare(s, textureFormat());
+  if (!conv) conv = s;
+  auto tex = fromPrepared(conv, label, allOpaque(conv));
+  if (conv != s) SDL_FreeSurface(conv);
+  return tex;
+}
+
+// Files decoded ahead on worker threads: the pixels read, converted to the textures' layout
+// and their opacity found, all of it work that touches no renderer.
+class TextureCache::Decoder {
+ public:
+  struct Result {
+    SDL_Surface* surface = nullptr;  // null: the file could not be read
+    bool opaque = false;
+  };
+
+  ~Decoder() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+    for (auto& [path, job] : jobs_) SDL_FreeSurface(job->result.surface);
+  }
+
+  // Keeps the jobs for `paths` (full paths beside them), drops the rest not begun or done.
+  void replace(const std::vector<std::pair<std::string, std::string>>& paths, std::uint32_t format) {
+    std::lock_guard<std::mutex> lock(m_);
+    std::map<std::string, std::shared_ptr<Job>> kept;
+    for (const auto& [path, full] : paths) {
+      if (kept.count(path) || kept.size() >= kMaxAhead) continue;
+      auto it = jobs_.find(path);
+      if (it != jobs_.end() && it->second->format == format) {
+        kept[path] = it->second;
+        jobs_.erase(it);
+        continue;
+      }
+      auto job = std::make_shared<Job>();
+      job->full = full;
+      job->format = format;
+      queue_.push_back(job);
+      kept[path] = job;
+    }
+    for (auto& [path, job] : jobs_) abandon(*job);
+    jobs_ = std::move(kept);
+    std::erase_if(queue_, [](const std::shared_ptr<Job>& j) { return j->abandoned; });
+    // Two workers: the decodes of a screen are a handful of large files.
+    while (threads_.size() < 2 && !queue_.empty()) threads_.emplace_back([this] { work(); });
+    cv_.notify_all();
+  }
+
+  // The decoded file, when it was asked for ahead in this format: decoded here if no worker
+  // has begun it, waited for if one has.
+  std::optional<Result> take(const std::string& path, std::uint32_t format) {
+    std::unique_lock<std::mutex> lock(m_);
+    auto it = jobs_.find(path);
+    if (it == jobs_.end()) return std::nullopt;
+    auto job = it->second;
+    jobs_.erase(it);
+    if (job->format != format) {
+      abandon(*job);
+      return std::nullopt;
+    }
+    if (job->state == Job::Queued) {
+      std::erase(queue_, job);
+      lock.unlock();
+      decode(*job);
+      return job->result;
+    }
+    cv_.wait(lock, [&] { return job->state == Job::Done; });
+    return job->result;
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(m_);
+    for (auto& [path, job] : jobs_) abandon(*job);
+    jobs_.clear();
+    queue_.clear();
+  }
+
+  std::vector<std::string> pending() const {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<std::string> out;
+    for (auto& [path, job] : jobs_) out.push_back(path);
+    return out;
+  }
+
+ private:
+  struct Job {
+    enum State { Queued, Running, Done } state = Queued;
+    std::string full;
+    std::uint32_t format = 0;
+    Result result;
+    bool abandoned = false;
+  };
+
+  // Called with the lock held: the job is nobody's now. A worker busy with it frees what
+  // it makes; otherwise it goes here.
+  static void abandon(Job& job) {
+    job.abandoned = true;
+    if (job.state == Job::Done) {
+      SDL_FreeSurface(job.result.surface);
+      job.result.surface = nullptr;
+    }
+  }
+
+  static void decode(Job& job) {
+    SDL_Surface* s = IMG_Load(job.full.c_str());
+    SDL_Surface* conv = Texture::prepare(s, job.format);
+    if (conv != s) SDL_FreeSurface(s);
+    job.result.surface = conv;
+    job.result.opaque = conv && Texture::allOpaque(conv);
+    job.state = Job::Done;
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      auto job = queue_.front();
+      queue_.pop_front();
+      job->state = Job::Running;
+      lock.unlock();
+      Job done;
+      done.full = job->full;
+      done.format = job->format;
+      decode(done);
+      lock.lock();
+      job->result = done.result;
+      job->state = Job::Done;
+      if (job->abandoned) {
+        SDL_FreeSurface(job->result.surface);
+        job->result.surface = nullptr;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::map<std::string, std::shared_ptr<Job>> jobs_;  // by resource path
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+TextureCache::TextureCache() = default;
+TextureCache::~TextureCache() = default;
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& path) { return load(path, false); }
 
@@ -79,15 +239,27 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& path, bool quiet)
     if (auto t = it->second.lock(); t && t->valid()) return t;
   }
   if (missing_.count(path)) return nullptr;
-  std::string full = rt().files().resourcePath(path);
-  SDL_Surface* s = IMG_Load(full.c_str());
-  if (!s) {
-    missing_.insert(path);  // logged once; later uses draw nothing quietly
-    if (!quiet) log("image not found: " + path);
-    return nullptr;
+  std::shared_ptr<Texture> t;
+  auto ahead = decoder_ ? decoder_->take(path, Texture::textureFormat()) : std::nullopt;
+  if (ahead) {
+    if (!ahead->surface) {
+      missing_.insert(path);
+      if (!quiet) log("image not found: " + path);
+      return nullptr;
+    }
+    t = Texture::fromPrepared(ahead->surface, path, ahead->opaque);
+    SDL_FreeSurface(ahead->surface);
+  } else {
+    std::string full = rt().files().resourcePath(path);
+    SDL_Surface* s = IMG_Load(full.c_str());
+    if (!s) {
+      missing_.insert(path);  // logged once; later uses draw nothing quietly
+      if (!quiet) log("image not found: " + path);
+      return nullptr;
+    }
+    t = Texture::fromSurface(s, path);
+    SDL_FreeSurface(s);
   }
-  auto t = Texture::fromSurface(s, path);
-  SDL_FreeSurface(s);
   if (!t) {
     missing_.insert(path);
     return nullptr;
@@ -126,6 +298,45 @@ void TextureCache::setDensity(int k) {
   if (k == density_) return;
   density_ = k;
   ++epoch_;
+  if (decoder_) decoder_->clear();  // what was decoded ahead was for the other density
+}
+
+std::string TextureCache::fileOf(const std::string& picture) {
+  loadAtlases();
+  auto f = frames_.find(picture);
+  const std::string& file = f != frames_.end() ? pages_[f->second.page] : picture;
+  if (density_ == 2) {
+    std::string twin = twinPath(file);
+    std::error_code ec;
+    if (!missing_.count(twin) && std::filesystem::exists(rt().files().resourcePath(twin), ec)) return twin;
+  }
+  return file;
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& pictures) {
+#ifdef __EMSCRIPTEN__
+  // No threads in the browser build: pictures are decoded where they are first used.
+  (void)pictures;
+#else
+  if (!rt().display().sdlRenderer()) return;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& p : pictures) {
+    std::string file = fileOf(p);
+    if (missing_.count(file)) continue;
+    if (auto it = cache_.find(file); it != cache_.end())
+      if (auto t = it->second.lock(); t && t->valid()) continue;  // loaded already
+    files.emplace_back(file, rt().files().resourcePath(file));
+  }
+  if (!decoder_) {
+    if (files.empty()) return;
+    decoder_ = std::make_shared<Decoder>();
+  }
+  decoder_->replace(files, Texture::textureFormat());
+#endif
+}
+
+std::vector<std::string> TextureCache::aheadFiles() const {
+  return decoder_ ? decoder_->pending() : std::vector<std::string>{};
 }
 
 std::pair<int, int> TextureCache::liveByDensity() const {
@@ -262,6 +473,7 @@ std::size_t TextureCache::liveCount() const {
 }
 
 void TextureCache::clear() {
+  if (decoder_) decoder_->clear();
   cache_.clear();
   density_of_.clear();
   missing_.clear();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Textures cached by path; a texture is freed when its last user lets go of it.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +31,13 @@ class Texture {
   bool opaque() const { return opaque_; }
   // A texture made from a surface (text, generated art); takes no ownership of it.
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, const std::string& label = "");
+  // The same for a surface already in textureFormat() whose opacity is known.
+  static std::shared_ptr<Texture> fromPrepared(SDL_Surface* s, const std::string& label, bool opaque);
+  // The pixel layout textures are made in (SDL_PIXELFORMAT_*), the one the screen uses.
+  static std::uint32_t textureFormat();
+  // Converts s to format (a new surface, or s itself when it is in it already); null when it cannot.
+  static SDL_Surface* prepare(SDL_Surface* s, std::uint32_t format);
+  static bool allOpaque(SDL_Surface* s);
 
  private:
   SDL_Texture* tex_;
@@ -71,15 +79,27 @@ class TextureCache {
   // Live file textures of one density, by path, sorted.
   std::vector<std::string> liveFiles(int density) const;
   static std::string twinPath(const std::string& path);  // "a/b.png" -> "a/b@2x.png"
-  std::size_t liveCount() const;                         // textures still in use
-  void clear();                                          // forget everything (renderer going away)
+
+  // Decodes the files of these pictures (each one's atlas page, or its own file, at the
+  // cache's density) on a worker thread, in place of those asked for before and not used
+  // yet, so that their get() later only makes the texture. What get() gives never depends on
+  // how far the worker has come: a decode not yet begun is done on the spot, one under way
+  // is waited for. Pictures already loaded, and more than kMaxAhead files, are left out.
+  void prefetch(const std::vector<std::string>& pictures);
+  static constexpr std::size_t kMaxAhead = 48;
+  // Files asked for ahead and not yet taken by a get() (decoded or not), sorted.
+  std::vector<std::string> aheadFiles() const;
+  std::size_t liveCount() const;  // textures still in use
+  void clear();                   // forget everything (renderer going away)
   bool wasMissing(const std::string& path) const { return missing_.count(path) != 0; }
 
  private:
   struct AtlasFrame {
     int page = 0, x = 0, y = 0, w = 0, h = 0, ox = 0, oy = 0, width = 0, height = 0;
   };
+  class Decoder;
   void loadAtlases();
+  std::string fileOf(const std::string& picture);  // the file a get() of the picture reads
   std::shared_ptr<Texture> load(const std::string& path, bool quiet);
   std::unordered_map<std::string, std::weak_ptr<Texture>> cache_;
   std::unordered_map<std::string, int> density_of_;  // by cache key
@@ -90,6 +110,13 @@ class TextureCache {
   bool atlasRead_ = false;
   std::vector<std::string> pages_;
   std::unordered_map<std::string, AtlasFrame> frames_;
+  std::shared_ptr<Decoder> decoder_;
+
+ public:
+  TextureCache();
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
 };
 
 }  // namespace engine

@@ -459,7 +459,9 @@ void registerEngineDumpProviders() {
         {"files1x", disp.textures().liveByDensity().first},
         {"files2x", disp.textures().liveByDensity().second},
         // With twice-size art, the pictures in use that have no such form.
-        {"fallbacks", disp.textures().density() == 2 ? disp.textures().liveFiles(1) : std::vector<std::string>{}}};
+        {"fallbacks", disp.textures().density() == 2 ? disp.textures().liveFiles(1) : std::vector<std::string>{}},
+        // Files decoded ahead for a screen that has not used them yet.
+        {"ahead", disp.textures().aheadFiles()}};
   });
   d.add("files", [] {
     return nlohmann::json{{"resources", rt().files().resourceDir()}, {"documents", rt().files().documentsDir()}};

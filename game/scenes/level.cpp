@@ -16,6 +16,7 @@
 #include "game/support/focus_cursor.h"
 #include "game/play/boot_fish.h"
 #include "game/play/bubble_emitter.h"
+#include "game/play/fish_table.h"
 #include "game/play/hud.h"
 #include "game/play/my_fish.h"
 #include "game/play/pickup.h"
@@ -137,6 +138,21 @@ void LevelScene::create(const nlohmann::json& /*params*/) {
   std::vector<double> m;
   if (record && record->MyFish.muctieu) m.assign(record->MyFish.muctieu->begin(), record->MyFish.muctieu->end());
   classControl::newMenu(m);
+}
+
+std::vector<std::string> levelPictures(const levelData::Level& level) {
+  std::vector<std::string> out = {level.Scene.background};
+  if (level.Scene.bgbottom) out.push_back(*level.Scene.bgbottom);
+  std::vector<int> types;
+  if (level.MyFish.typeFish) types.push_back(*level.MyFish.typeFish);
+  for (const auto& e : level.BootFish)
+    if (e.typeFish) types.push_back(*e.typeFish);
+  for (const auto& e : level.FishLarge)
+    if (e.typeFish) types.push_back(*e.typeFish);
+  for (int t : types)
+    if (const auto* row = classFish::get(t)) out.push_back(row->stillPath(config().path.image));
+  for (const char* f : {"img_soap1.png", "bg_menu.png", "bar_menu.png"}) out.push_back(config().path.image + f);
+  return out;
 }
 
 void LevelScene::build(const levelData::Level& level) {

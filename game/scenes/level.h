@@ -4,6 +4,7 @@
 // pauses under a popup, routes the back key, and tears everything down when left.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,9 @@ class LevelScene : public engine::Scene, public ClockOwner, public std::enable_s
 
 // The play area of the level being played (null outside a level): for dumps and tools.
 std::shared_ptr<PlayArea> currentPlayArea();
+// A level's large pictures (its backgrounds, every fish it names, the bar), to decode ahead
+// while its loading screen runs.
+std::vector<std::string> levelPictures(const levelData::Level& level);
 
 // One-time setup of the level module: the physics world started, gravity (0, 8), paused,
 // and scenes purged on every change.

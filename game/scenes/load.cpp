@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/display/display.h"
 #include "engine/display/image.h"
 #include "engine/display/text.h"
 #include "game/state/daily_run.h"
@@ -21,6 +22,7 @@
 #include "game/play/level_data.h"
 #include "game/scenes/ads_calls.h"
 #include "game/scenes/daily_reef.h"
+#include "game/scenes/menu.h"
 
 namespace game {
 
@@ -44,6 +46,8 @@ void LoadScene::create(const nlohmann::json& /*params*/) {
 }
 
 void LoadScene::didShow(const nlohmann::json& /*params*/) {
+  // The menu that follows is built in one tick: its large pictures decode meanwhile.
+  rt().display().textures().prefetch(menuPictures());
   // The engine keeps its 20 channels for the game from the start, so there is nothing to
   // reserve here.
   std::weak_ptr<LoadScene> weak = weak_from_this();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/runtime.h"
+#include "engine/display/display.h"
 #include "engine/display/image.h"
 #include "game/state/daily_run.h"
 #include "game/state/game_config.h"
@@ -59,6 +60,8 @@ void LoadGameScene::create(const nlohmann::json& /*params*/) {
 void LoadGameScene::didShow(const nlohmann::json& params) {
   removeSceneLeft(params, kLoadGameScene);
   setShowScene(true);
+  // The level is built in one tick at the end of this screen: its pictures decode meanwhile.
+  if (const auto* rec = levelData::get(progress().level)) rt().display().textures().prefetch(levelPictures(*rec));
   std::weak_ptr<LoadGameScene> w = std::static_pointer_cast<LoadGameScene>(rt().scenes().get(kLoadGameScene));
   clock_.add(rt().timers().performWithDelay(200, [w](int) {
     auto s = w.lock();

@@ -26,6 +26,7 @@
 #include "game/play/boot_fish.h"
 #include "game/play/bubble_emitter.h"
 #include "game/play/pickup.h"
+#include "game/play/fish_table.h"
 #include "game/play/play_kit.h"
 #include "game/services/daily_upload.h"
 #include "game/scenes/ads_calls.h"
@@ -55,6 +56,15 @@ nlohmann::json nameFileParam() {
 }
 
 }  // namespace
+
+std::vector<std::string> menuPictures() {
+  std::vector<std::string> out = {sceneImage("bgmain1.jpg"), sceneImage("bgmain2.png"), sceneImage("bgmain3.png"),
+                                  sceneImage("titlegame_" + options().language + ".png"),
+                                  sceneImage("txttaptostart.png")};
+  for (const auto& d : kDecoFish)
+    if (const auto* row = classFish::get(d.typeFish)) out.push_back(row->stillPath(config().path.image));
+  return out;
+}
 
 std::shared_ptr<MenuScene> currentMenu() { return std::dynamic_pointer_cast<MenuScene>(rt().scenes().get(kMenuScene)); }
 

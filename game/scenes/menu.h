@@ -138,5 +138,7 @@ class MenuScene : public engine::Scene, public ClockOwner, public std::enable_sh
 
 // The menu on screen (or loaded), or null.
 std::shared_ptr<MenuScene> currentMenu();
+// The menu's large pictures (backgrounds, title, the aquarium's fish), to decode ahead.
+std::vector<std::string> menuPictures();
 
 }  // namespace game

@@ -214,6 +214,9 @@ void buildSharedState() {
 }
 
 bool loadFonts() {
+  // The three glyph sheets decode side by side before the first frame.
+  engine::rt().display().textures().prefetch(
+      {std::string(kBmfArial) + ".png", std::string(kBmfUvnDalat) + ".png", std::string(kBmfUvnDalat2) + ".png"});
   BmfFonts bmf{.arial = libBmf::loadFont(kBmfArial),
                .uvn_dalat = libBmf::loadFont(kBmfUvnDalat),
                .uvn_dalat2 = libBmf::loadFont(kBmfUvnDalat2)};

@@ -85,8 +85,9 @@ std::shared_ptr<Font> fontFromTable(const nlohmann::json& table, const std::stri
     if (auto v = number(*infoIt, "space")) font->info.space = *v;
     if (auto v = number(*infoIt, "size"); v && *v > 0) font->info.size = *v;
   }
-  font->sheet = engine::ImageSheet::load(picturePath, font->frames);
-  if (!font->sheet) engine::log("libBmf: no picture " + picturePath);
+  // The glyphs' sizes are in the table: the picture is read with the font's first text, so
+  // the sheets decode ahead (startup asks for them) while the first screens run.
+  font->sheet = engine::ImageSheet::deferred(picturePath, font->frames);
   return font;
 }
 
@@ -144,6 +145,8 @@ std::shared_ptr<BmfText> newText(const std::shared_ptr<engine::Group>& parent, s
   auto t = std::make_shared<BmfText>();
   engine::parentOrStage(parent)->insert(t);
   t->font_ = std::move(font);
+  // A font's picture is read with its first text, in the game's own time, not the drawing's.
+  if (t->font_ && t->font_->sheet) t->font_->sheet->texture();
   t->given_ = options;
   t->size_ = options.size ? *options.size : (t->font_ ? t->font_->info.size : FontInfo{}.size);
   t->align_ = (options.align == "center" || options.align == "right") ? options.align : "left";

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -117,6 +120,87 @@ TEST_F(PictureSets, BrokenAtlasTablesAreIgnored) {
     EXPECT_FALSE(rt().display().textures().picture("images/f1.png")) << table;
     EXPECT_EQ(logsContaining("is not an atlas table"), 1) << table;
   }
+}
+
+// Decoding ahead changes when the work is done, never what a picture gives: the same file,
+// size, density and opacity as decoding on use, a missing file logged once as before.
+TEST_F(PictureSets, PicturesDecodedAheadAreTheOnesDecodedOnUse) {
+  auto& d = rt().display();
+  auto& cache = d.textures();
+  writePng(dir + "/images/clear.png", 6, 6, 10, 20, 30, 100);
+  const std::vector<std::string> names = {"images/a.png", "images/f1.png", "images/b.png", "images/clear.png",
+                                          "images/none.png"};
+  for (int k : {1, 2}) {
+    SCOPED_TRACE("density " + std::to_string(k));
+    d.setPixelSize(800 * k, 480 * k);
+    cache.clear();
+    logs.clear();
+    cache.prefetch(names);
+    const std::vector<std::string> files =
+        k == 1 ? std::vector<std::string>{"atlas/set-1.png", "images/a.png", "images/b.png", "images/clear.png",
+                                          "images/none.png"}
+               : std::vector<std::string>{"atlas/set-1@2x.png", "images/a@2x.png", "images/b.png", "images/clear.png",
+                                          "images/none.png"};
+    EXPECT_EQ(cache.aheadFiles(), files);
+    std::vector<std::optional<Picture>> ahead;
+    for (const auto& n : names) ahead.push_back(cache.picture(n));
+    EXPECT_TRUE(cache.aheadFiles().empty()) << "each taken by its use";
+    EXPECT_EQ(logsContaining("image not found: images/none.png"), 1);
+    cache.clear();  // the held textures stay alive, so the next reads are fresh decodes
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto& n = names[i];
+      auto direct = cache.picture(n);
+      ASSERT_EQ(ahead[i].has_value(), direct.has_value()) << n;
+      if (!direct) continue;
+      EXPECT_NE(ahead[i]->tex, direct->tex) << n;
+      EXPECT_EQ(ahead[i]->tex->path(), direct->tex->path()) << n;
+      EXPECT_EQ(ahead[i]->tex->width(), direct->tex->width()) << n;
+      EXPECT_EQ(ahead[i]->tex->height(), direct->tex->height()) << n;
+      EXPECT_EQ(ahead[i]->tex->opaque(), direct->tex->opaque()) << n;
+      EXPECT_EQ(ahead[i]->density, direct->density) << n;
+      EXPECT_EQ(ahead[i]->sw, direct->sw) << n;
+    }
+    EXPECT_EQ(logsContaining("image not found: images/none.png"), 2) << "logged on use, as often as before";
+  }
+  EXPECT_FALSE(cache.picture("images/clear.png")->tex->opaque());
+  EXPECT_TRUE(cache.picture("images/b.png")->tex->opaque());
+}
+
+TEST_F(PictureSets, WhatIsDecodedAheadIsBoundedAndGoesWhenNoLongerWanted) {
+  auto& d = rt().display();
+  auto& cache = d.textures();
+  d.setPixelSize(1280, 768);
+  cache.prefetch({"images/a.png", "images/b.png"});
+  cache.prefetch({"images/b.png", "images/f1.png"});  // a later screen's list replaces the first
+  EXPECT_EQ(cache.aheadFiles(), (std::vector<std::string>{"atlas/set-1@2x.png", "images/b.png"}));
+  auto held = cache.picture("images/b.png");
+  cache.prefetch({"images/b.png"});
+  EXPECT_TRUE(cache.aheadFiles().empty()) << "a picture in use is not read again";
+  cache.prefetch({"images/a.png"});
+  d.setPixelSize(800, 480);
+  EXPECT_TRUE(cache.aheadFiles().empty()) << "decoded for the other density";
+  EXPECT_EQ(cache.picture("images/a.png")->sw, 10);
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back("images/n" + std::to_string(i) + ".png");
+  cache.prefetch(many);
+  EXPECT_EQ(cache.aheadFiles().size(), TextureCache::kMaxAhead);
+  cache.clear();
+  EXPECT_TRUE(cache.aheadFiles().empty());
+}
+
+TEST_F(PictureSets, ADeferredSheetReadsItsPictureAtItsFirstUse) {
+  auto& cache = rt().display().textures();
+  auto sheet = ImageSheet::deferred("images/a.png", {{0, 0, 5, 3}});
+  EXPECT_EQ(cache.liveCount(), 0u);
+  EXPECT_EQ(sheet->frameCount(), 1);
+  ASSERT_TRUE(sheet->texture());
+  EXPECT_EQ(cache.liveCount(), 1u);
+  auto missing = ImageSheet::deferred("images/none.png", {{0, 0, 5, 3}});
+  EXPECT_FALSE(missing->texture());
+  auto img = SheetImage::create(nullptr, missing, 0);
+  rt().display().render();  // draws nothing, and does not fail
+  EXPECT_EQ(logsContaining("image not found: images/none.png"), 1);
 }
 
 }  // namespace
