@@ -161,6 +161,20 @@ class TextureCache::Decoder {
     queue_.clear();
   }
 
+  // A file decoded and ready, taken without waiting; none when nothing is ready (a file
+  // that could not be read stays for its get(), which logs it).
+  std::optional<std::pair<std::string, Result>> takeReady(std::uint32_t format) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+      auto& job = *it->second;
+      if (job.state != Job::Done || !job.result.surface || job.format != format) continue;
+      std::pair<std::string, Result> out{it->first, job.result};
+      jobs_.erase(it);
+      return out;
+    }
+    return std::nullopt;
+  }
+
   std::vector<std::string> pending() const {
     std::lock_guard<std::mutex> lock(m_);
     std::vector<std::string> out;
@@ -236,7 +250,10 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path) { return loa
 std::shared_ptr<Texture> TextureCache::load(const std::string& path, bool quiet) {
   auto it = cache_.find(path);
   if (it != cache_.end()) {
-    if (auto t = it->second.lock(); t && t->valid()) return t;
+    if (auto t = it->second.lock(); t && t->valid()) {
+      warm_.erase(path);  // made ahead in a frame with time to spare: the screen has it now
+      return t;
+    }
   }
   if (missing_.count(path)) return nullptr;
   std::shared_ptr<Texture> t;
@@ -299,6 +316,7 @@ void TextureCache::setDensity(int k) {
   density_ = k;
   ++epoch_;
   if (decoder_) decoder_->clear();  // what was decoded ahead was for the other density
+  warm_.clear();
 }
 
 std::string TextureCache::fileOf(const std::string& picture) {
@@ -320,9 +338,14 @@ void TextureCache::prefetch(const std::vector<std::string>& pictures) {
 #else
   if (!rt().display().sdlRenderer()) return;
   std::vector<std::pair<std::string, std::string>> files;
+  std::set<std::string> warm;
   for (const auto& p : pictures) {
     std::string file = fileOf(p);
     if (missing_.count(file)) continue;
+    if (warm_.count(file)) {
+      warm.insert(file);
+      continue;
+    }
     if (auto it = cache_.find(file); it != cache_.end())
       if (auto t = it->second.lock(); t && t->valid()) continue;  // loaded already
     files.emplace_back(file, rt().files().resourcePath(file));
@@ -332,17 +355,44 @@ void TextureCache::prefetch(const std::vector<std::string>& pictures) {
     decoder_ = std::make_shared<Decoder>();
   }
   decoder_->replace(files, Texture::textureFormat());
+  // Textures made ahead for the list before and not used are let go.
+  std::erase_if(warm_, [&](const auto& kv) { return warm.count(kv.first) == 0; });
 #endif
 }
 
+void TextureCache::uploadAhead(double budgetMs) {
+  if (!decoder_ || !rt().display().sdlRenderer()) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double perMs = double(SDL_GetPerformanceFrequency()) / 1000.0;
+  const std::uint32_t format = Texture::textureFormat();
+  while (double(SDL_GetPerformanceCounter() - start) / perMs < budgetMs) {
+    auto ready = decoder_->takeReady(format);
+    if (!ready) return;
+    auto& [path, r] = *ready;
+    auto t = Texture::fromPrepared(r.surface, path, r.opaque);
+    SDL_FreeSurface(r.surface);
+    if (!t) continue;  // its get() reads the file again and says why
+    cache_[path] = t;
+    warm_[path] = std::move(t);
+  }
+}
+
 std::vector<std::string> TextureCache::aheadFiles() const {
-  return decoder_ ? decoder_->pending() : std::vector<std::string>{};
+  std::vector<std::string> out = decoder_ ? decoder_->pending() : std::vector<std::string>{};
+  for (const auto& [path, t] : warm_) out.push_back(path);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool TextureCache::onlyAhead(const std::string& key) const {
+  auto w = warm_.find(key);
+  return w != warm_.end() && w->second.use_count() == 1;
 }
 
 std::pair<int, int> TextureCache::liveByDensity() const {
   std::pair<int, int> n{0, 0};
   for (auto& [k, w] : cache_) {
-    if (w.expired()) continue;
+    if (w.expired() || onlyAhead(k)) continue;
     auto d = density_of_.find(k);
     if (d == density_of_.end()) continue;  // masks and other pictures used as data
     (d->second == 2 ? n.second : n.first) += 1;
@@ -354,7 +404,7 @@ std::vector<std::string> TextureCache::liveFiles(int density) const {
   std::vector<std::string> out;
   for (auto& [k, w] : cache_) {
     auto d = density_of_.find(k);
-    if (!w.expired() && d != density_of_.end() && d->second == density) out.push_back(k);
+    if (!w.expired() && !onlyAhead(k) && d != density_of_.end() && d->second == density) out.push_back(k);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -468,12 +518,13 @@ std::optional<Picture> TextureCache::picture(const std::string& path) {
 
 std::size_t TextureCache::liveCount() const {
   std::size_t n = 0;
-  for (auto& [k, w] : cache_) n += !w.expired();
+  for (auto& [k, w] : cache_) n += !w.expired() && !onlyAhead(k);
   return n;
 }
 
 void TextureCache::clear() {
   if (decoder_) decoder_->clear();
+  warm_.clear();
   cache_.clear();
   density_of_.clear();
   missing_.clear();

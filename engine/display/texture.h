@@ -2,6 +2,7 @@
 #pragma once
 // Textures cached by path; a texture is freed when its last user lets go of it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,8 +88,14 @@ class TextureCache {
   // is waited for. Pictures already loaded, and more than kMaxAhead files, are left out.
   void prefetch(const std::vector<std::string>& pictures);
   static constexpr std::size_t kMaxAhead = 48;
-  // Files asked for ahead and not yet taken by a get() (decoded or not), sorted.
+  // Files asked for ahead and not yet taken by a get() (decoded, made or neither), sorted.
   std::vector<std::string> aheadFiles() const;
+  // The window calls this once a frame, after drawing: makes the textures of files decoded
+  // ahead, for up to budgetMs, so the screen that takes them only finds them. They are held
+  // until a get() takes them or a new list replaces theirs, and counted in use only then.
+  // Headless nothing calls it, and a get() makes the same texture itself.
+  void uploadAhead(double budgetMs);
+  std::size_t madeAhead() const { return warm_.size(); }
   std::size_t liveCount() const;  // textures still in use
   void clear();                   // forget everything (renderer going away)
   bool wasMissing(const std::string& path) const { return missing_.count(path) != 0; }
@@ -111,6 +118,8 @@ class TextureCache {
   std::vector<std::string> pages_;
   std::unordered_map<std::string, AtlasFrame> frames_;
   std::shared_ptr<Decoder> decoder_;
+  std::map<std::string, std::shared_ptr<Texture>> warm_;  // made ahead, not yet taken
+  bool onlyAhead(const std::string& key) const;           // held by warm_ alone
 
  public:
   TextureCache();

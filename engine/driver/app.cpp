@@ -14,6 +14,10 @@
 #include <sstream>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
@@ -33,6 +37,9 @@
 namespace engine {
 
 namespace {
+
+// Textures made from pictures decoded ahead: more only while a frame has spent less than this.
+constexpr double kUploadAheadMs = 4;
 std::vector<AppFlag> engineFlags() {
   return {
       {"headless", "run with no window and no sound device, on the virtual clock", "headless", false, ""},
@@ -326,6 +333,8 @@ bool WindowLoop::frame() {
   if (!hidden_) {
     disp.render(acc_ / kTickMs);
   }
+  // Pictures decoded ahead become textures a few at a time, between frames.
+  disp.textures().uploadAhead(kUploadAheadMs);
   return !rt().exitRequested();
 }
 
@@ -454,6 +463,12 @@ std::string helpText(const AppConfig& cfg) {
 }
 
 int runApp(int argc, char** argv, const AppConfig& cfg) {
+#if defined(__GLIBC__)
+  // Pictures are decoded into large buffers, some on the decoding threads: at a fixed
+  // threshold each comes from the system and goes back to it when freed, where the
+  // allocator's own rising threshold would keep tens of megabytes of freed pictures.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedFlags flags = parseFlags(args, cfg);
   if (!flags.error.empty()) {

@@ -46,8 +46,9 @@ void LoadScene::create(const nlohmann::json& /*params*/) {
 }
 
 void LoadScene::didShow(const nlohmann::json& /*params*/) {
-  // The menu that follows is built in one tick: its large pictures decode meanwhile.
-  rt().display().textures().prefetch(menuPictures());
+  // The menu that follows is built in one tick: its large pictures decode meanwhile (not
+  // for practice and the day's reef, which go straight to a level).
+  if (!levelData::requestedLevel() && !dailyRun().reef) rt().display().textures().prefetch(menuPictures());
   // The engine keeps its 20 channels for the game from the start, so there is nothing to
   // reserve here.
   std::weak_ptr<LoadScene> weak = weak_from_this();
@@ -90,6 +91,10 @@ void LoadScene::halfWay() {
 
 void LoadScene::finish() {
   keyController::setupKey(config().key_controller);
+  // Practice and tests go straight to a level's loading screen: its background decodes
+  // while the menu's pictures are no longer wanted.
+  if (auto level = levelData::requestedLevel(); level && !dailyRun().reef)
+    if (const auto* rec = levelData::get(*level)) rt().display().textures().prefetch({rec->Scene.background});
   std::weak_ptr<LoadScene> weak = weak_from_this();
   adsCalls::getData([weak] {
     // The fetch may finish after the scene has gone (a test, a quit): then nothing moves.

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/display/display.h"
 #include "engine/input/input.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
@@ -243,6 +244,9 @@ bool MapScene::backPressed() {
 // Choosing
 
 void MapScene::chooseAndGo() {
+  // The loading screen shows the level's background from its first frame: it decodes
+  // while the mark blinks.
+  if (const auto* rec = levelData::get(progress().level)) rt().display().textures().prefetch({rec->Scene.background});
   const auto picture = mapLayout::milestonePicture(progress().level);
   const bool hasDot = !picture && mapLayout::levelPlace(progress().level);
   double low = 0;

@@ -189,6 +189,34 @@ TEST_F(PictureSets, WhatIsDecodedAheadIsBoundedAndGoesWhenNoLongerWanted) {
   EXPECT_TRUE(cache.aheadFiles().empty());
 }
 
+// In a window the textures are made between frames; until the screen takes them they are
+// not counted in use, and a new list lets go of those it does not name.
+TEST_F(PictureSets, TexturesMadeAheadWaitForTheirScreen) {
+  auto& cache = rt().display().textures();
+  cache.prefetch({"images/a.png", "images/b.png", "images/f1.png"});
+  for (int i = 0; i < 2000 && cache.madeAhead() < 3; ++i) {
+    cache.uploadAhead(100);
+    SDL_Delay(2);
+  }
+  ASSERT_EQ(cache.madeAhead(), 3u);
+  EXPECT_EQ(cache.liveCount(), 0u);
+  EXPECT_EQ(cache.liveByDensity(), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(cache.aheadFiles(), (std::vector<std::string>{"atlas/set-1.png", "images/a.png", "images/b.png"}));
+  auto a = cache.picture("images/a.png");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->sw, 10);
+  EXPECT_EQ(cache.madeAhead(), 2u);
+  EXPECT_EQ(cache.liveFiles(1), std::vector<std::string>{"images/a.png"});
+  cache.prefetch({"images/f1.png"});
+  EXPECT_EQ(cache.madeAhead(), 1u) << "still named: kept";
+  auto f1 = cache.picture("images/f1.png");
+  ASSERT_TRUE(f1);
+  EXPECT_EQ(f1->tex->path(), "atlas/set-1.png");
+  cache.prefetch({});
+  EXPECT_EQ(cache.madeAhead(), 0u);
+  EXPECT_EQ(cache.liveCount(), 2u) << "the ones in use stay";
+}
+
 TEST_F(PictureSets, ADeferredSheetReadsItsPictureAtItsFirstUse) {
   auto& cache = rt().display().textures();
   auto sheet = ImageSheet::deferred("images/a.png", {{0, 0, 5, 3}});
