@@ -214,7 +214,11 @@ class TextureCache::Decoder {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-      if (stop_) return;
+      if (stop_) {
+        // SDL keeps a thread's error text for it; a thread SDL did not start frees it here.
+        SDL_TLSCleanup();
+        return;
+      }
       auto job = queue_.front();
       queue_.pop_front();
       job->state = Job::Running;
