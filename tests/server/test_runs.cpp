@@ -387,8 +387,14 @@ TEST_F(Runs, AcceptedRunsOutliveKillDashNine) {
     ::_exit(127);
   }
   EXPECT_EQ(waitFor(pid, 300s), 0);
-  std::this_thread::sleep_for(1200ms);
-  const std::string after = server.allTime();
+  // The running server reads the lists again once they are a second old: on a loaded
+  // machine that can take longer.
+  std::string after = server.allTime();
+  for (auto end = std::chrono::steady_clock::now() + 60s;
+       rowsOf(after) != 2 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    after = server.allTime();
+  }
   EXPECT_EQ(rowsOf(after), 2u) << after;
   EXPECT_EQ(after.find("P1#"), std::string::npos) << after;
 }
