@@ -24,20 +24,21 @@ const server = await startServer();
 const browser = await launchChromium();
 const report = { sizes };
 try {
-  // Cold first visit (fresh profile): navigation to the first frame, and to the first screen
-  // that takes input (the key setup on a first start).
-  {
+  // Cold first visits (fresh profiles): navigation to the first frame, and to the first
+  // screen that takes input (the key setup on a first start). At 1280 x 720 the page fetches
+  // the twice-size art before it starts; at 800 x 480 (a 1x screen) it does not.
+  for (const [key, width, height] of [['startup', 1280, 720], ['startup1x', 800, 480]]) {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
-    await page.setViewport({ width: 1280, height: 720 });
+    await page.setViewport({ width, height });
     await page.goto(`${server.base}/`);
     const d = await until(page, 'key setup', (s) => s.scene === 'scripts.setupkey', 60000);
-    report.startup = await page.evaluate(() => ({
+    report[key] = await page.evaluate(() => ({
       firstFrameMs: Math.round(Module.reefbiteFirstFrameMs),
       playableMs: Math.round(performance.now()),
     }));
     // The loading screen runs on the game's clock, the same length as on the desktop.
-    report.startup.loadingScreenGameMs = Math.round(d.time);
+    report[key].loadingScreenGameMs = Math.round(d.time);
     await ctx.close();
   }
   // Level 44, the autopilot playing, in real time.
