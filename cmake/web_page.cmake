@@ -14,3 +14,15 @@ execute_process(COMMAND ${NODE} ${SRC}/stamp.mjs ${SRC} ${OUT} RESULT_VARIABLE r
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "stamping the browser build failed")
 endif()
+
+# The replay of run records under Node: the program and its first package beside the runner,
+# outside the site (a page never needs them twice).
+if(VERIFY)
+  file(MAKE_DIRECTORY ${VERIFY})
+  foreach(f reefbite.js reefbite.wasm reefbite.data)
+    configure_file(${OUT}/${f} ${VERIFY}/${f} COPYONLY)
+  endforeach()
+  configure_file(${SRC}/verify.cjs ${VERIFY}/reefbite-verify
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+                 COPYONLY)
+endif()

@@ -598,8 +598,9 @@ int runApp(int argc, char** argv, const AppConfig& cfg) {
   r.flushDeferred();
 
 #ifdef __EMSCRIPTEN__
-  // The page owns the loop: everything stays up after this returns.
-  return runInBrowser(cfg, std::move(script.commands), !scriptPath.empty());
+  // The page owns the loop: everything stays up after this returns. A headless run with no
+  // script (the replay of a run record, under Node) has no page: it runs to its end here.
+  if (!headless || !scriptPath.empty()) return runInBrowser(cfg, std::move(script.commands), !scriptPath.empty());
 #endif
   int code = 0;
   if (!scriptPath.empty()) {

@@ -3,6 +3,8 @@
 // audio unlock, the back gesture, the state for tests. Runs before the program starts.
 (function () {
   var M = Module;
+  // Under Node (the replay of a run record) there is no page: only the folders and the state.
+  var page = typeof document !== 'undefined';
   var docsRoot = M.reefbiteDocsRoot || '/docs';
   var persistent = !M.reefbiteScratchDocs;
 
@@ -32,10 +34,12 @@
       removeRunDependency('reefbite-docs');
     });
   });
-  document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') M.reefbitePersist();
-  });
-  window.addEventListener('pagehide', function () { M.reefbitePersist(); });
+  if (page) {
+    document.addEventListener('visibilitychange', function () {
+      if (document.visibilityState === 'hidden') M.reefbitePersist();
+    });
+    window.addEventListener('pagehide', function () { M.reefbitePersist(); });
+  }
 
   // Audio: browsers hold a page's sound back until the player touches or presses something.
   // Until then the page says so; the first tap or key starts it.
@@ -49,9 +53,11 @@
     var ctx = audioContext();
     if (ctx && ctx.state === 'suspended') ctx.resume().then(showHint, showHint);
   }
-  ['pointerdown', 'touchstart', 'keydown', 'mousedown'].forEach(function (t) {
-    window.addEventListener(t, unlock, { capture: true, passive: true });
-  });
+  if (page) {
+    ['pointerdown', 'touchstart', 'keydown', 'mousedown'].forEach(function (t) {
+      window.addEventListener(t, unlock, { capture: true, passive: true });
+    });
+  }
   M.reefbiteWatchAudio = function () {
     var ctx = audioContext();
     if (ctx && !ctx.reefbiteWatched) {
@@ -61,7 +67,7 @@
     showHint();
   };
   // SDL makes its audio context when the game opens the sound, some time after start-up.
-  setInterval(M.reefbiteWatchAudio, 500);
+  if (page) setInterval(M.reefbiteWatchAudio, 500);
 
   // The browser's back (gesture or button) is the game's back key: a history entry of our
   // own is kept in place, and each pop of it becomes one back press.

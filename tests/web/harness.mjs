@@ -50,7 +50,7 @@ async function waitForPort(port, ms) {
 // server with --web-root, as a player's browser would meet it. opts.site serves a folder
 // made already (a second build); opts.port takes a port again, so the origin (and with it
 // the browser's kept copy) stays the same; opts.netns and opts.bind run it in a network
-// namespace (the slow link).
+// namespace (the slow link); opts.args are more flags.
 export async function startServer(extraFiles = {}, opts = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'reefbite-web-'));
   const site = opts.site || path.join(tmp, 'site');
@@ -62,7 +62,7 @@ export async function startServer(extraFiles = {}, opts = {}) {
   const port = opts.port || await freePort();
   const bind = opts.bind || '127.0.0.1';
   const cmd = [serverBin, '--quiet', '--bind', bind, '--port', String(port),
-    '--db', path.join(tmp, 'scores.db'), '--web-root', site];
+    '--db', path.join(tmp, 'scores.db'), '--web-root', site, ...(opts.args || [])];
   const [bin, ...args] = opts.netns ? ['ip', 'netns', 'exec', opts.netns, ...cmd] : cmd;
   const proc = spawn(bin, args, {
     stdio: ['ignore', 'inherit', 'inherit'],
