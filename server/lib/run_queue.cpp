@@ -199,7 +199,8 @@ std::optional<std::uint32_t> recordTicks(std::string_view record) {
   return ticks;
 }
 
-RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, std::int64_t claimedScore) {
+RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, std::int64_t claimedScore,
+                        const std::atomic<bool>* cancel) {
   RunVerdict v;
   const auto ticks = recordTicks(record);
   if (!ticks) {
@@ -293,7 +294,7 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
     return v;
   }
   std::string text;
-  bool overBudget = false;
+  bool overBudget = false, cancelled = false;
   const std::int64_t deadline = steadyMs() + budget;
   for (;;) {
     const std::int64_t left = deadline - steadyMs();
@@ -301,8 +302,12 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
       overBudget = true;
       break;
     }
+    if (cancel != nullptr && cancel->load()) {
+      cancelled = true;
+      break;
+    }
     pollfd p{out[0], POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 1000)));
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 100)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) continue;
     char buf[4096];
@@ -313,12 +318,17 @@ RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, 
       text.append(buf, static_cast<std::size_t>(std::min<ssize_t>(n, kMaxVerdictBytes - text.size())));
   }
   ::close(out[0]);
-  if (overBudget) ::kill(-pid, SIGKILL);
+  if (overBudget || cancelled) ::kill(-pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!overBudget) ::kill(-pid, SIGKILL);  // anything it left behind
+  if (!overBudget && !cancelled) ::kill(-pid, SIGKILL);  // anything it left behind
   fs::remove_all(scratch, ec);
+  if (cancelled) {
+    v.reason = "the server is stopping";
+    v.retry = true;
+    return v;
+  }
   if (overBudget) {
     v.reason = "the replay ran past its budget of " + std::to_string(budget) + " ms";
     v.overBudget = true;
@@ -461,6 +471,7 @@ void RunQueue::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  cancel_ = true;
   wake_.notify_all();
   for (auto& t : workers_) t.join();
   workers_.clear();
@@ -596,14 +607,16 @@ void RunQueue::finish(const Item& item) {
     return done(false);
   }
   ScoreEntry entry = entryOf(file->meta);
-  const RunVerdict verdict = verifyRecord(settings_, file->record, entry.score);
+  const RunVerdict verdict = verifyRecord(settings_, file->record, entry.score, &cancel_);
   const std::string who = "run " + std::to_string(item.seq) + " (" + std::to_string(entry.score) + " for \"" +
                           entry.name + "\" from " + item.address + ")";
   if (verdict.retry) {
-    // Our fault, not the run's: it waits, and the operator hears of it.
-    logLimited(LogLevel::error, "replays that cannot run", who + " waits: " + verdict.reason);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!stopping_) {
+      // Our fault, not the run's: it waits, and the operator hears of it.
+      logLimited(LogLevel::error, "replays that cannot run", who + " waits: " + verdict.reason);
+      wake_.wait_for(lock, std::chrono::seconds(5), [&] { return stopping_; });
+    }
     busy_.erase(item.seq);
     wake_.notify_one();
     return;

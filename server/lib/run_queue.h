@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 // Uploads with proof: a score and the game's run record, listed only once the game's own
 // replay (`reefbite --verify`) gives the score.
 //
@@ -82,7 +83,10 @@ std::optional<std::uint32_t> recordTicks(std::string_view record);
 
 // Runs `reefbite --verify` on the record in a sandbox and reads its verdict. Blocks until it
 // ends or its budget is spent (then it is killed).
-RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, std::int64_t claimedScore);
+// `cancel`, when given and set while the replay runs, stops it at once: the verdict is then a
+// retry, so the run stays queued for the next start.
+RunVerdict verifyRecord(const RunSettings& settings, const std::string& record, std::int64_t claimedScore,
+                        const std::atomic<bool>* cancel = nullptr);
 
 class RunQueue {
  public:
@@ -151,6 +155,7 @@ class RunQueue {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::atomic<bool> cancel_{false};      // set with stopping_: replays under way end at once
   std::map<std::uint64_t, Item> items_;  // waiting, by arrival
   std::set<std::uint64_t> busy_;
   std::set<std::string> shas_;                        // of every record queued or listed, byte for byte

@@ -505,6 +505,32 @@ TEST_F(Runs, LongRunsLeaveAWorkerForShortOnes) {
   server.stop(SIGKILL);  // the long replays would run on to their budget
 }
 
+// SIGTERM ends the replays under way rather than waiting for their budgets, within the stop's
+// bound, and their runs stay queued for the next start.
+TEST_F(Runs, AStopEndsTheReplaysUnderWayAndKeepsTheirRuns) {
+  const Played honest = playLevel1(dir_ / "play", 11);
+  ASSERT_GT(honest.score, 0);
+  auto record = rr::decode(honest.record);
+  ASSERT_TRUE(record);
+  rr::Record endless;
+  endless.runs.assign(std::min<std::size_t>(1000, ((std::size_t{1} << 20) - 64) / honest.record.size()),
+                      record->runs[0]);
+  Server server(dir_, config({{"verify_workers", 1},
+                              {"verify_budget_base_ms", 100000},
+                              {"verify_budget_max_ms", 100000},
+                              {"max_record_bytes", 1 << 20}}));
+  ASSERT_TRUE(server.ok()) << server.log();
+  EXPECT_EQ(server.post("Long", 1'000'000, rr::encode(endless)), 202);
+  std::this_thread::sleep_for(1500ms);  // the replay is under way
+  const auto begin = std::chrono::steady_clock::now();
+  server.stop(SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s) << server.log();
+  std::size_t queued = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "scores.db.runs" / "queue"))
+    if (e.path().extension() == ".run") ++queued;
+  EXPECT_EQ(queued, 1u) << server.log();
+}
+
 // A queue that others keep full still takes the run of an address with none waiting, up to
 // twice its cap in all; an address with a run waiting is told to come back. (No verifier
 // can run here, so every run stays queued.)
