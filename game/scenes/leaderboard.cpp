@@ -24,6 +24,7 @@
 #include "game/support/focus_nav.h"
 #include "game/support/key_controller.h"
 #include "game/support/lib_function.h"
+#include "game/support/utf8.h"
 #include "game/text/language.h"
 #include "game/scenes/replay_player.h"
 #include "game/scenes/scene_kit.h"
@@ -50,13 +51,6 @@ void placeByEdge(libBmf::BmfText& t, double edge, double y, bool right) {
   t.y = y;
 }
 
-// Where a UTF-8 character starting at i ends.
-size_t nextChar(const std::string& s, size_t i) {
-  ++i;
-  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-
 // Makes a field fit its part of the row: first shrunk (down to kMinScale, where thin letters still show), then cut with an
 // ellipsis. A row's fields must never run into each other.
 constexpr double kMinScale = 0.75;
@@ -71,7 +65,7 @@ void fitWidth(libBmf::BmfText& t, double room) {
   t.xScale = t.yScale = kMinScale;
   const std::string full = t.text();
   std::vector<size_t> ends;  // character boundaries
-  for (size_t i = 0; i < full.size(); i = nextChar(full, i)) ends.push_back(i);
+  for (size_t i = 0; i < full.size(); i += utf8::charLength(full, i)) ends.push_back(i);
   auto prefix = [&](size_t n) { return full.substr(0, n < ends.size() ? ends[n] : full.size()); };
   // The most characters that fit with the ellipsis.
   size_t lo = 0, hi = ends.size();

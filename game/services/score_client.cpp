@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/net/url.h"
 #include "game/state/settings_keys.h"
+#include "game/support/utf8.h"
 #include "game/text/language.h"
 
 namespace game::scoreClient {
@@ -100,19 +101,8 @@ std::string cacheFile(int page) { return "score" + std::to_string(page) + ".sys"
 
 namespace {
 
-// The longest start of a field within its cap, ending on a character boundary (a lead byte
-// and the continuation bytes after it are never parted).
-std::string_view clipField(std::string_view f, FieldCap cap) {
-  std::size_t n = 0, chars = 0;
-  while (n < f.size() && chars < cap.chars) {
-    std::size_t len = 1;
-    while (len < 4 && n + len < f.size() && (static_cast<unsigned char>(f[n + len]) & 0xC0) == 0x80) ++len;
-    if (n + len > cap.bytes) break;
-    n += len;
-    ++chars;
-  }
-  return f.substr(0, n);
-}
+// The longest start of a field within its cap, ending on a character boundary.
+std::string_view clipField(std::string_view f, FieldCap cap) { return utf8::prefix(f, cap.chars, cap.bytes); }
 
 bool isWholeNumber(std::string_view s) {
   if (!s.empty() && s[0] == '-') s.remove_prefix(1);

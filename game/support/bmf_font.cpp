@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/files.h"
+#include "game/support/utf8.h"
 
 namespace game::libBmf {
 
@@ -109,21 +110,10 @@ std::shared_ptr<Font> loadFont(const std::string& path) {
 
 std::vector<Char> splitChars(std::string_view text) {
   std::vector<Char> out;
-  int owed = 0;  // bytes the current character still needs
-  for (unsigned char b : text) {
-    if (b >= 224 && b <= 226) {
-      out.push_back({std::to_string(b), std::string(1, static_cast<char>(b))});
-      owed = 2;
-    } else if ((b >= 194 && b <= 198) || b == 203) {
-      out.push_back({std::to_string(b), std::string(1, static_cast<char>(b))});
-      owed = 1;
-    } else if (owed > 0) {
-      out.back().key += std::to_string(b);
-      out.back().bytes += static_cast<char>(b);
-      --owed;
-    } else {
-      out.push_back({std::to_string(b), std::string(1, static_cast<char>(b))});
-    }
+  for (auto& c : utf8::chars(text)) {
+    std::string key;
+    for (unsigned char b : c) key += std::to_string(b);
+    out.push_back({std::move(key), std::move(c)});
   }
   return out;
 }

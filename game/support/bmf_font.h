@@ -46,9 +46,8 @@ std::shared_ptr<Font> loadFont(const std::string& path);
 std::shared_ptr<Font> fontFromTable(const nlohmann::json& table, const std::string& picturePath);
 
 // The characters of a text as glyph-table keys (the decimal values of their bytes written
-// one after another) with their bytes. Lead bytes 224..226 open three-byte characters and
-// 194..198 and 203 two-byte ones; any other byte finishes the character still owed bytes or
-// stands alone. A truncated character at the end simply ends there.
+// one after another) with their bytes, split as utf8.h splits. A truncated character at the
+// end simply ends there.
 struct Char {
   std::string key;    // "65", "195160"
   std::string bytes;  // the character itself

@@ -47,29 +47,6 @@ inline constexpr int UP = 2, DOWN = 3, HOOK = 4, WAVE = 5, DOT = 6;
 }
 
 // ---------------------------------------------------------------------------------------
-// Text as whole UTF-8 characters
-
-namespace utf8 {
-// The characters of a text. A lead byte owns as many following continuation bytes as it
-// announces and as are really there; any byte that cannot start a character stands alone.
-// So malformed text still splits into pieces that join back to the same bytes.
-std::vector<std::string> chars(std::string_view text);
-size_t length(std::string_view text);
-// The text without its last character ("" stays "").
-std::string dropLast(std::string_view text);
-// One "*" per character.
-std::string mask(std::string_view text);
-// ASCII letters and the seven case partners (ă â ê ơ ô ư đ); every other character as it is,
-// so a toned vowel never changes case.
-std::string upper(std::string_view text);
-std::string lower(std::string_view text);
-}  // namespace utf8
-
-// The tone key's rewrite of a buffer: scanning back from the end, a blank first means no
-// change; the first vowel of the tone table found is replaced by its form in row `sign`.
-std::string applyTone(std::string_view buffer, int sign);
-
-// ---------------------------------------------------------------------------------------
 // Layouts
 
 struct KeyDef {
@@ -166,6 +143,16 @@ class KeyboardKey : public engine::Group {
   engine::Point centre() const;               // canvas centre
 };
 
+namespace keyboardFactory {
+// `new` of the module, the one way to make a keyboard: built from the options, hidden, no
+// layout yet. The game's own is createKeyBoard's.
+std::shared_ptr<Keyboard> create(KeyboardOptions options = {});
+}  // namespace keyboardFactory
+
+// The keyboard's work lives in one file a job: keyboard.cpp (building, showing and hiding,
+// the dump, the game's keyboard), keyboard_layouts.cpp, keyboard_typing.cpp (the buffer,
+// typed text, key touches, the preview), keyboard_navigation.cpp (buttons and physical
+// keys), keyboard_cursor.cpp (the text cursor) and keyboard_tones.cpp (the tone table).
 class Keyboard : public std::enable_shared_from_this<Keyboard> {
  public:
   static constexpr double kShowDelayMs = 50;
@@ -181,8 +168,6 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   // key or a pasted page cannot grow it without end.
   static constexpr size_t kMaxBufferBytes = 120;
 
-  // Hidden, with no layout built yet.
-  static std::shared_ptr<Keyboard> create(KeyboardOptions options = {});
   ~Keyboard();
 
   std::string buffer;
@@ -247,7 +232,9 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   nlohmann::json dump() const;
 
  private:
+  friend std::shared_ptr<Keyboard> keyboardFactory::create(KeyboardOptions options);
   Keyboard() = default;
+  static void fill(engine::DisplayObject& o, const engine::Color& c) { o.setFillColor(c.r, c.g, c.b, c.a); }
   void build(const std::string& name);
   void applyShiftDisplay();
   void setLabel(KeyboardKey& k, const std::string& text, double size);
@@ -319,11 +306,6 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
 
   engine::ListenerList<std::function<void(const nlohmann::json&)>> listeners_;
 };
-
-namespace keyboardFactory {
-// `new` of the module: a keyboard built from the options, hidden, no layout yet.
-std::shared_ptr<Keyboard> create(KeyboardOptions options = {});
-}  // namespace keyboardFactory
 
 // The game's keyboard: arial at size 75, "select" presses keys. Made once (again after the
 // runtime has been reset); the loading scene calls this and the score entry uses it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/support/keyboard_tones.h"
 
+#include "game/support/utf8.h"
+
 namespace game::keyboard_tones {
 
 const std::array<Row, kRows>& table() {
@@ -35,3 +37,23 @@ std::string_view letterAt(int row, int col) {
 }
 
 }  // namespace game::keyboard_tones
+
+namespace game {
+
+std::string applyTone(std::string_view buffer, int sign) {
+  auto cs = utf8::chars(buffer);
+  for (size_t i = cs.size(); i-- > 0;) {
+    if (cs[i] == " ") break;  // the tone belongs to the last word only
+    if (auto col = keyboard_tones::column(cs[i])) {
+      auto repl = keyboard_tones::letterAt(sign, *col);
+      if (repl.empty()) break;
+      cs[i] = std::string(repl);
+      std::string out;
+      for (const auto& c : cs) out += c;
+      return out;
+    }
+  }
+  return std::string(buffer);
+}
+
+}  // namespace game

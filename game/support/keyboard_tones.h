@@ -24,3 +24,9 @@ std::optional<int> column(std::string_view letter);
 std::string_view letterAt(int row, int column);
 
 }  // namespace game::keyboard_tones
+
+namespace game {
+// The tone key's rewrite of a buffer: scanning back from the end, a blank first means no
+// change; the first vowel of the tone table found is replaced by its form in row `sign`.
+std::string applyTone(std::string_view buffer, int sign);
+}  // namespace game

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/support/lib_function_text.h"
 
+#include "game/support/utf8.h"
+
 namespace game::libFunction {
 
 namespace {
@@ -49,24 +51,12 @@ std::vector<std::string> createPathImage(std::string_view fileName, const std::v
 }
 
 std::vector<std::vector<int>> splitStringReturnByte(std::string_view text) {
-  std::vector<std::vector<int>> chars;
-  int owed = 1;  // bytes still owed to the current character, counting the next one
-  for (char ch : text) {
-    const int b = static_cast<unsigned char>(ch);
-    if (b == 225) {
-      chars.push_back({b});
-      owed = 3;
-    } else if (b == 195 || b == 196 || b == 198) {
-      chars.push_back({b});
-      owed = 2;
-    } else if (--owed <= 0 || chars.empty()) {
-      chars.push_back({b});
-      owed = 1;
-    } else {
-      chars.back().push_back(b);
-    }
+  std::vector<std::vector<int>> out;
+  for (const auto& c : utf8::chars(text)) {
+    auto& bytes = out.emplace_back();
+    for (char ch : c) bytes.push_back(static_cast<unsigned char>(ch));
   }
-  return chars;
+  return out;
 }
 
 std::string trim(std::string_view text) {

@@ -15,10 +15,8 @@ std::vector<std::string> createPathImage(std::string_view fileName, int count);
 std::vector<std::string> createPathImage(std::string_view fileName, const std::vector<int>& frames);
 std::vector<std::string> createPathImage(std::string_view fileName, const std::vector<std::string>& parts);
 
-// Characters of a text, each as its byte values. Only the lead bytes 225 (three bytes) and
-// 195, 196, 198 (two bytes) start multi-byte characters: they cover the Vietnamese letters
-// the game draws from images. Any byte sequence, however malformed, splits without reading
-// past the end.
+// Characters of a text (utf8.h), each as its byte values. Any byte sequence, however
+// malformed, splits without reading past the end.
 std::vector<std::vector<int>> splitStringReturnByte(std::string_view text);
 
 // The text without leading and trailing white space.

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "game/support/bmf_font.h"
+#include "game/support/utf8.h"
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/support/lib_function_text.h"
+#include "game/support/utf8.h"
 
 namespace game::libTextImage {
 

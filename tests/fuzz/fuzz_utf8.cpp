@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The text splitters that walk UTF-8 byte by byte: libFunction's image-digit splitter and
-// trim, libString's separator split, libBmf's glyph keys and the keyboard's characters and
-// tone rewrite. Any bytes, however malformed, must split without reading past the end, and
+// The text splitters that walk UTF-8 byte by byte: the one character splitter (utf8.h) and
+// what is built on it (libFunction's image-digit splitter, libBmf's glyph keys, the
+// keyboard's tone rewrite), trim and libString's separator split. Any bytes, however malformed, must split without reading past the end, and
 // the splitters that promise to keep every byte must give them all back.
 #include <string>
 
 #include "fuzz_common.h"
 #include "game/support/bmf_font.h"
 #include "game/support/lib_function_text.h"
-#include "game/support/keyboard.h"
+#include "game/support/keyboard_tones.h"
 #include "game/support/lib_string.h"
+#include "game/support/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::asText(data, size);
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string joined;
   for (const auto& c : game::libBmf::splitChars(text)) {
-    FUZZ_CHECK(!c.bytes.empty() && c.bytes.size() <= 3);
+    FUZZ_CHECK(!c.bytes.empty() && c.bytes.size() <= 4);
     std::string key;
     for (unsigned char b : c.bytes) key += std::to_string(b);
     FUZZ_CHECK(key == c.key);

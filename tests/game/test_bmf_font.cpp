@@ -194,8 +194,8 @@ TEST_F(BmfTest, SplitCharsByLeadBytes) {
       {"\xE1\xBA", {"225186"}},                    // a three-byte character cut short
       {"\x80"
        "A",
-       {"128", "65"}},                                     // a stray continuation byte
-      {"\xF0\x9F\x90\x9F", {"240", "159", "144", "159"}},  // four-byte characters are not known
+       {"128", "65"}},                         // a stray continuation byte
+      {"\xF0\x9F\x90\x9F", {"240159144159"}},  // a four-byte character
       {"", {}},
   };
   for (const auto& c : cases) {
@@ -243,11 +243,12 @@ TEST_F(BmfTest, CharactersWithoutGlyphsAreLeftOut) {
             "A\xE1\xBA\xA1"
             "B");
   EXPECT_EQ(lineKeys(*t), (std::vector<std::string>{"65,225186161,66"}));
-  // A lead byte takes the byte after it, whatever it is: the pair has no glyph.
+  // A lead byte with no continuation after it is a character of its own, without a glyph;
+  // the letter after it stays.
   t->setText(
       "A\xC3"
       "BA");
-  EXPECT_EQ(t->buffer_text(), "AA");
+  EXPECT_EQ(t->buffer_text(), "ABA");
 }
 
 TEST_F(BmfTest, LineBreaksStartLinesTwoLineHeightsApartAtTheDrawnSize) {

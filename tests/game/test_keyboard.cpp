@@ -7,6 +7,7 @@
 
 #include "game/state/loaded_assets.h"
 #include "game/support/keyboard_tones.h"
+#include "game/support/utf8.h"
 
 namespace keystest {
 namespace {

@@ -35,7 +35,7 @@ TEST(SplitBySub, SplittingRules) {
   EXPECT_EQ(splitBySub(std::optional<std::string>("a~b"), "~"), (Pieces{"a", "b"}));
 }
 
-TEST(SplitStringReturnByte, RecognisedLeadBytes) {
+TEST(SplitStringReturnByte, WholeCharacters) {
   using game::libFunction::splitStringReturnByte;
   using Chars = std::vector<std::vector<int>>;
   EXPECT_EQ(splitStringReturnByte("12"), (Chars{{49}, {50}}));
@@ -45,8 +45,7 @@ TEST(SplitStringReturnByte, RecognisedLeadBytes) {
             (Chars{{195, 160}, {97}}));                                                   // "à" then "a"
   EXPECT_EQ(splitStringReturnByte("\xC4\x91\xC6\xB0"), (Chars{{196, 145}, {198, 176}}));  // "đư"
   EXPECT_EQ(splitStringReturnByte("\xE1\xBA\xA1\xE1\xBB\x87"), (Chars{{225, 186, 161}, {225, 187, 135}}));
-  // other multi-byte sequences fall apart into single bytes, as the game expects
-  EXPECT_EQ(splitStringReturnByte("\xC5\xA8"), (Chars{{197}, {168}}));
+  EXPECT_EQ(splitStringReturnByte("\xC5\xA8"), (Chars{{197, 168}}));  // "Ũ"
   EXPECT_TRUE(splitStringReturnByte("").empty());
 }
 
