@@ -18,14 +18,24 @@ std::size_t announced(unsigned char b) {
 constexpr std::pair<std::string_view, std::string_view> kPartners[] = {{"ă", "Ă"}, {"â", "Â"}, {"ê", "Ê"}, {"ơ", "Ơ"},
                                                                        {"ô", "Ô"}, {"ư", "Ư"}, {"đ", "Đ"}};
 
-template <class Fn>
-std::string mapChars(std::string_view text, Fn fn) {
+// ASCII letters and the partners to upper case (up) or to lower case; the rest as it is.
+std::string toCase(std::string_view text, bool up) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = charLength(text, i);
-    out += fn(text.substr(i, n));
+    const std::string_view c = text.substr(i, n);
     i += n;
+    if (n == 1) {
+      const char ch = c[0];
+      const bool flip = up ? (ch >= 'a' && ch <= 'z') : (ch >= 'A' && ch <= 'Z');
+      out += flip ? static_cast<char>(up ? ch - 'a' + 'A' : ch - 'A' + 'a') : ch;
+      continue;
+    }
+    std::string_view mapped = c;
+    for (const auto& [lo, hi] : kPartners)
+      if (c == (up ? lo : hi)) mapped = up ? hi : lo;
+    out += mapped;
   }
   return out;
 }
@@ -82,22 +92,7 @@ bool isPrintable(std::string_view c) {
   return c.size() == announced(lead);
 }
 
-std::string upper(std::string_view text) {
-  return mapChars(text, [](std::string_view c) -> std::string {
-    if (c.size() == 1) return std::string(1, (c[0] >= 'a' && c[0] <= 'z') ? static_cast<char>(c[0] - 'a' + 'A') : c[0]);
-    for (const auto& [lo, up] : kPartners)
-      if (c == lo) return std::string(up);
-    return std::string(c);
-  });
-}
-
-std::string lower(std::string_view text) {
-  return mapChars(text, [](std::string_view c) -> std::string {
-    if (c.size() == 1) return std::string(1, (c[0] >= 'A' && c[0] <= 'Z') ? static_cast<char>(c[0] - 'A' + 'a') : c[0]);
-    for (const auto& [lo, up] : kPartners)
-      if (c == up) return std::string(lo);
-    return std::string(c);
-  });
-}
+std::string upper(std::string_view text) { return toCase(text, true); }
+std::string lower(std::string_view text) { return toCase(text, false); }
 
 }  // namespace game::utf8
