@@ -11,6 +11,7 @@
 #include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/save_data.h"
+#include "game/state/settings_keys.h"
 
 namespace game::runInput {
 
@@ -105,7 +106,7 @@ void beginRun() {
   run.start.moveSpeed = options().moveSpeed;
   run.start.dx = displayScale().dx;
   run.start.dy = displayScale().dy;
-  run.start.pointer = engine::rt().settings().getOr(steering::kSteeringSetting, "joystick") == "pointer";
+  run.start.pointer = engine::rt().settings().getOr(settings::kSteering, "joystick") == "pointer";
   run.start.version = version;
   random.seed(run.start.seed);
   s.run = std::move(run);

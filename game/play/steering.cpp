@@ -9,6 +9,7 @@
 #include "game/play/run_input.h"
 #include "game/state/display_scale.h"
 #include "game/state/game_config.h"
+#include "game/state/settings_keys.h"
 #include "game/support/lib_function.h"
 #include "game/support/key_controller.h"
 
@@ -129,8 +130,7 @@ void Steering::build() {
   p.joystickAlpha = 0;
   p.joystickFade = true;
   p.joystickFadeDelay = 0;
-  isPointer =
-      runInput::pointerSteering(engine::rt().settings().getOr(steering::kSteeringSetting, "joystick") == "pointer");
+  isPointer = runInput::pointerSteering(engine::rt().settings().getOr(settings::kSteering, "joystick") == "pointer");
   p.onMove = [weak](Joystick& j) {
     if (auto self = weak.lock()) self->onJoystick(j);
   };

@@ -68,7 +68,6 @@ Input keyVector(double dx, double dy);
 // toward the pointer at the stick's full deflection, and stops once the pointer is within
 // the dead zone, or within one step (so it never swings across the pointer).
 inline constexpr double kPointerDeadZone = 12;
-inline constexpr const char* kSteeringSetting = "steering";
 // The input for a pointer at (dx, dy) from the fish's centre, for a fish moving speed a tick.
 Input pointerVector(double dx, double dy, double speed);
 

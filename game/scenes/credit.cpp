@@ -11,6 +11,7 @@
 #include "game/state/loaded_assets.h"
 #include "game/state/options.h"
 #include "game/state/screen_flags.h"
+#include "game/state/settings_keys.h"
 #include "game/support/audio_channels.h"
 #include "game/support/bmf_font.h"
 #include "game/support/focus_cursor.h"
@@ -44,7 +45,7 @@ std::vector<std::string> creditClosingLines() {
   std::vector<std::string> lines = {"(c) 2026 the Reefbite team", "Developed and published by the Reefbite team",
                                     "All rights reserved"};
   // No address line when there is no website to name.
-  if (auto site = rt().settings().getOr(kWebsiteSetting, homepage); !site.empty()) lines.push_back(site);
+  if (auto site = rt().settings().getOr(settings::kWebsite, homepage); !site.empty()) lines.push_back(site);
   return lines;
 }
 
@@ -225,7 +226,7 @@ void CreditScene::onButton(engine::ButtonEvent& e) {
   if (e.name == "back") {
     close();
   } else if (e.name == "web") {
-    if (auto site = rt().settings().getOr(kWebsiteSetting, homepage); !site.empty()) rt().device().openURL(site);
+    if (auto site = rt().settings().getOr(settings::kWebsite, homepage); !site.empty()) rt().device().openURL(site);
   }
 }
 

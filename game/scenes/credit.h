@@ -20,9 +20,6 @@
 
 namespace game {
 
-// The maker's website (setting "website"; the build's homepage unless set, none when empty).
-inline constexpr const char* kWebsiteSetting = "website";
-
 // The lines of the credits after the title picture and the version line: role titles with
 // the lines under them, then the closing lines. Whole for tests and the credits alike.
 struct CreditBlock {

@@ -17,6 +17,7 @@
 #include "game/state/save_data.h"
 #include "game/state/scene_ids.h"
 #include "game/state/screen_flags.h"
+#include "game/state/settings_keys.h"
 #include "game/support/audio_channels.h"
 #include "game/support/focus_cursor.h"
 #include "game/support/focus_nav.h"
@@ -580,7 +581,7 @@ void MenuScene::onButton(engine::ButtonEvent& e) {
   cancelHintTimer();
   if (e.name == "facebook") {
     // No page set (the default): say so rather than open nothing without a word.
-    const std::string page = rt().settings().getOr(kSocialPageSetting, "");
+    const std::string page = rt().settings().getOr(settings::kSocialPage, "");
     if (page.empty())
       showAlert(language::get("social_page_unset"), kNoticeShownMs);
     else

@@ -28,9 +28,6 @@ namespace game {
 class PlayArea;
 class BubbleEmitter;
 
-// The maker's page on a social network (setting "social-page"; none unless set).
-inline constexpr const char* kSocialPageSetting = "social-page";
-
 class MenuScene : public engine::Scene, public ClockOwner, public std::enable_shared_from_this<MenuScene> {
  public:
   static constexpr double kHintDelayMs = 5000;

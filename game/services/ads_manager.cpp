@@ -111,20 +111,20 @@ json chartboostDefaults() {
 // settings.json or the environment, never in the source.
 const std::map<std::string, std::string>& defaultsTable() {
   static const std::map<std::string, std::string> t = {
-      {"ads-server-key", "PLACEHOLDER0ADS0SERVER0KEY000000"},
-      {"ads-app-id", "8"},
-      {"admob-app-id-android", "ca-app-pub-0000000000000000~0000000000"},
-      {"admob-banner-android", "ca-app-pub-0000000000000000/0000000000"},
-      {"admob-interstitial-android", "ca-app-pub-0000000000000000/0000000001"},
-      {"admob-rewarded-video-android", "ca-app-pub-0000000000000000/0000000002"},
-      {"admob-app-id-ios", "ADMOB_APP_ID_FOR_IOS"},
-      {"admob-banner-ios", "ADMOB_BANNER_ID_FOR_IOS"},
-      {"admob-interstitial-ios", "ADMOB_INTERSTITIAL_ID_FOR_IOS"},
-      {"admob-rewarded-video-ios", "ADMOB_REWARDED_VIDEO_ID_FOR_IOS"},
-      {"chartboost-app-id-android", "000000000000000000000000"},
-      {"chartboost-signature-android", "0000000000000000000000000000000000000000"},
-      {"chartboost-app-id-ios", "CHARTBOOST_APP_ID_FOR_IOS"},
-      {"chartboost-signature-ios", "CHARTBOOST_SIGNATURE_FOR_IOS"},
+      {settings::kAdsServerKey, "PLACEHOLDER0ADS0SERVER0KEY000000"},
+      {settings::kAdsAppId, "8"},
+      {settings::kAdmobAppIdAndroid, "ca-app-pub-0000000000000000~0000000000"},
+      {settings::kAdmobBannerAndroid, "ca-app-pub-0000000000000000/0000000000"},
+      {settings::kAdmobInterstitialAndroid, "ca-app-pub-0000000000000000/0000000001"},
+      {settings::kAdmobRewardedVideoAndroid, "ca-app-pub-0000000000000000/0000000002"},
+      {settings::kAdmobAppIdIos, "ADMOB_APP_ID_FOR_IOS"},
+      {settings::kAdmobBannerIos, "ADMOB_BANNER_ID_FOR_IOS"},
+      {settings::kAdmobInterstitialIos, "ADMOB_INTERSTITIAL_ID_FOR_IOS"},
+      {settings::kAdmobRewardedVideoIos, "ADMOB_REWARDED_VIDEO_ID_FOR_IOS"},
+      {settings::kChartboostAppIdAndroid, "000000000000000000000000"},
+      {settings::kChartboostSignatureAndroid, "0000000000000000000000000000000000000000"},
+      {settings::kChartboostAppIdIos, "CHARTBOOST_APP_ID_FOR_IOS"},
+      {settings::kChartboostSignatureIos, "CHARTBOOST_SIGNATURE_FOR_IOS"},
   };
   return t;
 }
@@ -193,23 +193,26 @@ json AdsManager::startupSettings() {
   json s;
   s["url"] = rt().settings().getOr(settings::kAdsServer, "");
   s["timeoutMs"] = settings::adsTimeoutMs();
-  s["AppId"] = setting("ads-app-id");
+  s["AppId"] = setting(settings::kAdsAppId);
   s["priorityNetwork"] = {{"banner", 0}, {"interstitial", 5}, {"rewardedVideo", 0}};
   s["positionBanner"] = "bottom";
-  s["admob"] = {{"AppId", {{"android", setting("admob-app-id-android")}, {"ios", setting("admob-app-id-ios")}}},
-                {"UnitId",
-                 {{"android",
-                   {{"banner", setting("admob-banner-android")},
-                    {"interstitial", setting("admob-interstitial-android")},
-                    {"rewardedVideo", setting("admob-rewarded-video-android")}}},
-                  {"ios",
-                   {{"banner", setting("admob-banner-ios")},
-                    {"interstitial", setting("admob-interstitial-ios")},
-                    {"rewardedVideo", setting("admob-rewarded-video-ios")}}}}}};
+  s["admob"] = {
+      {"AppId", {{"android", setting(settings::kAdmobAppIdAndroid)}, {"ios", setting(settings::kAdmobAppIdIos)}}},
+      {"UnitId",
+       {{"android",
+         {{"banner", setting(settings::kAdmobBannerAndroid)},
+          {"interstitial", setting(settings::kAdmobInterstitialAndroid)},
+          {"rewardedVideo", setting(settings::kAdmobRewardedVideoAndroid)}}},
+        {"ios",
+         {{"banner", setting(settings::kAdmobBannerIos)},
+          {"interstitial", setting(settings::kAdmobInterstitialIos)},
+          {"rewardedVideo", setting(settings::kAdmobRewardedVideoIos)}}}}}};
   s["chartboost"] = {
-      {"AppId", {{"android", setting("chartboost-app-id-android")}, {"ios", setting("chartboost-app-id-ios")}}},
+      {"AppId",
+       {{"android", setting(settings::kChartboostAppIdAndroid)}, {"ios", setting(settings::kChartboostAppIdIos)}}},
       {"Signature",
-       {{"android", setting("chartboost-signature-android")}, {"ios", setting("chartboost-signature-ios")}}}};
+       {{"android", setting(settings::kChartboostSignatureAndroid)},
+        {"ios", setting(settings::kChartboostSignatureIos)}}}};
   return s;
 }
 
@@ -430,7 +433,7 @@ std::string AdsManager::configUrl() const {
   auto& d = rt().device();
   std::string base = url_;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/getdata?secret_key=" + engine::urlEncode(setting("ads-server-key")) +
+  return base + "/getdata?secret_key=" + engine::urlEncode(setting(settings::kAdsServerKey)) +
          "&appid=" + engine::urlEncode(appId_) + "&platform=" + engine::urlEncode(d.platformName()) +
          "&deviceid=" + engine::urlEncode(d.deviceId()) + "&devicename=" + engine::urlEncode(d.model()) +
          "&resolution=" + std::to_string(d.pixelWidth()) + "x" + std::to_string(d.pixelHeight());

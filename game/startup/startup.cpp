@@ -131,7 +131,7 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
        .valueName = ""},
       {.name = "steering",
        .help = "joystick (a floating stick under the finger) or pointer (swim to the mouse)",
-       .settingsKey = "steering",
+       .settingsKey = settings::kSteering,
        .takesValue = true,
        .valueName = "joystick|pointer",
        .check =
@@ -174,10 +174,10 @@ engine::AppConfig appConfig(const std::string& resourceDir) {
       {settings::kAdsServer, kDefaultAdsServer},
       {settings::kAds, "missing"},
       // Known keys, so REEFBITE_SOCIAL_PAGE and REEFBITE_WEBSITE are read from the environment.
-      {kSocialPageSetting, ""},
+      {settings::kSocialPage, ""},
       // REEFBITE_DAILY_CLOCK: the moment the menu takes for now (tests); the wall clock else.
       {kDailyClockSetting, ""},
-      {kWebsiteSetting, homepage},
+      {settings::kWebsite, homepage},
   };
   // The ad ids and the ads server key are settings too, so the environment can override them.
   for (const auto& [k, v] : AdsManager::settingDefaults()) cfg.defaults[k] = v;

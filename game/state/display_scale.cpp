@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/state/display_scale.h"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
-
-#include "game/state/game_config.h"
 
 namespace game {
 
@@ -32,23 +28,6 @@ void publish(const DisplayScale& s) {
 }  // namespace
 
 const DisplayScale& displayScale() { return record(); }
-
-namespace libFunction {
-std::pair<double, double> getScale(double windowWidth, double windowHeight) {
-  if (!(windowWidth > 0) || !(windowHeight > 0) || !std::isfinite(windowWidth) || !std::isfinite(windowHeight)) {
-    return {1.0, 1.0};
-  }
-  const double sx = kScreenW / windowWidth;
-  const double sy = kScreenH / windowHeight;
-  const double m = std::max(sx, sy);
-  return {sx / m, sy / m};
-}
-}  // namespace libFunction
-
-void publishScale(double windowWidth, double windowHeight) {
-  auto [dx, dy] = libFunction::getScale(windowWidth, windowHeight);
-  publish({dx, dy});
-}
 
 void setDisplayScale(double dx, double dy) { publish({dx, dy}); }
 

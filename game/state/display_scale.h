@@ -2,8 +2,6 @@
 #pragma once
 // The stretch-compensation factors `_dxScale` and `_dyScale`: 1 on a 5:3 screen. Drawn
 // pieces that must keep their shape on a stretched canvas scale by them.
-#include <utility>
-
 namespace game {
 
 struct DisplayScale {
@@ -14,17 +12,8 @@ struct DisplayScale {
 // Read by anyone; written only here (display_scale.cpp).
 const DisplayScale& displayScale();
 
-namespace libFunction {
-// The stretch-compensation factors for a window of this size showing the 800 x 480 canvas
-// stretched on each axis: with sx, sy the canvas units per window pixel and m the larger,
-// (sx / m, sy / m). The axis stretched less keeps 1. A window with no area gives (1, 1).
-std::pair<double, double> getScale(double windowWidth, double windowHeight);
-}  // namespace libFunction
-
-// Publishes the factors for this window size (start-up and every resize).
-void publishScale(double windowWidth, double windowHeight);
-
-// Publishes factors the display has worked out itself.
+// Publishes the factors the display has worked out (engine::Display::getScale; the toolbox's
+// libFunction::publishDisplayScale).
 void setDisplayScale(double dx, double dy);
 
 // While held, the window's new factors wait and the last ones stay: a level run plays to its

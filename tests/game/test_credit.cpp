@@ -5,6 +5,7 @@
 
 #include "game/state/game_config.h"
 #include "game/state/screen_flags.h"
+#include "game/state/settings_keys.h"
 #include "game/support/bmf_font.h"
 #include "engine/system/device.h"
 #include "game/scenes/credit.h"
@@ -137,7 +138,7 @@ TEST_F(CreditTest, RightFromWebWrapsToBackAndSelectClosesTheCredits) {
 TEST_F(CreditTest, WebButtonOpensTheWebsiteWhenOneIsSet) {
   for (const std::string site : {"", "https://example.org/reefbite"}) {
     SCOPED_TRACE(site);
-    rt().settings().set(game::kWebsiteSetting, site);
+    rt().settings().set(game::settings::kWebsite, site);
     tap(750, 430);
     wait(100);
     EXPECT_EQ(rt().device().lastURL(), site);

@@ -3,37 +3,12 @@
 
 #include <regex>
 
-#include "game/state/display_scale.h"
 #include "game/state/game_config.h"
 #include "game/state/global.h"
 #include "game/state/level_run.h"
 #include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
-
-TEST(GetScale, KeepsRoundThingsRound) {
-  struct Case {
-    double w, h, dx, dy;
-  };
-  const Case cases[] = {
-      {800, 480, 1, 1},         // 5:3
-      {1600, 960, 1, 1},        // 5:3, larger
-      {1920, 1080, 0.9375, 1},  // 16:9: wider, x shrinks
-      {1024, 768, 1, 0.8},      // 4:3: taller, y shrinks
-      {0, 480, 1, 1},           // no window yet
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    auto [dx, dy] = game::libFunction::getScale(c.w, c.h);
-    EXPECT_DOUBLE_EQ(dx, c.dx);
-    EXPECT_DOUBLE_EQ(dy, c.dy);
-    EXPECT_TRUE(dx == 1 || dy == 1);
-  }
-  game::publishScale(1920, 1080);
-  EXPECT_DOUBLE_EQ(game::displayScale().dx, 0.9375);
-  EXPECT_DOUBLE_EQ(game::displayScale().dy, 1);
-  game::publishScale(800, 480);
-}
 
 TEST(Global, InitialValuesAndRunAndOverlayClears) {
   game::resetGlobal();

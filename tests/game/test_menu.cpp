@@ -7,6 +7,7 @@
 #include "game/state/options.h"
 #include "game/state/progress.h"
 #include "game/state/screen_flags.h"
+#include "game/state/settings_keys.h"
 #include "game/play/bubble_emitter.h"
 #include "engine/system/device.h"
 #include "game/scenes/menu.h"
@@ -133,7 +134,7 @@ TEST_F(MenuTest, SocialButtonOpensTheSetPageOrSaysThereIsNone) {
     record["language"] = c.language;
     writeData(record);
     restart();
-    if (!c.page.empty()) rt().settings().set(game::kSocialPageSetting, c.page);
+    if (!c.page.empty()) rt().settings().set(game::settings::kSocialPage, c.page);
     ASSERT_TRUE(until(game::kMenuScene));
     tap(70, 420);
     wait(600);

@@ -10,6 +10,7 @@
 #include "engine/display/group.h"
 #include "engine/input/input.h"
 #include "game/state/global.h"
+#include "game/state/settings_keys.h"
 #include "game/support/key_controller.h"
 #include "game/play/steering.h"
 #include "game/startup/startup.h"
@@ -249,7 +250,7 @@ class SteeringComponent : public gametest::Fixture {
     engine::rt().reset();
     game::startup::resetGame();
     useGameKeys();
-    if (pointerSteering) engine::rt().settings().set(game::steering::kSteeringSetting, "pointer");
+    if (pointerSteering) engine::rt().settings().set(game::settings::kSteering, "pointer");
     root = engine::Group::create(nullptr);
     camera = engine::Group::create(root);
     fish = engine::Group::create(camera);
