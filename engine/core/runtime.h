@@ -83,7 +83,8 @@ class Runtime {
   void defer(std::function<void()> fn);
   void flushDeferred();
 
-  // One fixed tick: clock, systems before, timers, tweens, enterFrame, systems after, deferred.
+  // One fixed tick: the clock, the systems' beforeTick, the enterFrame listeners, timers,
+  // tweens, the scene manager, the systems' afterTick, then what was deferred.
   void tick();
 
   // Requests in flight (HTTP): while any is, the headless clock keeps to real time.

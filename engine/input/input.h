@@ -71,7 +71,7 @@ class Input {
   };
   std::vector<Held> heldTouches() const;
 
-  // The last key event and touch, for the dump.
+  // The last key event, for the dump.
   const KeyEvent& lastKey() const { return lastKey_; }
   void clear();
 
@@ -96,7 +96,7 @@ class Input {
   KeyEvent lastKey_;
 };
 
-// Key names as the game knows them (DESIGN.md section 4).
+// The key names the game knows, for an SDL key code and an SDL gamepad button ("" for none).
 std::string keyNameForKeycode(int sdlKeycode);
 std::string keyNameForGamepadButton(int sdlButton);
 

@@ -36,7 +36,10 @@ std::shared_ptr<Angel> Angel::create(const levelData::LevelActor& record, const 
   // The record is taken as it is; only an angel that could not be drawn at all is left out.
   const auto* row = record.typeFish ? classFish::get(*record.typeFish) : nullptr;
   if (!row || row->sizeBoot.empty() || !area) {
-    logIncomplete();
+    logIncomplete("tienca", !record.typeFish ? "no typeFish"
+                            : !row           ? "a typeFish the fish table lacks"
+                            : !area          ? "no play area"
+                                             : "a typeFish with no sizes");
     return nullptr;
   }
   auto a = std::make_shared<Angel>();
@@ -77,7 +80,8 @@ double Angel::passY() const { return entry.y.value_or(140.0); }
 
 double Angel::distanceDrop() const { return entry.distanceDrop.value_or(160.0); }
 
-double Angel::passVelocity() const { return entry.velocity.value_or(row->velocity); }
+double Angel::crossSpeed() const { return entry.velocity.value_or(row->velocity); }
+double Angel::leaveMs() const { return crossSpeed() * 100; }
 
 double Angel::angelW() const { return obj ? obj->shownWidth(size.x) : 0; }
 double Angel::angelH() const { return obj ? obj->shownHeight(size.y) : 0; }
@@ -125,7 +129,7 @@ void Angel::run() {
   tmr.set(rt().timers().performWithDelay(waitMs(entry), [w](int) {
     auto s = w.lock();
     if (!s) return;
-    s->pass(s->passVelocity());
+    s->pass(s->crossSpeed());
     s->listen(true);
   }));
 }
@@ -223,7 +227,7 @@ void Angel::drop() {
   std::erase_if(bombs, [](auto& w) { return w.expired(); });
 }
 
-void Angel::pass(double v) {
+void Angel::pass(double v) {  // v: points every 100 ms
   auto a = area_.lock();
   if (!a || !obj || state == State::Stopped) return;
   if (levelRun().isWin && isHoly().has_value()) {
@@ -299,7 +303,7 @@ void Angel::swimOut() {
   state = State::Leaving;
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
   std::weak_ptr<Angel> w = std::static_pointer_cast<Angel>(shared_from_this());
-  tween.set(rt().tweens().to(obj, {.x = target}, {.time = passVelocity() * 100, .onComplete = [w] {
+  tween.set(rt().tweens().to(obj, {.x = target}, {.time = leaveMs(), .onComplete = [w] {
                                                     auto s = w.lock();
                                                     if (!s || !s->obj) return;
                                                     s->tmr.cancel();

@@ -51,7 +51,7 @@ class Angel : public LargeFish {
   void resume() override;
   void removeFish() override;
   void swimOut();
-  void pass(double v);
+  void pass(double speed);  // points every 100 ms
   void drop();
   void onCollision(BodyCollision& e) override;
 
@@ -60,7 +60,10 @@ class Angel : public LargeFish {
   bool isHazard() const { return isHoly() != true; }
   double passY() const;         // on the screen
   double distanceDrop() const;  // 160 when the record has none
-  double passVelocity() const;  // the record's, else the catalogue's
+  // The record's `velocity` (else the catalogue's), read as a shark's is: a pass moves
+  // crossSpeed() points every 100 ms; the swim off takes leaveMs() milliseconds.
+  double crossSpeed() const;
+  double leaveMs() const;
   double angelW() const;
   double angelH() const;
   double leftBound() const;  // screen units

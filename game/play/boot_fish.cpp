@@ -17,15 +17,17 @@ using engine::rt;
 std::shared_ptr<BootFish> BootFish::create(const levelData::LevelBootFish& record,
                                            const std::shared_ptr<PlayArea>& area, bool enterFromOutside,
                                            bool startProtected, bool canEat) {
-  if (!record.complete()) {
-    logIncomplete();
+  if (const char* lack = record.missing()) {
+    logIncomplete("BootFish", lack);
     return nullptr;
   }
   const auto* row = classFish::get(*record.typeFish);
   int level = *record.levelFish;
   auto scale = row ? classFish::bootScale(row->type, level) : std::nullopt;
   if (!row || !scale || !area) {
-    logIncomplete();
+    logIncomplete("BootFish", !row     ? "a typeFish the fish table lacks"
+                              : !scale ? "a levelFish the fish has no size for"
+                                       : "no play area");
     return nullptr;
   }
   auto f = std::make_shared<BootFish>();

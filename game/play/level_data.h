@@ -29,7 +29,11 @@ struct LevelMyFish {
   int groupIndex = 1;
   std::optional<std::array<double, 3>> muctieu;  // growth in sizes 1, 2, 3; adds up to 100
 
-  bool complete() const { return typeFish && levelFish && muctieu; }
+  // The first required key it lacks ("no typeFish"), or null.
+  const char* missing() const {
+    return !typeFish ? "no typeFish" : !levelFish ? "no levelFish" : !muctieu ? "no muctieu" : nullptr;
+  }
+  bool complete() const { return !missing(); }
 };
 
 // A `BootFish` entry: `sl` school fish made from it. Every key but groupIndex, sl and
@@ -45,7 +49,17 @@ struct LevelBootFish {
   std::optional<double> distanceChase;
   std::optional<Range> velocity;  // cruising speeds; absent: the catalogue's
 
-  bool complete() const { return typeFish && levelFish && score && percent && distanceRun && distanceChase; }
+  // The first required key it lacks ("no score"), or null.
+  const char* missing() const {
+    return !typeFish        ? "no typeFish"
+           : !levelFish     ? "no levelFish"
+           : !score         ? "no score"
+           : !percent       ? "no percent"
+           : !distanceRun   ? "no distanceRun"
+           : !distanceChase ? "no distanceChase"
+                            : nullptr;
+  }
+  bool complete() const { return !missing(); }
 };
 
 // An entry of `FishLarge` ("shark", "tienca") or of `Sanvat` ("star", "1up", "tienca").
@@ -55,9 +69,11 @@ struct LevelActor {
   std::optional<int> typeFish;  // shark, angel
   int groupIndex = 1;
   std::optional<Range> timeRandom;  // pickups: release pace; shark, angel: seconds between passes
-  std::optional<double> velocity;   // pickups: rising speed; shark, angel: pass speed
-  std::optional<int> loop;          // 0: no limit
-  std::optional<int> score;         // star, and the stars an angel drops
+  // pickups: the rising speed; shark, angel: read twice (Shark::crossSpeed, leaveMs):
+  // points every 100 ms across the screen, and tenths of a second for the swim off.
+  std::optional<double> velocity;
+  std::optional<int> loop;   // 0: no limit
+  std::optional<int> score;  // star, and the stars an angel drops
   std::optional<double> percent;
   std::optional<std::string> food;     // angel: "star" or "bom"
   std::optional<double> y;             // angel path height (140 when absent)

@@ -45,13 +45,13 @@ std::shared_ptr<MyFish> classMyFish::create(const levelData::LevelMyFish& record
 }
 
 std::shared_ptr<MyFish> MyFish::create(const levelData::LevelMyFish& record, const std::shared_ptr<PlayArea>& area) {
-  if (!record.complete() || !area) {
-    logIncomplete();
+  if (const char* lack = record.missing(); lack || !area) {
+    logIncomplete("MyFish", lack ? lack : "no play area");
     return nullptr;
   }
   const auto* row = classFish::get(*record.typeFish);
   if (!row || !row->sizePlayer) {
-    logIncomplete();
+    logIncomplete("MyFish", !row ? "a typeFish the fish table lacks" : "a typeFish with no player sizes");
     return nullptr;
   }
   auto f = std::make_shared<MyFish>();

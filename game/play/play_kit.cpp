@@ -22,9 +22,10 @@ using engine::rt;
 
 int rnd(int a, int b) { return rt().random().random(a, b); }
 
-void logIncomplete() {
+void logIncomplete(std::string_view record, std::string_view lack) {
   engine::log("Thông báo");
   engine::log("Thông tin cung cấp chưa đầy đủ");
+  engine::log(std::string(record) + ": " + std::string(lack));
 }
 
 // ---------------------------------------------------------------------------------------

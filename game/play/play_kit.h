@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -239,7 +240,8 @@ int levelCount();
 
 // A whole number from a to b inclusive.
 int rnd(int a, int b);
-// The two log lines of a refused record.
-void logIncomplete();
+// The two log lines of a refused record, then one naming the record and what it lacks
+// ("BootFish: no score").
+void logIncomplete(std::string_view record, std::string_view lack);
 
 }  // namespace game

@@ -31,13 +31,20 @@ std::shared_ptr<Shark> classShark::create(const levelData::LevelActor& record, c
 }
 
 std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const std::shared_ptr<PlayArea>& area) {
-  if (!record.typeFish || !record.timeRandom || !record.velocity || !record.loop) {
-    logIncomplete();
+  const char* lack = !record.typeFish     ? "no typeFish"
+                     : !record.timeRandom ? "no timeRandom"
+                     : !record.velocity   ? "no velocity"
+                     : !record.loop       ? "no loop"
+                                          : nullptr;
+  if (lack) {
+    logIncomplete("FishLarge shark", lack);
     return nullptr;
   }
   const auto* row = classFish::get(*record.typeFish);
   if (!row || row->sizeBoot.empty() || !area) {
-    logIncomplete();
+    logIncomplete("FishLarge shark", !row    ? "a typeFish the fish table lacks"
+                                     : !area ? "no play area"
+                                             : "a typeFish with no sizes");
     return nullptr;
   }
   auto s = std::make_shared<Shark>();
@@ -75,6 +82,9 @@ std::shared_ptr<Shark> Shark::create(const levelData::LevelActor& record, const 
 Shark::~Shark() {
   if (body) bodies().remove(body);
 }
+
+double Shark::crossSpeed() const { return entry.velocity.value_or(0); }
+double Shark::leaveMs() const { return entry.velocity.value_or(0) * 100; }
 
 double Shark::sharkW() const { return obj ? obj->shownWidth(size.x) : 0; }
 double Shark::sharkH() const { return obj ? obj->shownHeight(size.y) : 0; }
@@ -181,7 +191,7 @@ void Shark::cross() {
     s->stopFollow();
     s->state = State::Crossing;
     double length = s->rightBound() - s->leftBound();
-    double v = s->entry.velocity.value_or(0);
+    double v = s->crossSpeed();
     double time = v > 0 ? length * 100 / v : 0;
     s->tween.set(rt().tweens().to(s->obj, {.x = s->targetX}, {.time = time, .onComplete = [w] {
                                                                 auto f = w.lock();
@@ -247,9 +257,8 @@ void Shark::swimOut() {
   playSwim();
   state = State::Leaving;
   double target = (isLeft ? leftBound() : rightBound()) - a->x;
-  double v = entry.velocity.value_or(0);
   std::weak_ptr<Shark> w = std::static_pointer_cast<Shark>(shared_from_this());
-  tween.set(rt().tweens().to(obj, {.x = target}, {.time = v * 100, .onComplete = [w] {
+  tween.set(rt().tweens().to(obj, {.x = target}, {.time = leaveMs(), .onComplete = [w] {
                                                     auto s = w.lock();
                                                     if (!s || !s->obj) return;
                                                     s->tween.cancel();

@@ -52,6 +52,11 @@ class Shark : public LargeFish {
 
   double sharkW() const;
   double sharkH() const;
+  // The record's `velocity` read as the level files mean it: a crossing moves crossSpeed()
+  // points every 100 ms; the swim off as the level ends takes leaveMs() milliseconds
+  // (velocity tenths of a second), however far it is.
+  double crossSpeed() const;
+  double leaveMs() const;
   // The bounds in screen units: where the shark rests between crossings.
   double leftBound() const;
   double rightBound() const;

@@ -252,6 +252,7 @@ TEST_F(SharkTest, ARecordMissingAnyKeyYieldsNoShark) {
     EXPECT_FALSE(game::classShark::create(rec, area_));
     EXPECT_EQ(logged("Thông báo"), 1);
     EXPECT_EQ(logged("Thông tin cung cấp chưa đầy đủ"), 1);
+    EXPECT_EQ(logged(std::string("FishLarge shark: no ") + key), 1);
   }
   log_.clear();
   EXPECT_TRUE(game::classShark::create(sharkRecord(2), area_));
