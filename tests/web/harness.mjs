@@ -17,7 +17,7 @@ export const outDir = process.env.REEFBITE_WEB_OUT || path.join(root, 'build-web
 // The game's compiled-in ads server key, read from its source so the two cannot drift apart.
 function gameAdsKey() {
   const src = fs.readFileSync(path.join(root, 'game/services/ads_manager.cpp'), 'utf8');
-  const m = src.match(/\{"ads-server-key", "([^"]+)"\}/);
+  const m = src.match(/\{settings::kAdsServerKey, "([^"]+)"\}/);
   if (!m) throw new Error('no ads-server-key default in game/services/ads_manager.cpp');
   return m[1];
 }
