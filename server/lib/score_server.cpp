@@ -86,7 +86,8 @@ std::optional<std::string> forwardedAddress(std::string_view hop) {
   return std::nullopt;
 }
 
-std::string formatList(const std::vector<ScoreEntry>& rows) {
+// The lists' wire form; a day's board adds each row's run id (for /api/daily/run).
+std::string formatList(const std::vector<ScoreEntry>& rows, bool withRunIds = false) {
   std::string body;
   for (const auto& row : rows) {
     if (!body.empty()) body += '~';
@@ -97,24 +98,10 @@ std::string formatList(const std::vector<ScoreEntry>& rows) {
     body += boardDate(row.createdAt);
     body += '#';
     body += listField(row.deviceName);
-  }
-  return body;
-}
-
-// A day's board: the list's fields, then each row's run id (for /api/daily/run).
-std::string formatDailyList(const std::vector<ScoreEntry>& rows) {
-  std::string body;
-  for (const auto& row : rows) {
-    if (!body.empty()) body += '~';
-    body += listField(row.name);
-    body += '#';
-    body += std::to_string(row.score);
-    body += '#';
-    body += boardDate(row.createdAt);
-    body += '#';
-    body += listField(row.deviceName);
-    body += '#';
-    body += std::to_string(row.id);
+    if (withRunIds) {
+      body += '#';
+      body += std::to_string(row.id);
+    }
   }
   return body;
 }
@@ -431,7 +418,7 @@ std::shared_ptr<const std::string> ScoreServer::Impl::dailyBody(const std::strin
   auto rows = store->bestDaily(day, kListRows);
   noteStore(rows.has_value());
   if (!rows) return kept;  // a store away: the board as last read, if any
-  auto body = std::make_shared<const std::string>(formatDailyList(*rows));
+  auto body = std::make_shared<const std::string>(formatList(*rows, true));
   std::lock_guard lock(dailyMutex);
   if (dailyLists.size() >= kDailyListsKept && !dailyLists.count(day)) {
     auto oldest = dailyLists.begin();
